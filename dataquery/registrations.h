@@ -1,0 +1,21 @@
+// The start-up registrations of the contract: the interface and every record,
+// array and element class with its namespace and XML name.
+#pragma once
+
+#include "dataquery/contract.h"
+#include "soap/interface_registry.h"
+#include "soap/type_registry.h"
+
+namespace dataquery {
+
+// Makes the 33 registrations, in order, into the given registries.
+void registerDataQueryService(soap::InterfaceRegistry& interfaces, soap::TypeRegistry& types,
+                              const ContractSettings& settings);
+
+// Registers the contract into the program's registries, once; later calls do nothing.
+// The settings of the first call stay in force.
+void registerDataQueryService(const ContractSettings& settings = {});
+// The settings the program's registrations were made with.
+const ContractSettings& contractSettings();
+
+}  // namespace dataquery

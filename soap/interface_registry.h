@@ -1,0 +1,68 @@
+// The interface registry: namespace, SOAP action and options of each service interface.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "soap/interface_info.h"
+
+namespace soap {
+
+// Interface options, by bit number.
+enum InterfaceOption : unsigned {
+    ioDefault = 1U << 0,
+    ioDocument = 1U << 1,
+    ioLiteral = 1U << 2,
+    ioHasDefaultSoapAction = 1U << 3,
+    ioHasReturnNames = 1U << 4,
+    ioHasNamespace = 1U << 5,
+    ioReserved6 = 1U << 6,
+    ioReserved7 = 1U << 7,
+    ioHasAllSoapActions = 1U << 8,
+    ioSoap12 = 1U << 9,
+};
+
+struct InterfaceEntry {
+    std::string name;
+    std::string moduleName;
+    std::string id;
+    const InterfaceInfo* type = nullptr;
+    std::string namespaceUri;
+    std::string wsdlEncoding;
+    std::string documentation;
+    std::string extName;
+    std::string soapAction;
+    std::string returnNames;
+    unsigned options = 0;
+};
+
+class InterfaceRegistry {
+public:
+    void registerInterface(const InterfaceInfo& type, std::string_view namespaceUri,
+                           std::string_view wsdlEncoding, std::string_view doc = {},
+                           std::string_view extName = {});
+    void registerDefaultSoapAction(const InterfaceInfo& type, std::string_view defaultAction);
+
+    bool isRegistered(const InterfaceInfo& type) const;
+    std::string namespaceOf(std::string_view interfaceId) const;
+    std::string soapActionOf(const InterfaceInfo& type, std::string_view operationName,
+                             std::size_t operationIndex) const;
+    unsigned optionsOf(const InterfaceInfo& type) const;
+    std::string operationWireName(const InterfaceInfo& type, std::string_view operation) const;
+    std::string parameterWireName(const InterfaceInfo& type, std::string_view operation,
+                                  std::string_view parameter) const;
+    std::string returnNames(const InterfaceInfo& type) const;
+
+private:
+    const InterfaceEntry* find(const InterfaceInfo& type) const;
+
+    mutable std::mutex mutex_;
+    std::vector<InterfaceEntry> entries_;
+};
+
+// The program's registry.
+InterfaceRegistry& interfaceRegistry();
+
+}  // namespace soap

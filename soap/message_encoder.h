@@ -1,0 +1,50 @@
+// The message encoder: builds SOAP 1.1 RPC/encoded request envelopes and reads
+// response envelopes into a result record, no result, or an error.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "soap/interface_info.h"
+#include "soap/interface_registry.h"
+#include "soap/soap_header.h"
+#include "soap/value_encoder.h"
+
+namespace soap {
+
+// One call's argument values, in declaration order, and its result.
+struct CallContext {
+    std::vector<Value> arguments;
+    std::shared_ptr<Remotable> result;
+};
+
+class MessageEncoder : public ValueEncoder {
+public:
+    explicit MessageEncoder(TypeRegistry& types = typeRegistry(),
+                            InterfaceRegistry& interfaces = interfaceRegistry());
+
+    // The request body: <?xml version="1.0"?> and the Envelope, UTF-8.
+    // `operationNamespace` overrides the interface namespace (from a service description).
+    std::string buildRequest(const InterfaceInfo& interface, const OperationInfo& operation,
+                             const CallContext& context, std::span<SoapHeader* const> headers,
+                             std::string_view operationNamespace = {});
+
+    // Decodes a response body into context.result (a new record or null); raises
+    // SoapFault for a fault, SoapMessageError or XmlParseError for a bad response.
+    // The body is parsed in place.
+    void readResponse(std::string body, const InterfaceInfo& interface,
+                      const OperationInfo& operation, CallContext& context);
+
+private:
+    void writeHeaderBlock(pugi::xml_node header, const SoapHeader& block);
+    std::shared_ptr<Remotable> readReturn(pugi::xml_node response, const InterfaceInfo& interface,
+                                          const OperationInfo& operation);
+
+    TypeRegistry& types_;
+    InterfaceRegistry& interfaces_;
+};
+
+}  // namespace soap

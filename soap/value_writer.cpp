@@ -1,0 +1,253 @@
+#include "soap/value_writer.h"
+
+#include <charconv>
+
+#include "soap/errors.h"
+#include "soap/xml_names.h"
+
+namespace soap {
+
+namespace {
+
+// The classes of a record from the root class down, so inherited properties come first.
+std::vector<const TypeInfo*> classChain(const TypeInfo& cls) {
+    std::vector<const TypeInfo*> chain;
+    for (const TypeInfo* t = &cls; t != nullptr; t = t->base) chain.push_back(t);
+    return {chain.rbegin(), chain.rend()};
+}
+
+// Element and attribute names are assembled here; pugixml copies them.
+std::string qualified(std::string_view prefix, std::string_view name) {
+    std::string q;
+    q.reserve(prefix.size() + 1 + name.size());
+    q.append(prefix).append(":").append(name);
+    return q;
+}
+
+bool isBound(pugi::xml_node anchor, std::string_view prefix) {
+    return !xml::resolvePrefix(anchor, prefix).empty();
+}
+
+}  // namespace
+
+std::string integerText(std::int32_t value) {
+    char buffer[16];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return {buffer, end};
+}
+
+void ValueWriter::reset() {
+    prefixCounter_ = 0;
+    nextId_ = 1;
+    objectTable_.clear();
+    writing_.clear();
+}
+
+std::string ValueWriter::prefixFor(pugi::xml_node anchor, std::string_view ns) {
+    for (pugi::xml_node n = anchor; n.type() == pugi::node_element; n = n.parent()) {
+        for (pugi::xml_attribute a : n.attributes()) {
+            const std::string_view name = a.name();
+            if (name.starts_with("xmlns:") && xml::equalsIgnoreCase(a.value(), ns)) {
+                return std::string(name.substr(6));
+            }
+        }
+    }
+    return declarePrefix(anchor, ns);
+}
+
+std::string ValueWriter::declarePrefix(pugi::xml_node element, std::string_view ns) {
+    std::string prefix;
+    do {
+        prefix = "NS" + std::to_string(++prefixCounter_);
+    } while (isBound(element, prefix));
+    element.append_attribute(("xmlns:" + prefix).c_str()).set_value(std::string(ns).c_str());
+    return prefix;
+}
+
+void ValueWriter::writeValue(pugi::xml_node anchor, pugi::xml_node parent, std::string_view name,
+                             const TypeInfo& type, const Value& value) {
+    switch (type.kind) {
+        case TypeKind::Integer:
+            writeScalar(anchor, parent, name, type, integerText(std::get<std::int32_t>(value)));
+            break;
+        case TypeKind::Boolean:
+            writeScalar(anchor, parent, name, type, booleanText(std::get<bool>(value)));
+            break;
+        case TypeKind::Text:
+            writeScalar(anchor, parent, name, type, std::string(std::get<std::string_view>(value)));
+            break;
+        case TypeKind::Record:
+            if (const Remotable* record = std::get<const Remotable*>(value)) {
+                writeTopRecord(anchor, parent, name, *record);
+            } else {
+                writeNil(parent, name);
+            }
+            break;
+        case TypeKind::Array: {
+            const ArrayBase* array = std::get<const ArrayBase*>(value);
+            struct Empty final : ArrayBase {
+                std::size_t size() const override { return 0; }
+                const Remotable* get(std::size_t) const override { return nullptr; }
+                void clear() override {}
+                void reserve(std::size_t) override {}
+                void append(std::shared_ptr<Remotable>) override {}
+            } static const empty;
+            writeArray(anchor, parent, name, type, array ? *array : empty, false);
+            break;
+        }
+    }
+}
+
+void ValueWriter::writeScalar(pugi::xml_node anchor, pugi::xml_node parent, std::string_view name,
+                              const TypeInfo& type, const std::string& text) {
+    pugi::xml_node element = parent.append_child(std::string(name).c_str());
+    const WireName wire = types_.typeToWire(type);
+    element.append_attribute("xsi:type")
+        .set_value(qualified(prefixFor(anchor, wire.uri), wire.name).c_str());
+    if (!text.empty()) element.append_child(pugi::node_pcdata).set_value(text.c_str());
+}
+
+void ValueWriter::writeNil(pugi::xml_node parent, std::string_view name) {
+    parent.append_child(std::string(name).c_str()).append_attribute("xsi:nil").set_value("true");
+}
+
+bool ValueWriter::asMultiRef(const TypeInfo& cls) {
+    if ((options & MultiRefObjects) == 0 || (options & WritingHeader) != 0) return false;
+    if (types_.multiRefOf(cls) == MultiRef::Never) return false;
+    return !types_.classToWire(cls).isScalar;
+}
+
+void ValueWriter::enterInline(const Remotable& record) {
+    for (const Remotable* r : writing_) {
+        if (r == &record) {
+            throw SoapMessageError(
+                "Must enable multiref output for objects when serializing a graph of objects - (" +
+                std::string(record.typeInfo().name) + ")");
+        }
+    }
+    writing_.push_back(&record);
+}
+
+// A record written as a parameter or an array item.
+void ValueWriter::writeTopRecord(pugi::xml_node anchor, pugi::xml_node parent,
+                                 std::string_view name, const Remotable& record) {
+    const TypeInfo& cls = record.typeInfo();
+    const WireName wire = types_.classToWire(cls);
+    if (asMultiRef(cls)) {
+        auto known = objectTable_.find(&record);
+        const int id = known != objectTable_.end() ? known->second
+                                                   : writeMultiRef(anchor, record, wire.name, wire.uri);
+        parent.append_child(std::string(name).c_str())
+            .append_attribute("href")
+            .set_value(("#" + std::to_string(id)).c_str());
+        return;
+    }
+    writeInlineRecord(anchor, parent, name, wire.uri, record, true);
+}
+
+void ValueWriter::writeRecordProperty(pugi::xml_node anchor, pugi::xml_node element,
+                                      std::string_view name, const TypeInfo& declared,
+                                      const Remotable* record, bool unprefixed) {
+    if (record == nullptr) {
+        writeNil(element, name);
+        return;
+    }
+    const WireName wire = types_.classToWire(declared);
+    if (asMultiRef(declared)) {
+        pugi::xml_node reference = element.append_child(std::string(name).c_str());
+        auto known = objectTable_.find(record);
+        const int id = known != objectTable_.end() ? known->second
+                                                   : writeMultiRef(anchor, *record, name, wire.uri);
+        reference.append_attribute("href").set_value(("#" + std::to_string(id)).c_str());
+        return;
+    }
+    writeInlineRecord(anchor, element, name, wire.uri, *record, unprefixed);
+}
+
+int ValueWriter::writeMultiRef(pugi::xml_node anchor, const Remotable& record,
+                               std::string_view name, std::string_view ns) {
+    const int id = nextId_++;
+    const std::string prefix = prefixFor(anchor, ns);
+    pugi::xml_node element = anchor.append_child(qualified(prefix, name).c_str());
+    objectTable_.emplace(&record, id);
+    element.append_attribute("id").set_value(std::to_string(id).c_str());
+    setType(anchor, element, record.typeInfo());
+    writeContent(anchor, element, record, false);
+    return id;
+}
+
+pugi::xml_node ValueWriter::writeInlineRecord(pugi::xml_node anchor, pugi::xml_node parent,
+                                              std::string_view name, std::string_view ns,
+                                              const Remotable& record, bool unprefixed) {
+    enterInline(record);
+    ++nextId_;  // every record takes an identifier, written or not
+    const std::string elementName =
+        unprefixed ? std::string(name) : qualified(prefixFor(anchor, ns), name);
+    pugi::xml_node element = parent.append_child(elementName.c_str());
+    setType(anchor, element, record.typeInfo());
+    writeContent(anchor, element, record, unprefixed);
+    writing_.pop_back();
+    return element;
+}
+
+void ValueWriter::setType(pugi::xml_node anchor, pugi::xml_node element, const TypeInfo& type) {
+    const WireName wire = types_.classToWire(type);
+    element.append_attribute("xsi:type")
+        .set_value(qualified(prefixFor(anchor, wire.uri), wire.name).c_str());
+}
+
+void ValueWriter::writeContent(pugi::xml_node anchor, pugi::xml_node element,
+                               const Remotable& record, bool unprefixed) {
+    const TypeInfo& actual = record.typeInfo();
+    for (const TypeInfo* cls : classChain(actual)) {
+        for (const PropertyInfo& p : cls->properties) {
+            if (p.has(ixOptional) && p.isStored != nullptr && !p.isStored(record)) continue;
+            std::string text;
+            switch (p.type->kind) {
+                case TypeKind::Integer: text = integerText(p.getInteger(record)); break;
+                case TypeKind::Boolean: text = booleanText(p.getBoolean(record)); break;
+                case TypeKind::Text: text = p.getText(record); break;
+                default: break;
+            }
+            if (p.has(ixText)) {
+                if (!text.empty()) element.append_child(pugi::node_pcdata).set_value(text.c_str());
+                continue;
+            }
+            const std::string wireName = types_.propertyWireName(actual, p.name);
+            if (p.isAttribute()) {
+                element.append_attribute(wireName.c_str()).set_value(text.c_str());
+            } else if (p.type->isScalar()) {
+                writeScalar(anchor, element, wireName, *p.type, text);
+            } else if (p.type->isRecord()) {
+                writeRecordProperty(anchor, element, wireName, *p.type, p.getRecord(record),
+                                    unprefixed);
+            } else {
+                writeArray(anchor, element, wireName, *p.type, p.getArray(record),
+                           p.has(ixUnbounded));
+            }
+        }
+    }
+}
+
+void ValueWriter::writeArray(pugi::xml_node anchor, pugi::xml_node parent, std::string_view name,
+                             const TypeInfo& arrayType, const ArrayBase& array, bool unbounded) {
+    pugi::xml_node container = parent;
+    if (!unbounded) {
+        const WireName item = types_.wireNameOf(*arrayType.element);
+        container = parent.append_child(std::string(name).c_str());
+        container.append_attribute("xsi:type").set_value("SOAP-ENC:Array");
+        const std::string arrayTypeText = qualified(prefixFor(anchor, item.uri), item.name) + "[" +
+                                          std::to_string(array.size()) + "]";
+        container.append_attribute("SOAP-ENC:arrayType").set_value(arrayTypeText.c_str());
+    }
+    const std::string_view itemName = unbounded ? name : "item";
+    for (std::size_t i = 0; i < array.size(); ++i) {
+        if (const Remotable* item = array.get(i)) {
+            writeTopRecord(anchor, container, itemName, *item);
+        } else {
+            writeNil(container, itemName);
+        }
+    }
+}
+
+}  // namespace soap

@@ -1,0 +1,13 @@
+// Registration of the security header types.
+#pragma once
+
+#include "soap/type_registry.h"
+
+namespace wsse {
+
+// The seven registrations, in order, into the given registry.
+void registerSecurityTypes(soap::TypeRegistry& types);
+// Into the program's registry, once; later calls do nothing.
+void registerSecurityTypes();
+
+}  // namespace wsse
