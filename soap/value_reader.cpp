@@ -1,6 +1,7 @@
 #include "soap/value_reader.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "soap/errors.h"
 #include "soap/namespaces.h"
@@ -11,24 +12,12 @@ namespace soap {
 
 namespace {
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // XML Schema's int and boolean collapse surrounding white space.
 std::string_view trimmed(std::string_view text) {
     constexpr std::string_view blanks = " \t\r\n";
     const auto first = text.find_first_not_of(blanks);
     if (first == std::string_view::npos) return {};
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
-// The next element in document order (parents before children), without recursion.
-pugi::xml_node nextElement(pugi::xml_node node, pugi::xml_node root) {
-    if (pugi::xml_node child = node.first_child()) return child;
-    while (node && node != root) {
-        if (pugi::xml_node sibling = node.next_sibling()) return sibling;
-        node = node.parent();
-    }
-    return {};
 }
 
 pugi::xml_node firstChildNamed(pugi::xml_node element, std::string_view name) {
@@ -38,6 +27,10 @@ pugi::xml_node firstChildNamed(pugi::xml_node element, std::string_view name) {
         }
     }
     return {};
+}
+
+bool isTrueFlag(std::string_view value) {
+    return value == "1" || xml::equalsIgnoreCase(value, "true");
 }
 
 }  // namespace
@@ -60,52 +53,61 @@ bool parseBoolean(std::string_view text) {
     throw PropertyConversionError("Invalid property element: ");
 }
 
-std::size_t ValueReader::CaseInsensitiveHash::operator()(std::string_view s) const {
-    std::size_t h = 14695981039346656037ULL;
-    for (char c : s) h = (h ^ static_cast<unsigned char>(lower(c))) * 1099511628211ULL;
-    return h;
-}
-
-bool ValueReader::CaseInsensitiveEqual::operator()(std::string_view a, std::string_view b) const {
-    return xml::equalsIgnoreCase(a, b);
-}
-
 void ValueReader::indexDocument(pugi::xml_node root) {
     clear();
-    for (pugi::xml_node n = root; n; n = nextElement(n, root)) {
-        if (n.type() != pugi::node_element) continue;
-        if (pugi::xml_attribute id = xml::unqualifiedAttribute(n, "id")) {
-            idIndex_.try_emplace(id.value(), n);
-        }
-    }
+    idIndex_.build(root);
 }
 
 void ValueReader::clear() {
     idIndex_.clear();
-    firstDecoded_.clear();
     otherDecoded_.clear();
     properties_.clear();
+    classes_.clear();
+    scopes_.clear();
 }
 
-pugi::xml_node ValueReader::follow(pugi::xml_node element) const {
-    const std::string_view href = xml::unqualifiedAttribute(element, "href").value();
-    if (href.size() < 2 || href.front() != '#') return element;
-    auto it = idIndex_.find(href.substr(1));
-    return it == idIndex_.end() ? element : it->second;
-}
-
-bool ValueReader::isNil(pugi::xml_node element) {
-    for (pugi::xml_attribute a : element.attributes()) {
-        const std::string_view name = a.name();
-        const std::string_view local = xml::localName(name);
-        if ((local != "nil" && local != "NULL") || local.size() == name.size()) continue;
-        const std::string_view value = a.value();
-        if ((value == "1" || xml::equalsIgnoreCase(value, "true")) &&
-            xml::resolvePrefix(element, xml::prefixOf(name)) == ns::xsi) {
-            return true;
+ValueReader::Markers ValueReader::scan(pugi::xml_node element) {
+    Markers m;
+    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+        const char* name = a.name();
+        if (std::strcmp(name, "href") == 0) {
+            m.href = a.value();
+        } else if (std::strcmp(name, "id") == 0) {
+            m.hasId = true;
+        } else if (std::strcmp(name, "type") == 0) {
+            m.unqualifiedType = a;
+        } else if (const char* colon = std::strchr(name, ':')) {
+            const std::string_view local(colon + 1);
+            if (local == "type") {
+                if (m.typeCount < 3) m.typeCandidates[m.typeCount++] = a;
+            } else if ((local == "nil" || local == "NULL") && !m.nil && isTrueFlag(a.value())) {
+                const std::string_view prefix(name, static_cast<std::size_t>(colon - name));
+                m.nil = namespaceAt(element, prefix) == ns::xsi;
+            }
         }
     }
-    return false;
+    return m;
+}
+
+IdIndex::Entry* ValueReader::referred(const Markers& markers) {
+    if (markers.href == nullptr || markers.href[0] != '#' || markers.href[1] == 0) return nullptr;
+    return idIndex_.find(markers.href + 1);
+}
+
+std::string_view ValueReader::namespaceAt(pugi::xml_node element, std::string_view prefix) {
+    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+        const char* name = a.name();
+        if (std::strncmp(name, "xmlns", 5) != 0) continue;
+        if (prefix.empty() ? name[5] == 0
+                           : (name[5] == ':' && std::string_view(name + 6) == prefix)) {
+            return a.value();
+        }
+    }
+    const pugi::xml_node parent = element.parent();
+    if (parent.type() != pugi::node_element) return xml::resolvePrefix(element, prefix);
+    auto [it, added] = scopes_.try_emplace({parent.internal_object(), prefix});
+    if (added) it->second = xml::resolvePrefix(parent, prefix);
+    return it->second;
 }
 
 std::string ValueReader::textOf(pugi::xml_node element) {
@@ -130,48 +132,74 @@ std::string ValueReader::textOf(pugi::xml_node element) {
 
 std::shared_ptr<Remotable> ValueReader::readRecord(pugi::xml_node element,
                                                    const TypeInfo& declared) {
-    if (isNil(element)) return nullptr;
-    const pugi::xml_node target = follow(element);
-    if (target != element && isNil(target)) return nullptr;
-    return decodeRecord(target, declared);
+    const Markers markers = scan(element);
+    if (markers.nil) return nullptr;
+    if (IdIndex::Entry* entry = referred(markers)) {
+        const Markers target = scan(entry->element);
+        if (target.nil) return nullptr;
+        return decodeRecord(entry->element, target, entry, declared);
+    }
+    // An element read where it stands is shared only if it is the one its id names.
+    IdIndex::Entry* own = nullptr;
+    if (markers.hasId) {
+        own = idIndex_.find(element.attribute("id").value());
+        if (own != nullptr && own->element != element) own = nullptr;
+    }
+    return decodeRecord(element, markers, own, declared);
 }
 
 std::shared_ptr<Remotable> ValueReader::decodeRecord(pugi::xml_node element,
+                                                     const Markers& markers,
+                                                     IdIndex::Entry* entry,
                                                      const TypeInfo& declared) {
-    const void* key = element.internal_object();
-    const bool identified = static_cast<bool>(xml::unqualifiedAttribute(element, "id"));
-    auto first = identified ? firstDecoded_.find(key) : firstDecoded_.end();
-    if (first != firstDecoded_.end()) {
+    const DecodedKey key{element.internal_object(), &declared};
+    if (entry != nullptr && entry->decoded) {
         // Reuse only what fits the declared class; never place one class where another is declared.
-        if (first->second->typeInfo().derivesFrom(declared)) return first->second;
-        auto other = otherDecoded_.find({key, &declared});
+        if (entry->decoded->typeInfo().derivesFrom(declared)) return entry->decoded;
+        auto other = otherDecoded_.find(key);
         if (other != otherDecoded_.end()) return other->second;
     }
-    std::shared_ptr<Remotable> record = actualClass(element, declared).create();
-    if (identified) {
-        if (first == firstDecoded_.end()) {
-            firstDecoded_.emplace(key, record);
+    std::shared_ptr<Remotable> record =
+        actualClass(element, typeAttribute(element, markers), declared).create();
+    if (entry != nullptr) {
+        if (!entry->decoded) {
+            entry->decoded = record;
         } else {
-            otherDecoded_.emplace(DecodedKey{key, &declared}, record);
+            otherDecoded_.emplace(key, record);
         }
     }
     fill(*record, element);
     return record;
 }
 
-const TypeInfo& ValueReader::actualClass(pugi::xml_node element, const TypeInfo& declared) const {
-    pugi::xml_attribute type = xml::attribute(element, ns::xsi, "type");
-    if (!type && (options & TryAllSchemas) != 0) {
-        type = xml::attribute(element, ns::xsi1999, "type");
-        if (!type) type = xml::attribute(element, ns::xsi2000, "type");
+pugi::xml_attribute ValueReader::typeAttribute(pugi::xml_node element, const Markers& markers) {
+    pugi::xml_attribute chosen;
+    int rank = 4;  // 2001 ranks first, then 1999, then 2000
+    for (int i = 0; i < markers.typeCount; ++i) {
+        const pugi::xml_attribute a = markers.typeCandidates[i];
+        const std::string_view ns = namespaceAt(element, xml::prefixOf(a.name()));
+        const int found = ns == ns::xsi                     ? 1
+                          : (options & TryAllSchemas) == 0 ? 4
+                          : ns == ns::xsi1999               ? 2
+                          : ns == ns::xsi2000               ? 3
+                                                            : 4;
+        if (found < rank) {
+            rank = found;
+            chosen = a;
+        }
     }
-    if (!type) type = xml::unqualifiedAttribute(element, "type");
+    return chosen ? chosen : markers.unqualifiedType;
+}
+
+const TypeInfo& ValueReader::actualClass(pugi::xml_node element, pugi::xml_attribute type,
+                                         const TypeInfo& declared) {
     if (!type) return declared;
     const std::string_view value = type.value();
-    const std::string_view uri = xml::resolvePrefix(element, xml::prefixOf(value));
-    const ClassLookup found = types_.classFromWire(uri, xml::localName(value));
-    if (found.cls != nullptr && found.cls->derivesFrom(declared)) return *found.cls;
-    return declared;
+    const WireKey key{namespaceAt(element, xml::prefixOf(value)), xml::localName(value)};
+    auto [it, added] = classes_.try_emplace(key, nullptr);
+    if (added) it->second = types_.classFromWire(key.first, key.second).cls;
+    const TypeInfo* found = it->second;
+    return found != nullptr && found->derivesFrom(declared) ? *found : declared;
 }
 
 const std::vector<ValueReader::BoundProperty>& ValueReader::propertiesOf(const TypeInfo& cls) {
@@ -194,7 +222,7 @@ void ValueReader::fill(Remotable& record, pugi::xml_node element) {
         if (p.has(ixText)) {
             setScalar(record, p, textOf(element));
         } else if (p.isAttribute()) {
-            if (pugi::xml_attribute a = xml::unqualifiedAttribute(element, bound.wireName)) {
+            if (pugi::xml_attribute a = element.attribute(bound.wireName.c_str())) {
                 setScalar(record, p, a.value());
             }
         } else if (pugi::xml_node child = firstChildNamed(element, bound.wireName)) {
@@ -203,16 +231,26 @@ void ValueReader::fill(Remotable& record, pugi::xml_node element) {
             } else if (p.type->kind == TypeKind::Array) {
                 ArrayBase& array = p.array(record);
                 array.clear();
-                if (!isNil(child)) readArray(array, follow(child), *p.type);
+                const Markers markers = scan(child);
+                if (markers.nil) continue;
+                const IdIndex::Entry* entry = referred(markers);
+                readArray(array, entry != nullptr ? entry->element : child, *p.type);
             } else {
-                const pugi::xml_node target = follow(child);
-                if (isNil(target)) {
-                    setScalar(record, p, p.type->kind == TypeKind::Integer ? "0" : "");
-                } else {
-                    setScalar(record, p, textOf(target));
-                }
+                readScalar(record, p, child);
             }
         }
+    }
+}
+
+void ValueReader::readScalar(Remotable& record, const PropertyInfo& p, pugi::xml_node element) {
+    const Markers markers = scan(element);
+    const IdIndex::Entry* entry = referred(markers);
+    const pugi::xml_node value = entry != nullptr ? entry->element : element;
+    const bool nil = entry != nullptr ? scan(value).nil : markers.nil;
+    if (nil) {
+        setScalar(record, p, p.type->kind == TypeKind::Integer ? "0" : "");
+    } else {
+        setScalar(record, p, textOf(value));
     }
 }
 

@@ -10,9 +10,11 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "soap/encoder_options.h"
+#include "soap/id_index.h"
 #include "soap/remotable.h"
 #include "soap/type_registry.h"
 
@@ -26,58 +28,69 @@ public:
 
     // Indexes every element with an unqualified id attribute (first one wins).
     void indexDocument(pugi::xml_node root);
-    // Forgets the index and the decoded records.
+    // Forgets the index, the decoded records and every cache of the response.
     void clear();
 
     // Reads a record of the declared class: the reference is followed, a nil element
     // gives null. Records reached through one id more than once are shared.
     std::shared_ptr<Remotable> readRecord(pugi::xml_node element, const TypeInfo& declared);
-    // The element that an href refers to, or the element itself.
-    pugi::xml_node follow(pugi::xml_node element) const;
-    // True when the element carries xsi:nil (or xsi:NULL) "1" or "true".
-    static bool isNil(pugi::xml_node element);
     // The text of an element: its character data, or the XML of its child elements.
     static std::string textOf(pugi::xml_node element);
 
 private:
-    struct CaseInsensitiveHash {
-        std::size_t operator()(std::string_view s) const;
+    // What one pass over an element's attributes finds.
+    struct Markers {
+        const char* href = nullptr;
+        bool hasId = false;
+        bool nil = false;
+        // Prefixed "type" attributes, resolved only when a record's class is needed.
+        pugi::xml_attribute typeCandidates[3];
+        int typeCount = 0;
+        pugi::xml_attribute unqualifiedType;
     };
-    struct CaseInsensitiveEqual {
-        bool operator()(std::string_view a, std::string_view b) const;
-    };
-    struct DecodedKey {
-        const void* element;
-        const TypeInfo* cls;
-        bool operator==(const DecodedKey&) const = default;
-    };
-    struct DecodedKeyHash {
-        std::size_t operator()(const DecodedKey& k) const {
-            return std::hash<const void*>()(k.element) ^ (std::hash<const void*>()(k.cls) << 1);
-        }
-    };
-
-    std::shared_ptr<Remotable> decodeRecord(pugi::xml_node element, const TypeInfo& cls);
-    const TypeInfo& actualClass(pugi::xml_node element, const TypeInfo& declared) const;
-    void fill(Remotable& record, pugi::xml_node element);
-    void readArray(ArrayBase& array, pugi::xml_node element, const TypeInfo& arrayType);
-    void setScalar(Remotable& record, const PropertyInfo& p, std::string text);
     struct BoundProperty {
         const PropertyInfo* property;
         std::string wireName;
     };
+
+    Markers scan(pugi::xml_node element);
+    // The index entry an href refers to, or null.
+    IdIndex::Entry* referred(const Markers& markers);
+    std::shared_ptr<Remotable> decodeRecord(pugi::xml_node element, const Markers& markers,
+                                            IdIndex::Entry* entry, const TypeInfo& declared);
+    // xsi:type (2001, then 1999, then 2000), else the unqualified type attribute.
+    pugi::xml_attribute typeAttribute(pugi::xml_node element, const Markers& markers);
+    const TypeInfo& actualClass(pugi::xml_node element, pugi::xml_attribute type,
+                                const TypeInfo& declared);
+    // The namespace of a prefix at an element; what the ancestors declare is remembered.
+    std::string_view namespaceAt(pugi::xml_node element, std::string_view prefix);
     // A class's properties, inherited first, with their wire names; computed once.
     const std::vector<BoundProperty>& propertiesOf(const TypeInfo& cls);
+    void fill(Remotable& record, pugi::xml_node element);
+    void readArray(ArrayBase& array, pugi::xml_node element, const TypeInfo& arrayType);
+    void readScalar(Remotable& record, const PropertyInfo& p, pugi::xml_node element);
+    static void setScalar(Remotable& record, const PropertyInfo& p, std::string text);
+
+    template <class Key>
+    struct PairHash {
+        std::size_t operator()(const Key& k) const {
+            return std::hash<typename Key::first_type>()(k.first) * 31 ^
+                   std::hash<typename Key::second_type>()(k.second);
+        }
+    };
+    using DecodedKey = std::pair<const void*, const TypeInfo*>;
+    using WireKey = std::pair<std::string_view, std::string_view>;
+    using ScopeKey = std::pair<const void*, std::string_view>;
 
     TypeRegistry& types_;
-    std::unordered_map<std::string_view, pugi::xml_node, CaseInsensitiveHash, CaseInsensitiveEqual>
-        idIndex_;
-    // Records by element: the first record decoded from an element, and records of
-    // other classes read afresh from the same element, so each (element, class) pair
-    // is decoded once and repeated references cost no more memory.
-    std::unordered_map<const void*, std::shared_ptr<Remotable>> firstDecoded_;
-    std::unordered_map<DecodedKey, std::shared_ptr<Remotable>, DecodedKeyHash> otherDecoded_;
+    IdIndex idIndex_;
+    // Records read afresh from an element under another class than its first one, so
+    // each (element, class) pair is decoded once and repeated references stay cheap.
+    std::unordered_map<DecodedKey, std::shared_ptr<Remotable>, PairHash<DecodedKey>> otherDecoded_;
     std::unordered_map<const TypeInfo*, std::vector<BoundProperty>> properties_;
+    // Classes by (namespace, name) as this response spells them; the texts live in the document.
+    std::unordered_map<WireKey, const TypeInfo*, PairHash<WireKey>> classes_;
+    std::unordered_map<ScopeKey, std::string_view, PairHash<ScopeKey>> scopes_;
 };
 
 // Scalar conversions; they raise the conversion errors.
