@@ -1,0 +1,71 @@
+#include "shell/check_mode.h"
+
+#include "shell/application.h"
+#include "shell/command_line.h"
+#include "shell/console_presenter.h"
+#include "shell/error_text.h"
+#include "shell/main_window.h"
+#include "shell/service_test.h"
+
+namespace shell {
+
+namespace {
+void writeText(std::FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+int badOptions(std::FILE* err, const CommandLineError& error) {
+    writeText(err, QStringLiteral("dataquery-client: %1\n\n").arg(QString::fromUtf8(error.what())) +
+                       usageText());
+    return 2;
+}
+
+ServiceTestSettings settingsFrom(const CommandLine& commandLine) {
+    return resolveSettings(commandLine.settings, environmentSettings(),
+                           readSettingsFile(defaultSettingsFilePath()));
+}
+}  // namespace
+
+int runConsole(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+    CommandLine commandLine;
+    try {
+        commandLine = parseCommandLine(arguments);
+    } catch (const CommandLineError& error) {
+        return badOptions(err, error);
+    }
+    if (commandLine.help) {
+        writeText(out, usageText());
+        return 0;
+    }
+    if (commandLine.version) {
+        writeText(out, QStringLiteral("dataquery-client " DQ_VERSION "\n"));
+        return 0;
+    }
+    ConsolePresenter presenter(out, err);
+    try {
+        runServiceTest(settingsFrom(commandLine), presenter);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (!isSilentAbort(error)) presenter.showError(errorBoxText(error));
+        return 1;
+    }
+    return 0;
+}
+
+int runDesktop(int& argc, char** argv) {
+    Application app(argc, argv);
+    CommandLine commandLine;
+    try {
+        // The application has taken its own options (-platform and the like) out by now.
+        commandLine = parseCommandLine(app.arguments().mid(1));
+    } catch (const CommandLineError& error) {
+        return badOptions(stderr, error);
+    }
+    MainWindow window(settingsFrom(commandLine), app.presenter(), defaultSettingsFilePath());
+    window.show();
+    return app.exec();
+}
+
+}  // namespace shell

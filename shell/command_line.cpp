@@ -1,0 +1,95 @@
+#include "shell/command_line.h"
+
+#include <QFile>
+
+namespace shell {
+
+namespace {
+// The first line without its line break; the rest of the file is not read.
+std::string readPasswordFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw CommandLineError("cannot read the password file '" + path.toStdString() + "'");
+    }
+    QByteArray line = file.readLine();
+    if (line.endsWith('\n')) line.chop(1);
+    if (line.endsWith('\r')) line.chop(1);
+    return line.toStdString();
+}
+}  // namespace
+
+CommandLine parseCommandLine(const QStringList& arguments) {
+    CommandLine result;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        QString name = arguments[i];
+        std::optional<QString> inlineValue;
+        if (name.startsWith(QStringLiteral("--"))) {
+            const qsizetype equals = name.indexOf(QLatin1Char('='));
+            if (equals >= 0) {
+                inlineValue = name.mid(equals + 1);
+                name.truncate(equals);
+            }
+        }
+        const auto value = [&]() -> std::string {
+            if (inlineValue) return inlineValue->toStdString();
+            if (i + 1 >= arguments.size()) {
+                throw CommandLineError("missing value for " + name.toStdString());
+            }
+            return arguments[++i].toStdString();
+        };
+        const auto flag = [&](bool& target) {
+            if (inlineValue) throw CommandLineError(name.toStdString() + " takes no value");
+            target = true;
+        };
+        if (name == QStringLiteral("--check")) {
+            flag(result.check);
+        } else if (name == QStringLiteral("--help") || name == QStringLiteral("-h")) {
+            flag(result.help);
+        } else if (name == QStringLiteral("--version")) {
+            flag(result.version);
+        } else if (name == QStringLiteral("--endpoint")) {
+            result.settings.endpointUrl = value();
+        } else if (name == QStringLiteral("--user")) {
+            result.settings.userName = value();
+        } else if (name == QStringLiteral("--browser")) {
+            result.settings.browserName = value();
+        } else if (name == QStringLiteral("--password-file")) {
+            result.settings.password = readPasswordFile(QString::fromStdString(value()));
+        } else {
+            throw CommandLineError("unknown argument " + name.toStdString());
+        }
+    }
+    return result;
+}
+
+bool wantsConsole(const QStringList& arguments) {
+    for (const QString& argument : arguments) {
+        if (argument == QStringLiteral("--check") || argument == QStringLiteral("--help") ||
+            argument == QStringLiteral("-h") || argument == QStringLiteral("--version")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString usageText() {
+    return QStringLiteral(
+        "Usage: dataquery-client [--check] [options]\n"
+        "\n"
+        "Tests the DataQueryService: calls its test operation, then its first operation.\n"
+        "Without --check a window opens with a button that runs the test.\n"
+        "\n"
+        "  --check               run the test once without a window; outcome messages go to\n"
+        "                        stdout, an error to stderr; exit 0 done, 1 error, 2 bad options\n"
+        "  --endpoint URL        the service endpoint (env DATAQUERY_ENDPOINT)\n"
+        "  --user NAME           the user name of the security header (env DATAQUERY_USER)\n"
+        "  --password-file FILE  the password is the first line of FILE (env DATAQUERY_PASSWORD)\n"
+        "  --browser NAME        the query the first operation pages (env DATAQUERY_BROWSER)\n"
+        "  --help                show this text\n"
+        "  --version             show the version\n"
+        "\n"
+        "Settings not given here are read from the environment, then from\n"
+        "$XDG_CONFIG_HOME/dataquery-client/settings.ini; the password is never stored there.\n");
+}
+
+}  // namespace shell

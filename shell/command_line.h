@@ -1,0 +1,37 @@
+// The program's command line.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include <QStringList>
+
+#include "shell/settings.h"
+
+namespace shell {
+
+struct CommandLine {
+    bool check = false;
+    bool help = false;
+    bool version = false;
+    // --endpoint, --user, --browser, and the password read from --password-file.
+    SettingsValues settings;
+};
+
+// A command line the program cannot run with; the message names the offending argument.
+class CommandLineError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Parses the arguments after the program name. Reads the password file's first line.
+// Raises CommandLineError for an unknown option, a missing value or an unreadable file.
+CommandLine parseCommandLine(const QStringList& arguments);
+
+// Whether the arguments ask for a mode without a window (--check, --help, --version).
+bool wantsConsole(const QStringList& arguments);
+
+// The usage text for --help and for bad options.
+QString usageText();
+
+}  // namespace shell

@@ -1,0 +1,214 @@
+// `dataquery-client --check` end to end, as a separate process against a loopback server.
+#include <QtTest>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "test_server.h"
+
+using shelltest::fixtureAnswer;
+using shelltest::TestServer;
+
+namespace {
+const QString secret = QStringLiteral("Zq9-never-Shown-7");
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+}  // namespace
+
+class CheckModeTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir configHome_;
+
+    QString settingsFile() const { return configHome_.filePath("dataquery-client/settings.ini"); }
+
+    Run run(const QStringList& arguments, const QStringList& environment = {}) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DATAQUERY_ENDPOINT", "DATAQUERY_USER", "DATAQUERY_PASSWORD",
+                                 "DATAQUERY_BROWSER", "DISPLAY", "WAYLAND_DISPLAY"}) {
+            env.remove(name);
+        }
+        env.insert("XDG_CONFIG_HOME", configHome_.path());
+        env.remove("QT_QPA_PLATFORM");  // no display is needed, nor any platform plugin
+        for (const QString& entry : environment) {
+            env.insert(entry.section('=', 0, 0), entry.section('=', 1));
+        }
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(DQ_CLIENT_PATH), arguments);
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            qWarning("dataquery-client did not finish");
+            return {};
+        }
+        Run result{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                   QString::fromUtf8(process.readAllStandardOutput()),
+                   QString::fromUtf8(process.readAllStandardError())};
+        // Whatever the run, the password shows nowhere the program writes.
+        if (result.out.contains(secret) || result.err.contains(secret)) {
+            qWarning("the password was printed");
+            result.exitCode = -2;
+        }
+        QFile file(settingsFile());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(secret.toUtf8())) {
+            qWarning("the password was stored");
+            result.exitCode = -3;
+        }
+        return result;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(configHome_.isValid());
+        // A stored browser name that the command line overrides, so the file is read.
+        QDir().mkpath(configHome_.filePath("dataquery-client"));
+        QFile file(settingsFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nSecurityUserName=checker\nBrowserName=StoredBrowser\n");
+    }
+
+    void completedRunPrintsBothOutcomes() {
+        TestServer server;
+        server.answer("test", fixtureAnswer("test.http"));
+        server.answer("first", fixtureAnswer("first-2rows.http"));
+        const Run result = run({"--check", "--endpoint", QString::fromStdString(server.endpoint()),
+                                "--browser", "KTRVItemBrowser"},
+                               {"DATAQUERY_PASSWORD=" + secret});
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.out, QStringLiteral("Done for test method.\nDone for first method.\n"));
+        QCOMPARE(result.err, QString());
+
+        const auto requests = server.requests();
+        QCOMPARE(requests.size(), std::size_t(2));
+        QCOMPARE(requests[0].operation, std::string("test"));
+        QCOMPARE(requests[1].operation, std::string("first"));
+        const auto has = [](const std::string& body, const std::string& part) {
+            return body.find(part) != std::string::npos;
+        };
+        QVERIFY(has(requests[0].body, R"(<firm xsi:type="xsd:int">0</firm>)"));
+        QVERIFY(has(requests[0].body, R"(<period xsi:type="xsd:int">0</period>)"));
+        QVERIFY(has(requests[1].body, R"(<firm xsi:type="xsd:int">1</firm>)"));
+        QVERIFY(has(requests[1].body, R"(<period xsi:type="xsd:int">1</period>)"));
+        QVERIFY(has(requests[1].body,
+                    R"(<queryName xsi:type="xsd:string">KTRVItemBrowser</queryName>)"));
+        QVERIFY(has(requests[1].body, R"(<maxCount xsi:type="xsd:int">10</maxCount>)"));
+        QVERIFY(has(requests[1].body, R"(<reverse xsi:type="xsd:boolean">false</reverse>)"));
+        const std::string header = shelltest::securityHeaderOf(requests[0].body);
+        QVERIFY(has(header, ">checker</NS1:Username>"));  // from the settings file
+        QVERIFY(has(header, "#PasswordText\">" + secret.toStdString() + "</NS1:Password>"));
+        QCOMPARE(shelltest::securityHeaderOf(requests[1].body), header);
+    }
+
+    void passwordFileAndStoredSettings() {
+        TestServer server;
+        server.answer("test", fixtureAnswer("test.http"));
+        server.answer("first", fixtureAnswer("first-nil.http"));
+        QTemporaryDir dir;
+        QFile passwordFile(dir.filePath("pw"));
+        QVERIFY(passwordFile.open(QIODevice::WriteOnly));
+        passwordFile.write(secret.toUtf8() + "\nnot-this-line\n");
+        passwordFile.close();
+        const Run result = run({"--check", "--password-file", passwordFile.fileName()},
+                               {"DATAQUERY_ENDPOINT=" + QString::fromStdString(server.endpoint()),
+                                "DATAQUERY_PASSWORD=overridden"});
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.out, QStringLiteral("Done for test method.\nFirst method returned nil!\n"));
+        const auto requests = server.requests();
+        QCOMPARE(requests.size(), std::size_t(2));
+        QVERIFY(requests[0].body.find(">" + secret.toStdString() + "</NS1:Password>") !=
+                std::string::npos);
+        QVERIFY(requests[1].body.find(
+                    R"(<queryName xsi:type="xsd:string">StoredBrowser</queryName>)") !=
+                std::string::npos);
+    }
+
+    void errorsEndWithExitCodeOne_data() {
+        QTest::addColumn<QString>("testFixture");
+        QTest::addColumn<QString>("firstFixture");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("test refused") << "test-wrong-password.http"
+                                      << "first-2rows.http"
+                                      << ""
+                                      << "WS-Security check failed: wrong user name or password.\n";
+        QTest::newRow("first faults")
+            << "test.http"
+            << "first-fault.http"
+            << "Done for test method.\n"
+            << "DataQueryService: forced fault for the query 'FAULT' (operation first)\n";
+    }
+    void errorsEndWithExitCodeOne() {
+        QFETCH(QString, testFixture);
+        QFETCH(QString, firstFixture);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        TestServer server;
+        server.answer("test", fixtureAnswer(testFixture.toStdString()));
+        server.answer("first", fixtureAnswer(firstFixture.toStdString()));
+        const Run result =
+            run({"--check"}, {"DATAQUERY_ENDPOINT=" + QString::fromStdString(server.endpoint()),
+                              "DATAQUERY_PASSWORD=" + secret});
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(result.out, out);
+        QCOMPARE(result.err, err);
+    }
+
+    void invalidEndpointIsAnError() {
+        const Run result =
+            run({"--check", "--endpoint", "ftp://127.0.0.1/x"}, {"DATAQUERY_PASSWORD=" + secret});
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(result.out, QString());
+        QCOMPARE(result.err, QStringLiteral("Invalid url 'ftp://127.0.0.1/x' - only supports "
+                                            "'http' and 'https' schemes.\n"));
+    }
+
+    void badOptionsExitWithTwo_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown option")
+            << QStringList{"--check", "--bogus"} << "unknown argument --bogus";
+        QTest::newRow("missing value")
+            << QStringList{"--check", "--endpoint"} << "missing value for --endpoint";
+        QTest::newRow("unreadable password file")
+            << QStringList{"--check", "--password-file", "/nonexistent/pw"}
+            << "cannot read the password file '/nonexistent/pw'";
+        QTest::newRow("window mode, unknown option")
+            << QStringList{"--bogus"} << "unknown argument --bogus";
+    }
+    void badOptionsExitWithTwo() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        const Run result =
+            run(arguments, {"DATAQUERY_PASSWORD=" + secret, "QT_QPA_PLATFORM=offscreen"});
+        QCOMPARE(result.exitCode, 2);
+        QCOMPARE(result.out, QString());
+        // The window mode's toolkit may add its own notices before ours.
+        QVERIFY2(
+            result.err.contains("dataquery-client: " + message + "\n\nUsage: dataquery-client"),
+            qPrintable(result.err));
+    }
+
+    void helpAndVersion_data() {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("help") << "--help"
+                              << "Usage: dataquery-client";
+        QTest::newRow("version") << "--version"
+                                 << "dataquery-client 1.";
+    }
+    void helpAndVersion() {
+        QFETCH(QString, option);
+        QFETCH(QString, start);
+        const Run result = run({option}, {"DATAQUERY_PASSWORD=" + secret});
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY(result.out.startsWith(start));
+        QCOMPARE(result.err, QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(CheckModeTest)
+#include "check_mode_test.moc"

@@ -1,0 +1,378 @@
+// The main window, its button and the service test action against a loopback server.
+#include <QtTest>
+
+#include <QFontDatabase>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <stdexcept>
+
+#include "dataquery/registrations.h"
+#include "recording_presenter.h"
+#include "shell/application.h"
+#include "shell/main_window.h"
+#include "shell/settings_dialog.h"
+#include "soap/errors.h"
+#include "test_server.h"
+#include "wsse/registration.h"
+
+using shelltest::asTestAnswer;
+using shelltest::fixtureAnswer;
+using shelltest::RecordingPresenter;
+using shelltest::TestServer;
+
+namespace {
+const QString passwordText = QStringLiteral("pw-Q7x!zz");
+
+shell::Application& app() {
+    return *static_cast<shell::Application*>(QCoreApplication::instance());
+}
+
+shell::ServiceTestSettings settingsFor(const TestServer& server) {
+    return {server.endpoint(), "admin", passwordText.toStdString(), "KTRVItemBrowser"};
+}
+
+// Handles every modal window that opens while it lives, one at a time.
+class ModalHandler {
+public:
+    explicit ModalHandler(std::function<void(QWidget*)> handle) : handle_(std::move(handle)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (QWidget* modal = QApplication::activeModalWidget()) handle_(modal);
+        });
+        timer_.start(20);
+    }
+
+private:
+    std::function<void(QWidget*)> handle_;
+    QTimer timer_;
+};
+
+// An event handler that fails the way an action can.
+class ThrowingObject : public QObject {
+public:
+    explicit ThrowingObject(std::function<void()> raise) : raise_(std::move(raise)) {}
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::User) raise_();
+        return QObject::event(event);
+    }
+
+private:
+    std::function<void()> raise_;
+};
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+    RecordingPresenter recorder_;
+
+    void press(shell::MainWindow& window) {
+        // Through the event dispatch, so escaping errors meet the default handling.
+        QTest::mouseClick(window.testButton(), Qt::LeftButton);
+    }
+
+private Q_SLOTS:
+    void init() {
+        recorder_.shown.clear();
+        app().setPresenter(&recorder_);
+    }
+    void cleanup() { app().setPresenter(nullptr); }
+
+    void windowShowsTheStoredLayout() {
+        shell::MainWindow window({}, recorder_);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Form1"));
+        QCOMPARE(window.objectName(), QStringLiteral("mainWindow"));
+        QCOMPARE(window.clientArea()->size(), QSize(643, 304));
+        QCOMPARE(window.clientArea()->y(), window.menuBar()->geometry().bottom() + 1);
+        QVERIFY(window.menuBar()->height() > 0);
+        QPushButton* button = window.findChild<QPushButton*>("testButton");
+        QVERIFY(button);
+        QCOMPARE(button, window.testButton());
+        QCOMPARE(button->parentWidget(), window.clientArea());
+        QCOMPARE(button->geometry(), QRect(72, 24, 169, 25));
+        QCOMPARE(button->text(), QStringLiteral("Test DataQueryService"));
+        QCOMPARE(button->font().pixelSize(), 11);
+        const bool tahoma = QFontDatabase::families().contains("Tahoma");
+        QCOMPARE(button->font().family(),
+                 tahoma ? QStringLiteral("Tahoma")
+                        : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+        QVERIFY(window.minimumSize() != window.maximumSize());  // sizeable
+    }
+
+    void menuBarOffersSettingsQuitAndAbout() {
+        shell::MainWindow window({}, recorder_);
+        QStringList entries;
+        for (QAction* menu : window.menuBar()->actions()) {
+            entries << menu->text();
+            for (QAction* item : menu->menu()->actions()) {
+                if (!item->isSeparator()) entries << "  " + item->text();
+            }
+        }
+        QCOMPARE(entries, (QStringList{"&File", "  &Settings...", "  &Quit", "&Help", "  &About"}));
+    }
+
+    void clickRunsTestThenFirst() {
+        TestServer server;
+        server.answer("test", fixtureAnswer("test.http"));
+        server.answer("first", fixtureAnswer("first-2rows.http"));
+        shell::MainWindow window(settingsFor(server), recorder_);
+        window.show();
+        press(window);
+
+        QCOMPARE(recorder_.shown,
+                 (QStringList{"info: Done for test method.", "info: Done for first method."}));
+        const auto requests = server.requests();
+        QCOMPARE(requests.size(), std::size_t(2));
+        QCOMPARE(requests[0].operation, std::string("test"));
+        QCOMPARE(requests[1].operation, std::string("first"));
+        const auto contains = [](const std::string& body, const std::string& part) {
+            return body.find(part) != std::string::npos;
+        };
+        QVERIFY(contains(requests[0].body, R"(<firm xsi:type="xsd:int">0</firm>)"));
+        QVERIFY(contains(requests[0].body, R"(<period xsi:type="xsd:int">0</period>)"));
+        QVERIFY(contains(requests[1].body, R"(<firm xsi:type="xsd:int">1</firm>)"));
+        QVERIFY(contains(requests[1].body, R"(<period xsi:type="xsd:int">1</period>)"));
+        QVERIFY(contains(requests[1].body,
+                         R"(<queryName xsi:type="xsd:string">KTRVItemBrowser</queryName>)"));
+        QVERIFY(contains(requests[1].body, R"(<maxCount xsi:type="xsd:int">10</maxCount>)"));
+        QVERIFY(contains(requests[1].body, R"(<reverse xsi:type="xsd:boolean">false</reverse>)"));
+
+        const std::string header = shelltest::securityHeaderOf(requests[0].body);
+        QVERIFY(contains(header, ">admin</NS1:Username>"));
+        QVERIFY(
+            contains(header, "#PasswordText\">" + passwordText.toStdString() + "</NS1:Password>"));
+        QVERIFY(!contains(header, "mustUnderstand"));
+        QCOMPARE(shelltest::securityHeaderOf(requests[1].body), header);
+    }
+
+    void realBoxesAreShownAndClosed() {
+        TestServer server;
+        server.answer("test", fixtureAnswer("test.http"));
+        server.answer("first", fixtureAnswer("first-fault.http"));
+        app().setPresenter(nullptr);  // the real boxes
+        shell::MainWindow window(settingsFor(server), app().presenter());
+        window.show();
+
+        QStringList seen;
+        ModalHandler closer([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            seen << QStringLiteral("%1|%2|%3|%4")
+                        .arg(box->windowTitle(), box->text())
+                        .arg(box->icon())
+                        .arg(box->buttons().size());
+            QCOMPARE(box->defaultButton(), box->button(QMessageBox::Ok));
+            box->button(QMessageBox::Ok)->click();
+        });
+        press(window);
+
+        const QString title = app().title();
+        QCOMPARE(title, QStringLiteral("shell_main_window_test"));
+        QCOMPARE(
+            seen,
+            (QStringList{
+                QStringLiteral("%1|Done for test method.|%2|1").arg(title).arg(QMessageBox::NoIcon),
+                QStringLiteral("%1|DataQueryService: forced fault for the query 'FAULT' "
+                               "(operation first)|%2|1")
+                    .arg(title)
+                    .arg(QMessageBox::Critical)}));
+        QVERIFY(window.isEnabled());
+    }
+
+    void faultShowsOnlyTheErrorBox_data() {
+        QTest::addColumn<QString>("testFixture");
+        QTest::addColumn<QString>("firstFixture");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<int>("requestCount");
+        QTest::newRow("test refused") << "test-wrong-password.http" << "first-2rows.http"
+                                      << QStringList{"error: WS-Security check failed: wrong user "
+                                                     "name or password."}
+                                      << 1;
+        QTest::newRow("first faults") << "test.http"
+                                      << "first-fault.http"
+                                      << QStringList{"info: Done for test method.",
+                                                     "error: DataQueryService: forced fault for "
+                                                     "the query 'FAULT' (operation first)"}
+                                      << 2;
+    }
+    void faultShowsOnlyTheErrorBox() {
+        QFETCH(QString, testFixture);
+        QFETCH(QString, firstFixture);
+        QFETCH(QStringList, shown);
+        QFETCH(int, requestCount);
+        TestServer server;
+        server.answer("test", fixtureAnswer(testFixture.toStdString()));
+        server.answer("first", fixtureAnswer(firstFixture.toStdString()));
+        shell::MainWindow window(settingsFor(server), recorder_);
+        window.show();
+        press(window);
+        QCOMPARE(recorder_.shown, shown);
+        QCOMPARE(server.requests().size(), std::size_t(requestCount));
+    }
+
+    void nilAnswers_data() {
+        QTest::addColumn<QString>("testAnswer");
+        QTest::addColumn<QString>("firstAnswer");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("first nil")
+            << "test.http"
+            << "first-nil.http"
+            << QStringList{"info: Done for test method.", "info: First method returned nil!"};
+        QTest::newRow("first without children")
+            << "test.http"
+            << "first-empty.http"
+            << QStringList{"info: Done for test method.", "info: First method returned nil!"};
+        QTest::newRow("test nil, first still called")
+            << "as-test:first-nil.http"
+            << "first-2rows.http"
+            << QStringList{"info: Test method returned nil!", "info: Done for first method."};
+        QTest::newRow("both without children")
+            << "as-test:first-empty.http"
+            << "first-empty.http"
+            << QStringList{"info: Test method returned nil!", "info: First method returned nil!"};
+    }
+    void nilAnswers() {
+        QFETCH(QString, testAnswer);
+        QFETCH(QString, firstAnswer);
+        QFETCH(QStringList, shown);
+        TestServer server;
+        const QString prefix = QStringLiteral("as-test:");
+        server.answer("test",
+                      testAnswer.startsWith(prefix)
+                          ? asTestAnswer(fixtureAnswer(testAnswer.mid(prefix.size()).toStdString()))
+                          : fixtureAnswer(testAnswer.toStdString()));
+        server.answer("first", fixtureAnswer(firstAnswer.toStdString()));
+        shell::MainWindow window(settingsFor(server), recorder_);
+        window.show();
+        press(window);
+        QCOMPARE(recorder_.shown, shown);
+        QCOMPARE(server.requests().size(), std::size_t(2));
+    }
+
+    void secondPressStartsAfresh() {
+        TestServer server;
+        server.answer("test", fixtureAnswer("test-wrong-password.http"));
+        server.answer("first", fixtureAnswer("first-2rows.http"));
+        shell::MainWindow window(settingsFor(server), recorder_);
+        window.show();
+        press(window);  // an error first: the button must work again
+        server.answer("test", fixtureAnswer("test.http"));
+        press(window);
+        press(window);
+
+        QCOMPARE(recorder_.shown,
+                 (QStringList{"error: WS-Security check failed: wrong user name or password.",
+                              "info: Done for test method.", "info: Done for first method.",
+                              "info: Done for test method.", "info: Done for first method."}));
+        const auto requests = server.requests();
+        QCOMPARE(requests.size(), std::size_t(5));
+        QCOMPARE(requests[3].operation, std::string("test"));
+        QVERIFY(requests[3].body.find(R"(<firm xsi:type="xsd:int">0</firm>)") != std::string::npos);
+        QVERIFY(requests[3].body.find(R"(<period xsi:type="xsd:int">0</period>)") !=
+                std::string::npos);
+        QCOMPARE(requests[3].body, requests[1].body);
+    }
+
+    void invalidEndpointFailsBeforeSending() {
+        TestServer server;
+        auto settings = settingsFor(server);
+        settings.endpointUrl = "ftp://127.0.0.1/x";
+        shell::MainWindow window(settings, recorder_);
+        window.show();
+        press(window);
+        QCOMPARE(recorder_.shown,
+                 (QStringList{"error: Invalid url 'ftp://127.0.0.1/x' - only supports 'http' and "
+                              "'https' schemes."}));
+        QVERIFY(server.requests().empty());
+    }
+
+    void escapingExceptionsMeetTheDefaultHandling_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("silent abort") << 0 << QStringList();
+        QTest::newRow("plain error") << 1 << QStringList{"error: Connection refused."};
+        QTest::newRow("nested error") << 2 << QStringList{"error: the inner reason?."};
+        QTest::newRow("empty message") << 3 << QStringList{"error: "};
+    }
+    void escapingExceptionsMeetTheDefaultHandling() {
+        QFETCH(int, kind);
+        QFETCH(QStringList, shown);
+        ThrowingObject target([kind] {
+            switch (kind) {
+                case 0:
+                    throw soap::SilentAbort();
+                case 1:
+                    throw soap::HttpTransportError("Connection refused");
+                case 2:
+                    try {
+                        throw std::runtime_error("the inner reason?");
+                    } catch (...) {
+                        std::throw_with_nested(std::runtime_error("outer"));
+                    }
+                default:
+                    throw std::runtime_error("");
+            }
+        });
+        QEvent event(QEvent::User);
+        QCoreApplication::sendEvent(&target, &event);
+        QCOMPARE(recorder_.shown, shown);
+    }
+
+    void settingsDialogMasksAndRefusesNonHttpEndpoints() {
+        shell::SettingsDialog dialog({"http://h:1/p", "admin", "secret", "B"}, recorder_);
+        auto* endpoint = dialog.findChild<QLineEdit*>("endpointEdit");
+        auto* password = dialog.findChild<QLineEdit*>("passwordEdit");
+        QVERIFY(endpoint && password);
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+        endpoint->setText("ftp://h/p");
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(recorder_.shown,
+                 (QStringList{"error: Invalid url 'ftp://h/p' - only supports 'http' and 'https' "
+                              "schemes."}));
+        endpoint->setText("https://h:2/q");
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.settings().endpointUrl, std::string("https://h:2/q"));
+    }
+
+    void settingsAreSavedWithoutThePassword() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("dataquery-client/settings.ini");
+        shell::MainWindow window({"http://h:1/p", "admin", "", "B"}, recorder_, path);
+        ModalHandler editor([](QWidget* modal) {
+            auto* dialog = qobject_cast<shell::SettingsDialog*>(modal);
+            QVERIFY(dialog);
+            dialog->findChild<QLineEdit*>("userEdit")->setText("operator");
+            dialog->findChild<QLineEdit*>("passwordEdit")->setText("Typed-In-9z");
+            dialog->findChild<QLineEdit*>("browserEdit")->setText("OtherBrowser");
+            dialog->accept();
+        });
+        window.editSettings();
+        QCOMPARE(window.settings().password, std::string("Typed-In-9z"));
+        QCOMPARE(window.settings().userName, std::string("operator"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY(text.contains("operator"));
+        QVERIFY(text.contains("OtherBrowser"));
+        QVERIFY(!text.contains("Typed-In-9z"));
+        QVERIFY(!text.contains("Password"));
+    }
+};
+
+int main(int argc, char** argv) {
+    dataquery::registerDataQueryService();
+    wsse::registerSecurityTypes();
+    shell::Application application(argc, argv);
+    MainWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "main_window_test.moc"

@@ -1,0 +1,176 @@
+// Where the settings of the service test come from, and what is stored.
+#include <QtTest>
+
+#include <QTemporaryDir>
+
+#include "shell/command_line.h"
+#include "shell/settings.h"
+
+namespace {
+const char* const environmentNames[] = {"DATAQUERY_ENDPOINT", "DATAQUERY_USER",
+                                        "DATAQUERY_PASSWORD", "DATAQUERY_BROWSER"};
+
+QString readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+void writeFile(const QString& path, const QByteArray& text) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+}  // namespace
+
+class SettingsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() {
+        for (const char* name : environmentNames) qunsetenv(name);
+    }
+
+    void precedence_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("environment");  // NAME=value
+        QTest::addColumn<QByteArray>("file");          // settings.ini content
+        QTest::addColumn<QByteArray>("passwordFile");  // written when an argument names it
+        QTest::addColumn<QStringList>("expected");     // endpoint, user, password, browser
+
+        const QString defaultEndpoint =
+            QStringLiteral("http://localhost:9080/BrelvoWebTier/services/DataQueryService");
+        const QByteArray fullFile =
+            "[General]\nEndpointURL=http://file:1/s\nSecurityUserName=fileuser\n"
+            "BrowserName=FileBrowser\n";
+        const QStringList fullEnvironment = {"DATAQUERY_ENDPOINT=http://env:2/s",
+                                             "DATAQUERY_USER=envuser", "DATAQUERY_PASSWORD=envpw",
+                                             "DATAQUERY_BROWSER=EnvBrowser"};
+        const QStringList fullArguments = {"--endpoint",      "http://cli:3/s", "--user=cliuser",
+                                           "--password-file", "PWFILE",         "--browser",
+                                           "CliBrowser"};
+
+        QTest::newRow("built-in values")
+            << QStringList() << QStringList() << QByteArray() << QByteArray()
+            << QStringList{defaultEndpoint, "admin", "", "KTRVItemBrowser"};
+        QTest::newRow("settings file over built-in")
+            << QStringList() << QStringList() << fullFile << QByteArray()
+            << QStringList{"http://file:1/s", "fileuser", "", "FileBrowser"};
+        QTest::newRow("environment over settings file")
+            << QStringList() << fullEnvironment << fullFile << QByteArray()
+            << QStringList{"http://env:2/s", "envuser", "envpw", "EnvBrowser"};
+        QTest::newRow("command line over environment")
+            << fullArguments << fullEnvironment << fullFile << QByteArray("clipw\nsecond line\n")
+            << QStringList{"http://cli:3/s", "cliuser", "clipw", "CliBrowser"};
+        QTest::newRow("each setting from its own source")
+            << QStringList{"--browser", "CliBrowser"} << QStringList{"DATAQUERY_USER=envuser"}
+            << QByteArray("[General]\nEndpointURL=http://file:1/s\n") << QByteArray()
+            << QStringList{"http://file:1/s", "envuser", "", "CliBrowser"};
+        QTest::newRow("password in the settings file is ignored")
+            << QStringList() << QStringList() << QByteArray("[General]\nSecurityPassword=filepw\n")
+            << QByteArray() << QStringList{defaultEndpoint, "admin", "", "KTRVItemBrowser"};
+        QTest::newRow("empty environment value counts as unset")
+            << QStringList() << QStringList{"DATAQUERY_USER="} << fullFile << QByteArray()
+            << QStringList{"http://file:1/s", "fileuser", "", "FileBrowser"};
+        QTest::newRow("password file: first line without CRLF")
+            << QStringList{"--password-file", "PWFILE"} << QStringList{"DATAQUERY_PASSWORD=envpw"}
+            << QByteArray() << QByteArray("first\r\nsecond\r\n")
+            << QStringList{defaultEndpoint, "admin", "first", "KTRVItemBrowser"};
+        QTest::newRow("empty password file gives empty password")
+            << QStringList{"--password-file", "PWFILE"} << QStringList{"DATAQUERY_PASSWORD=envpw"}
+            << QByteArray() << QByteArray("")
+            << QStringList{defaultEndpoint, "admin", "", "KTRVItemBrowser"};
+    }
+    void precedence() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, environment);
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, passwordFile);
+        QFETCH(QStringList, expected);
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString settingsPath = dir.filePath("settings.ini");
+        if (!file.isEmpty()) writeFile(settingsPath, file);
+        const QString passwordPath = dir.filePath("password");
+        writeFile(passwordPath, passwordFile);
+        arguments.replaceInStrings("PWFILE", passwordPath);
+        for (const QString& entry : environment) {
+            const auto equals = entry.indexOf('=');
+            qputenv(entry.left(equals).toUtf8().constData(), entry.mid(equals + 1).toUtf8());
+        }
+
+        const shell::CommandLine commandLine = shell::parseCommandLine(arguments);
+        const shell::ServiceTestSettings settings =
+            shell::resolveSettings(commandLine.settings, shell::environmentSettings(),
+                                   shell::readSettingsFile(settingsPath));
+        const QStringList actual = {QString::fromStdString(settings.endpointUrl),
+                                    QString::fromStdString(settings.userName),
+                                    QString::fromStdString(settings.password),
+                                    QString::fromStdString(settings.browserName)};
+        QCOMPARE(actual, expected);
+    }
+
+    void settingsFileFollowsXdgConfigHome() {
+        const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", "/tmp/xdg-here");
+        QCOMPARE(shell::defaultSettingsFilePath(),
+                 QStringLiteral("/tmp/xdg-here/dataquery-client/settings.ini"));
+        qunsetenv("XDG_CONFIG_HOME");
+        QCOMPARE(shell::defaultSettingsFilePath(),
+                 QDir::homePath() + QStringLiteral("/.config/dataquery-client/settings.ini"));
+        if (!saved.isNull()) qputenv("XDG_CONFIG_HOME", saved);
+    }
+
+    void writtenFileHoldsEverythingButThePassword() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("sub/settings.ini");
+        shell::writeSettingsFile(path, {"http://h:1/p", "someone", "Pa55-never-stored", "B1"});
+        const QString text = readAll(path);
+        QVERIFY(!text.contains("Pa55-never-stored"));
+        QVERIFY(!text.contains("SecurityPassword"));
+        const shell::SettingsValues back = shell::readSettingsFile(path);
+        QCOMPARE(back.endpointUrl.value_or(""), std::string("http://h:1/p"));
+        QCOMPARE(back.userName.value_or(""), std::string("someone"));
+        QCOMPARE(back.browserName.value_or(""), std::string("B1"));
+        QVERIFY(!back.password);
+    }
+
+    void writingDropsAHandWrittenPassword() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("settings.ini");
+        writeFile(path, "[General]\nSecurityPassword=handwritten\n");
+        shell::writeSettingsFile(path, {"http://h:1/p", "u", "x", "b"});
+        QVERIFY(!readAll(path).contains("handwritten"));
+    }
+
+    void badCommandLines_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown option") << QStringList{"--bogus"} << "unknown argument --bogus";
+        QTest::newRow("missing value")
+            << QStringList{"--endpoint"} << "missing value for --endpoint";
+        QTest::newRow("value on a flag") << QStringList{"--check=yes"} << "--check takes no value";
+        QTest::newRow("unreadable password file")
+            << QStringList{"--password-file", "/nonexistent/pw"}
+            << "cannot read the password file '/nonexistent/pw'";
+    }
+    void badCommandLines() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        try {
+            shell::parseCommandLine(arguments);
+            QFAIL("accepted");
+        } catch (const shell::CommandLineError& error) {
+            QCOMPARE(QString::fromUtf8(error.what()), message);
+        }
+    }
+
+    void consoleModesAreRecognised() {
+        QVERIFY(shell::wantsConsole({"--user", "x", "--check"}));
+        QVERIFY(shell::wantsConsole({"--help"}));
+        QVERIFY(shell::wantsConsole({"--version"}));
+        QVERIFY(!shell::wantsConsole({"--user", "x"}));
+    }
+};
+
+QTEST_APPLESS_MAIN(SettingsTest)
+#include "settings_test.moc"
