@@ -2,7 +2,7 @@
 #include <QStringList>
 
 #include "dataquery/registrations.h"
-#include "shell/check_mode.h"
+#include "shell/program_modes.h"
 #include "shell/command_line.h"
 #include "wsse/registration.h"
 

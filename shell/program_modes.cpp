@@ -1,4 +1,4 @@
-#include "shell/check_mode.h"
+#include "shell/program_modes.h"
 
 #include "shell/application.h"
 #include "shell/command_line.h"
