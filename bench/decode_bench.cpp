@@ -37,12 +37,24 @@ void release(void* p) noexcept {
 }
 }  // namespace
 
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* p) noexcept { release(p); }
-void operator delete[](void* p) noexcept { release(p); }
-void operator delete(void* p, std::size_t) noexcept { release(p); }
-void operator delete[](void* p, std::size_t) noexcept { release(p); }
+void* operator new(std::size_t size) {
+    return allocate(size);
+}
+void* operator new[](std::size_t size) {
+    return allocate(size);
+}
+void operator delete(void* p) noexcept {
+    release(p);
+}
+void operator delete[](void* p) noexcept {
+    release(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    release(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    release(p);
+}
 
 namespace {
 
@@ -68,7 +80,8 @@ const std::string& response(int rows, int columns) {
 }
 
 void BM_ParseOnly(benchmark::State& state) {
-    const std::string& text = response(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const std::string& text =
+        response(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     std::size_t peak = 0;
     for (auto _ : state) {
         std::string copy = text;  // the decoder parses its own copy in place as well
@@ -84,7 +97,8 @@ void BM_ParseOnly(benchmark::State& state) {
 
 void BM_DecodeFirst(benchmark::State& state) {
     registerOnce();
-    const std::string& text = response(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const std::string& text =
+        response(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const auto& operation = DataQueryService::operation(Operation::first);
     soap::MessageEncoder encoder;
     std::size_t peak = 0;
@@ -110,10 +124,11 @@ void BM_EncodeFirst(benchmark::State& state) {
     soap::SoapHeader* headers[] = {security.get()};
     soap::MessageEncoder encoder;
     for (auto _ : state) {
-        soap::CallContext context{{std::string_view("KTRVItemBrowser"), &params, 10, false}, nullptr};
-        benchmark::DoNotOptimize(encoder.buildRequest(
-            DataQueryService::interfaceInfo, DataQueryService::operation(Operation::first), context,
-            headers));
+        soap::CallContext context{{std::string_view("KTRVItemBrowser"), &params, 10, false},
+                                  nullptr};
+        benchmark::DoNotOptimize(encoder.buildRequest(DataQueryService::interfaceInfo,
+                                                      DataQueryService::operation(Operation::first),
+                                                      context, headers));
     }
 }
 

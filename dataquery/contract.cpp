@@ -10,8 +10,8 @@ using soap::builtin::integerType;
 using soap::builtin::stringType;
 
 constexpr ParameterInfo pagingParameters[] = {
-    {"queryName", &stringType},   {"params", &DataQueryParams::staticType},
-    {"maxCount", &integerType},   {"reverse", &booleanType},
+    {"queryName", &stringType},      {"params", &DataQueryParams::staticType},
+    {"maxCount", &integerType},      {"reverse", &booleanType},
     {"refPrimaryKey", &integerType}, {"searchComparison", &integerType},
 };
 constexpr std::span<const ParameterInfo> firstParameters(std::size_t count) {

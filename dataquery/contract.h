@@ -29,7 +29,15 @@ inline constexpr std::string_view servicePath = "/BrelvoWebTier/services/DataQue
 
 // Operation positions in the interface (slot order).
 enum class Operation : std::size_t {
-    next, previous, search, first, last, select, getRowCount, test, getBrowserQueryInfo
+    next,
+    previous,
+    search,
+    first,
+    last,
+    select,
+    getRowCount,
+    test,
+    getBrowserQueryInfo
 };
 
 // Every operation answers a new result record owned by the caller, or null when the

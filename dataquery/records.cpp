@@ -40,7 +40,8 @@ constexpr PropertyInfo variableValueProperties[] = {
 };
 constexpr PropertyInfo browserFiltersProperties[] = {
     field<&DataQueryBrowserFilters::browserName>("browserName"),
-    field<&DataQueryBrowserFilters::filters>("filters", &arrays::ArrayOf_tns1_DataQueryBFilterValue),
+    field<&DataQueryBrowserFilters::filters>("filters",
+                                             &arrays::ArrayOf_tns1_DataQueryBFilterValue),
 };
 constexpr PropertyInfo paramsProperties[] = {
     field<&DataQueryParams::browserFilters>("browserFilters"),
@@ -140,7 +141,8 @@ DQ_ELEMENT(item8, DataQueryBrowserFilter);
 
 namespace arrays {
 using soap::arrayType;
-#define DQ_ARRAY(Name, Element) const soap::TypeInfo Name = arrayType(#Name, module, Element::staticType)
+#define DQ_ARRAY(Name, Element) \
+    const soap::TypeInfo Name = arrayType(#Name, module, Element::staticType)
 DQ_ARRAY(ArrayOf_tns1_DataQueryBFilterValue, item);
 DQ_ARRAY(ArrayOf_tns1_DataQueryColumnFilter, item2);
 DQ_ARRAY(ArrayOf_tns1_DataQueryParameterValue, item3);

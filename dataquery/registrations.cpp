@@ -8,13 +8,18 @@ void registerDataQueryService(soap::InterfaceRegistry& interfaces, soap::TypeReg
                               const ContractSettings& settings) {
     const std::string typeNs = settings.typeNamespace();
     const std::string arrayNs = settings.arrayNamespace();
-    const auto record = [&](const soap::TypeInfo& cls) { types.registerClass(cls, typeNs, cls.name); };
-    const auto array = [&](const soap::TypeInfo& type) { types.registerType(type, arrayNs, type.name); };
+    const auto record = [&](const soap::TypeInfo& cls) {
+        types.registerClass(cls, typeNs, cls.name);
+    };
+    const auto array = [&](const soap::TypeInfo& type) {
+        types.registerType(type, arrayNs, type.name);
+    };
     const auto element = [&](const soap::TypeInfo& cls, std::string_view extName) {
         types.registerClass(cls, arrayNs, cls.name, extName);
     };
 
-    interfaces.registerInterface(DataQueryService::interfaceInfo, settings.serviceNamespace, "UTF-8");
+    interfaces.registerInterface(DataQueryService::interfaceInfo, settings.serviceNamespace,
+                                 "UTF-8");
     interfaces.registerDefaultSoapAction(DataQueryService::interfaceInfo, "");
     record(DataQueryBFilterValue::staticType);
     types.registerPropertyName(DataQueryBFilterValue::staticType, "type_", "type");
@@ -64,6 +69,8 @@ void registerDataQueryService(const ContractSettings& settings) {
     });
 }
 
-const ContractSettings& contractSettings() { return storedSettings(); }
+const ContractSettings& contractSettings() {
+    return storedSettings();
+}
 
 }  // namespace dataquery

@@ -17,7 +17,7 @@ public:
     explicit SoapFault(const std::string& message) : SoapError(message) {}
     std::string faultCode;
     std::string faultActor;
-    std::string faultDetail;  // the whole detail element as XML text
+    std::string faultDetail;                            // the whole detail element as XML text
     std::string faultReasonLang, faultNode, faultRole;  // SOAP 1.2 only; empty here
 };
 

@@ -7,7 +7,9 @@
 namespace soap {
 
 namespace {
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // The next element in document order (parents before children).
 pugi::xml_node nextElement(pugi::xml_node node, pugi::xml_node root) {

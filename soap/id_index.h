@@ -3,9 +3,9 @@
 // A flat open-addressing table, since large responses hold hundreds of thousands of ids.
 #pragma once
 
-#include <pugixml.hpp>
 #include <cstdint>
 #include <memory>
+#include <pugixml.hpp>
 #include <string_view>
 #include <vector>
 

@@ -65,8 +65,7 @@ MessageEncoder::MessageEncoder(TypeRegistry& types, InterfaceRegistry& interface
     : ValueEncoder(types), types_(types), interfaces_(interfaces) {}
 
 std::string MessageEncoder::buildRequest(const InterfaceInfo& interface,
-                                         const OperationInfo& operation,
-                                         const CallContext& context,
+                                         const OperationInfo& operation, const CallContext& context,
                                          std::span<SoapHeader* const> headers,
                                          std::string_view operationNamespace) {
     writer_.reset();
@@ -85,9 +84,9 @@ std::string MessageEncoder::buildRequest(const InterfaceInfo& interface,
 
     pugi::xml_node body = envelope.append_child("SOAP-ENV:Body");
     const std::string wireName = interfaces_.operationWireName(interface, operation.name);
-    const std::string serviceNamespace =
-        operationNamespace.empty() ? interfaces_.namespaceOf(interface.id)
-                                   : std::string(operationNamespace);
+    const std::string serviceNamespace = operationNamespace.empty()
+                                             ? interfaces_.namespaceOf(interface.id)
+                                             : std::string(operationNamespace);
     pugi::xml_node call = body.append_child("");
     const std::string prefix = writer_.declarePrefix(call, serviceNamespace);
     call.set_name((prefix + ":" + wireName).c_str());
@@ -112,7 +111,8 @@ void MessageEncoder::writeHeaderBlock(pugi::xml_node header, const SoapHeader& b
     const WireName wire = types_.classToWire(block.typeInfo());
     pugi::xml_node element =
         writer_.writeInlineRecord(header, header, block.typeInfo().name, wire.uri, block, false);
-    if (block.mustUnderstandFlag) element.append_attribute("SOAP-ENV:mustUnderstand").set_value("1");
+    if (block.mustUnderstandFlag)
+        element.append_attribute("SOAP-ENV:mustUnderstand").set_value("1");
     if (!block.actor.empty()) {
         element.append_attribute("SOAP-ENV:actor").set_value(block.actor.c_str());
     }
@@ -163,8 +163,8 @@ void MessageEncoder::readResponse(std::string body, const InterfaceInfo& interfa
         } else if (name == "Body") {
             if (seenBody) throw SoapMessageError("Invalid SOAP response");
             seenBody = true;
-            pugi::xml_node response = child.find_child(
-                [](pugi::xml_node n) { return n.type() == pugi::node_element; });
+            pugi::xml_node response =
+                child.find_child([](pugi::xml_node n) { return n.type() == pugi::node_element; });
             if (!response) continue;
             if (xml::localName(response.name()) == "Fault") raiseFault(response);
             context.result = readReturn(response, interface, operation);

@@ -25,10 +25,12 @@ public:
 };
 
 // Declares the static description of a record class and its override.
-#define SOAP_REMOTABLE(Class)                                                  \
-public:                                                                        \
-    static const ::soap::TypeInfo staticType;                                  \
-    const ::soap::TypeInfo& typeInfo() const override { return staticType; }
+#define SOAP_REMOTABLE(Class)                           \
+public:                                                 \
+    static const ::soap::TypeInfo staticType;           \
+    const ::soap::TypeInfo& typeInfo() const override { \
+        return staticType;                              \
+    }
 
 template <class T>
 std::shared_ptr<Remotable> createRecord() {
@@ -126,7 +128,7 @@ constexpr PropertyInfo field(std::string_view name, const TypeInfo* type = nullp
         p.getText = [](const Remotable& o) -> const std::string& {
             return static_cast<const C&>(o).*Member;
         };
-        p.setText = [](Remotable& o, std::string v) { static_cast<C&>(o).*Member = std::move(v); };
+        p.setText = [](Remotable& o, std::string v) { (static_cast<C&>(o).*Member).swap(v); };
     } else if constexpr (detail::IsShared<T>::value) {
         using R = typename detail::IsShared<T>::Element;
         p.type = type ? type : &R::staticType;
@@ -149,8 +151,8 @@ constexpr PropertyInfo field(std::string_view name, const TypeInfo* type = nullp
 
 // The description of a record class.
 template <class T, std::size_t N>
-constexpr TypeInfo recordType(std::string_view name, std::string_view module,
-                              const TypeInfo* base, const PropertyInfo (&properties)[N]) {
+constexpr TypeInfo recordType(std::string_view name, std::string_view module, const TypeInfo* base,
+                              const PropertyInfo (&properties)[N]) {
     return TypeInfo{name, module, TypeKind::Record, base, properties, &createRecord<T>, nullptr};
 }
 template <class T>

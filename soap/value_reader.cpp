@@ -1,5 +1,6 @@
 #include "soap/value_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -148,8 +149,7 @@ std::shared_ptr<Remotable> ValueReader::readRecord(pugi::xml_node element,
     return decodeRecord(element, markers, own, declared);
 }
 
-std::shared_ptr<Remotable> ValueReader::decodeRecord(pugi::xml_node element,
-                                                     const Markers& markers,
+std::shared_ptr<Remotable> ValueReader::decodeRecord(pugi::xml_node element, const Markers& markers,
                                                      IdIndex::Entry* entry,
                                                      const TypeInfo& declared) {
     const DecodedKey key{element.internal_object(), &declared};
@@ -178,11 +178,11 @@ pugi::xml_attribute ValueReader::typeAttribute(pugi::xml_node element, const Mar
     for (int i = 0; i < markers.typeCount; ++i) {
         const pugi::xml_attribute a = markers.typeCandidates[i];
         const std::string_view ns = namespaceAt(element, xml::prefixOf(a.name()));
-        const int found = ns == ns::xsi                     ? 1
+        const int found = ns == ns::xsi                    ? 1
                           : (options & TryAllSchemas) == 0 ? 4
-                          : ns == ns::xsi1999               ? 2
-                          : ns == ns::xsi2000               ? 3
-                                                            : 4;
+                          : ns == ns::xsi1999              ? 2
+                          : ns == ns::xsi2000              ? 3
+                                                           : 4;
         if (found < rank) {
             rank = found;
             chosen = a;
@@ -207,8 +207,9 @@ const std::vector<ValueReader::BoundProperty>& ValueReader::propertiesOf(const T
     if (added) {
         std::vector<const TypeInfo*> chain;
         for (const TypeInfo* t = &cls; t != nullptr; t = t->base) chain.push_back(t);
-        for (auto c = chain.rbegin(); c != chain.rend(); ++c) {
-            for (const PropertyInfo& p : (*c)->properties) {
+        std::reverse(chain.begin(), chain.end());  // inherited properties first
+        for (const TypeInfo* c : chain) {
+            for (const PropertyInfo& p : c->properties) {
                 it->second.push_back({&p, types_.propertyWireName(cls, p.name)});
             }
         }
@@ -256,10 +257,17 @@ void ValueReader::readScalar(Remotable& record, const PropertyInfo& p, pugi::xml
 
 void ValueReader::setScalar(Remotable& record, const PropertyInfo& p, std::string text) {
     switch (p.type->kind) {
-        case TypeKind::Integer: p.setInteger(record, parseInteger(text)); break;
-        case TypeKind::Boolean: p.setBoolean(record, parseBoolean(text)); break;
-        case TypeKind::Text: p.setText(record, std::move(text)); break;
-        default: break;
+        case TypeKind::Integer:
+            p.setInteger(record, parseInteger(text));
+            break;
+        case TypeKind::Boolean:
+            p.setBoolean(record, parseBoolean(text));
+            break;
+        case TypeKind::Text:
+            p.setText(record, std::move(text));
+            break;
+        default:
+            break;
     }
 }
 

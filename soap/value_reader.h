@@ -4,9 +4,9 @@
 // Holds the per-response state: the id index and the decoded-objects table.
 #pragma once
 
-#include <pugixml.hpp>
 #include <cstdint>
 #include <memory>
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <unordered_map>

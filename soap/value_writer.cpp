@@ -135,8 +135,9 @@ void ValueWriter::writeTopRecord(pugi::xml_node anchor, pugi::xml_node parent,
     const WireName wire = types_.classToWire(cls);
     if (asMultiRef(cls)) {
         auto known = objectTable_.find(&record);
-        const int id = known != objectTable_.end() ? known->second
-                                                   : writeMultiRef(anchor, record, wire.name, wire.uri);
+        const int id = known != objectTable_.end()
+                           ? known->second
+                           : writeMultiRef(anchor, record, wire.name, wire.uri);
         parent.append_child(std::string(name).c_str())
             .append_attribute("href")
             .set_value(("#" + std::to_string(id)).c_str());
@@ -204,10 +205,17 @@ void ValueWriter::writeContent(pugi::xml_node anchor, pugi::xml_node element,
             if (p.has(ixOptional) && p.isStored != nullptr && !p.isStored(record)) continue;
             std::string text;
             switch (p.type->kind) {
-                case TypeKind::Integer: text = integerText(p.getInteger(record)); break;
-                case TypeKind::Boolean: text = booleanText(p.getBoolean(record)); break;
-                case TypeKind::Text: text = p.getText(record); break;
-                default: break;
+                case TypeKind::Integer:
+                    text = integerText(p.getInteger(record));
+                    break;
+                case TypeKind::Boolean:
+                    text = booleanText(p.getBoolean(record));
+                    break;
+                case TypeKind::Text:
+                    text = p.getText(record);
+                    break;
+                default:
+                    break;
             }
             if (p.has(ixText)) {
                 if (!text.empty()) element.append_child(pugi::node_pcdata).set_value(text.c_str());

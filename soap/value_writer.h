@@ -4,8 +4,8 @@
 // Holds the per-message state: generated prefixes, element ids, written records.
 #pragma once
 
-#include <pugixml.hpp>
 #include <cstdint>
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,7 +19,8 @@
 namespace soap {
 
 // A value to write: a scalar, a record (null for none) or an array.
-using Value = std::variant<std::int32_t, bool, std::string_view, const Remotable*, const ArrayBase*>;
+using Value =
+    std::variant<std::int32_t, bool, std::string_view, const Remotable*, const ArrayBase*>;
 
 class ValueWriter {
 public:
@@ -71,6 +72,8 @@ private:
 
 // Text forms of the scalar kinds.
 std::string integerText(std::int32_t value);
-inline std::string booleanText(bool value) { return value ? "true" : "false"; }
+inline std::string booleanText(bool value) {
+    return value ? "true" : "false";
+}
 
 }  // namespace soap

@@ -7,7 +7,9 @@ namespace soap::xml {
 namespace {
 constexpr std::string_view xmlNamespace = "http://www.w3.org/XML/1998/namespace";
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 }  // namespace
 
 std::string_view localName(std::string_view qualified) {
@@ -40,8 +42,7 @@ std::string_view namespaceOf(pugi::xml_node element) {
     return resolvePrefix(element, prefixOf(element.name()));
 }
 
-pugi::xml_attribute attribute(pugi::xml_node element, std::string_view ns,
-                              std::string_view local) {
+pugi::xml_attribute attribute(pugi::xml_node element, std::string_view ns, std::string_view local) {
     for (pugi::xml_attribute a : element.attributes()) {
         const std::string_view name = a.name();
         const auto colon = name.find(':');
@@ -59,8 +60,8 @@ pugi::xml_attribute unqualifiedAttribute(pugi::xml_node element, std::string_vie
 }
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return lower(x) == lower(y); });
 }
 
 }  // namespace soap::xml

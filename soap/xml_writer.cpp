@@ -9,11 +9,20 @@ namespace {
 void escapeText(std::string_view text, std::string& out) {
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '\r': out += "&#13;"; break;  // a parser would turn CR into LF
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '\r':
+                out += "&#13;";
+                break;  // a parser would turn CR into LF
+            default:
+                out += c;
         }
     }
 }
@@ -21,15 +30,30 @@ void escapeText(std::string_view text, std::string& out) {
 void escapeAttribute(std::string_view text, std::string& out) {
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
             // Attribute value normalisation would turn these into blanks.
-            case '\t': out += "&#9;"; break;
-            case '\n': out += "&#10;"; break;
-            case '\r': out += "&#13;"; break;
-            default: out += c;
+            case '\t':
+                out += "&#9;";
+                break;
+            case '\n':
+                out += "&#10;";
+                break;
+            case '\r':
+                out += "&#13;";
+                break;
+            default:
+                out += c;
         }
     }
 }
@@ -57,8 +81,11 @@ void closeTag(pugi::xml_node element, std::string& out) {
 void renderLeaf(pugi::xml_node node, std::string& out) {
     switch (node.type()) {
         case pugi::node_pcdata:
-        case pugi::node_cdata: escapeText(node.value(), out); break;
-        default: break;  // comments, processing instructions: not part of a message value
+        case pugi::node_cdata:
+            escapeText(node.value(), out);
+            break;
+        default:
+            break;  // comments, processing instructions: not part of a message value
     }
 }
 

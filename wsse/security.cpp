@@ -57,7 +57,8 @@ constexpr PropertyInfo usernameTokenProperties[] = {
             return static_cast<const UsernameToken&>(o).username().get();
         };
         p.setRecord = [](Remotable& o, std::shared_ptr<Remotable> v) {
-            static_cast<UsernameToken&>(o).setUsername(std::static_pointer_cast<Username>(v));
+            static_cast<UsernameToken&>(o).setUsername(
+                std::static_pointer_cast<Username>(std::move(v)));
         };
         return p;
     }(),
@@ -67,7 +68,8 @@ constexpr PropertyInfo usernameTokenProperties[] = {
             return static_cast<const UsernameToken&>(o).password().get();
         };
         p.setRecord = [](Remotable& o, std::shared_ptr<Remotable> v) {
-            static_cast<UsernameToken&>(o).setPassword(std::static_pointer_cast<Password>(v));
+            static_cast<UsernameToken&>(o).setPassword(
+                std::static_pointer_cast<Password>(std::move(v)));
         };
         return p;
     }(),
@@ -90,7 +92,8 @@ constexpr PropertyInfo securityProperties[] = {
             return static_cast<const Security&>(o).usernameToken().get();
         };
         p.setRecord = [](Remotable& o, std::shared_ptr<Remotable> v) {
-            static_cast<Security&>(o).setUsernameToken(std::static_pointer_cast<UsernameToken>(v));
+            static_cast<Security&>(o).setUsernameToken(
+                std::static_pointer_cast<UsernameToken>(std::move(v)));
         };
         return p;
     }(),
@@ -99,8 +102,8 @@ constexpr PropertyInfo securityProperties[] = {
 
 const soap::TypeInfo idType{"Id", module, soap::TypeKind::Text};
 
-const soap::TypeInfo AttributedString::staticType =
-    soap::recordType<AttributedString>("AttributedString", module, nullptr, attributedStringProperties);
+const soap::TypeInfo AttributedString::staticType = soap::recordType<AttributedString>(
+    "AttributedString", module, nullptr, attributedStringProperties);
 const soap::TypeInfo Username::staticType =
     soap::recordType<Username>("Username", module, &AttributedString::staticType);
 const soap::TypeInfo Password::staticType = soap::recordType<Password>(

@@ -14,7 +14,8 @@ inline constexpr std::string_view secextNamespace =
 inline constexpr std::string_view utilityNamespace =
     "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-utility-1.0.xsd";
 inline constexpr std::string_view passwordTextType =
-    "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-username-token-profile-1.0#PasswordText";
+    "http://docs.oasis-open.org/wss/2004/01/"
+    "oasis-200401-wss-username-token-profile-1.0#PasswordText";
 
 // The text type "Id" of the utility namespace.
 extern const soap::TypeInfo idType;

@@ -21,9 +21,9 @@ TEST(Records, NewParamsHoldDefaults) {
                       p.onlyKeys}) {
         EXPECT_FALSE(flag);
     }
-    for (const std::string* text : {&p.customization, &p.disabledTableLinks, &p.disabledTerms,
-                                    &p.enabledTableLinks, &p.enabledTerms, &p.globalOrderName,
-                                    &p.negatedTerms, &p.setValue, &p.userOrder}) {
+    for (const std::string* text :
+         {&p.customization, &p.disabledTableLinks, &p.disabledTerms, &p.enabledTableLinks,
+          &p.enabledTerms, &p.globalOrderName, &p.negatedTerms, &p.setValue, &p.userOrder}) {
         EXPECT_TRUE(text->empty());
     }
 }

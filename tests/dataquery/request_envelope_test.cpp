@@ -19,7 +19,8 @@ const std::string envelopeOpen =
     R"(<?xml version="1.0"?><SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/" )"
     R"(xmlns:xsd="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" )"
     R"(xmlns:SOAP-ENC="http://schemas.xmlsoap.org/soap/encoding/">)";
-const std::string encoding = R"(SOAP-ENV:encodingStyle="http://schemas.xmlsoap.org/soap/encoding/")";
+const std::string encoding =
+    R"(SOAP-ENV:encodingStyle="http://schemas.xmlsoap.org/soap/encoding/")";
 const std::string serviceNs = "http://dataquery.webtier.brelvo.com";
 const std::string typeNs = "urn:dataquery.webtier.brelvo.com";
 const std::string arrayNs = "http://localhost:9080/BrelvoWebTier/services/DataQueryService";
@@ -36,30 +37,55 @@ const std::string securityHeader =
 std::string paramsContent(int firm, int period, const std::string& arrayPrefix) {
     enum Kind { Record, ArrayKind, Text, Boolean, Integer };
     const std::vector<std::pair<std::string, Kind>> properties = {
-        {"browserFilters", Record},    {"columnFilters", ArrayKind},   {"customization", Text},
-        {"disableAllLinks", Boolean},  {"disableAllTerms", Boolean},   {"disabledTableLinks", Text},
-        {"disabledTerms", Text},       {"enabledTableLinks", Text},    {"enabledTerms", Text},
-        {"firm", Integer},             {"forceNoHint", Boolean},       {"forceSubqueryRownum", Boolean},
-        {"forceWhereRownum", Boolean}, {"globalOrderName", Text},      {"mainTableParams", Record},
-        {"maxRowCount", Integer},      {"negateAllTerms", Boolean},    {"negatedTerms", Text},
-        {"noJoins", Boolean},          {"noOrder", Boolean},           {"noSqlRowlimit", Boolean},
-        {"onlyKeys", Boolean},         {"parameterValues", ArrayKind}, {"period", Integer},
-        {"setValue", Text},            {"tableLinksParams", ArrayKind}, {"userOrder", Text},
+        {"browserFilters", Record},
+        {"columnFilters", ArrayKind},
+        {"customization", Text},
+        {"disableAllLinks", Boolean},
+        {"disableAllTerms", Boolean},
+        {"disabledTableLinks", Text},
+        {"disabledTerms", Text},
+        {"enabledTableLinks", Text},
+        {"enabledTerms", Text},
+        {"firm", Integer},
+        {"forceNoHint", Boolean},
+        {"forceSubqueryRownum", Boolean},
+        {"forceWhereRownum", Boolean},
+        {"globalOrderName", Text},
+        {"mainTableParams", Record},
+        {"maxRowCount", Integer},
+        {"negateAllTerms", Boolean},
+        {"negatedTerms", Text},
+        {"noJoins", Boolean},
+        {"noOrder", Boolean},
+        {"noSqlRowlimit", Boolean},
+        {"onlyKeys", Boolean},
+        {"parameterValues", ArrayKind},
+        {"period", Integer},
+        {"setValue", Text},
+        {"tableLinksParams", ArrayKind},
+        {"userOrder", Text},
         {"variableValues", ArrayKind},
     };
     std::string out;
     for (const auto& [name, kind] : properties) {
         switch (kind) {
-            case Record: out += "<" + name + " xsi:nil=\"true\"/>"; break;
+            case Record:
+                out += "<" + name + " xsi:nil=\"true\"/>";
+                break;
             case ArrayKind:
                 out += "<" + name + R"( xsi:type="SOAP-ENC:Array" SOAP-ENC:arrayType=")" +
                        arrayPrefix + ":item[0]\"/>";
                 break;
-            case Text: out += "<" + name + " xsi:type=\"xsd:string\"/>"; break;
-            case Boolean: out += "<" + name + " xsi:type=\"xsd:boolean\">false</" + name + ">"; break;
+            case Text:
+                out += "<" + name + " xsi:type=\"xsd:string\"/>";
+                break;
+            case Boolean:
+                out += "<" + name + " xsi:type=\"xsd:boolean\">false</" + name + ">";
+                break;
             case Integer: {
                 const int value = name == "firm" ? firm : name == "period" ? period : 0;
-                out += "<" + name + " xsi:type=\"xsd:int\">" + std::to_string(value) + "</" + name + ">";
+                out += "<" + name + " xsi:type=\"xsd:int\">" + std::to_string(value) + "</" + name +
+                       ">";
                 break;
             }
         }

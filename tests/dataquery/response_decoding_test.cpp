@@ -24,8 +24,8 @@ std::shared_ptr<Result> decode(const std::string& body, Operation op = Operation
     return std::static_pointer_cast<Result>(context.result);
 }
 
-std::string envelope(const std::string& body, const std::string& ns =
-                                                   "http://schemas.xmlsoap.org/soap/envelope/") {
+std::string envelope(const std::string& body,
+                     const std::string& ns = "http://schemas.xmlsoap.org/soap/envelope/") {
     return R"(<?xml version="1.0"?><e:Envelope xmlns:e=")" + ns +
            R"(" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xmlns:xsd="http://www.w3.org/2001/XMLSchema">)" +
            body + "</e:Envelope>";
@@ -130,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"first-fault.http",
                   "DataQueryService: forced fault for the query 'FAULT' (operation first)",
                   "soapenv:Server", true},
-        FaultCase{"test-wrong-password.http", "WS-Security check failed: wrong user name or password",
+        FaultCase{"test-wrong-password.http",
+                  "WS-Security check failed: wrong user name or password",
                   "ns1:FailedAuthentication", false},
         FaultCase{"test-no-header.http",
                   "WS-Security check failed: the request has no wsse:Security header block",
@@ -164,7 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ReturnCase{"OnlyChildAnyNameFollowsHref",
                    envelope("<e:Body><x:anything xmlns:x=\"urn:x\"><whatever href=\"#a\"/>"
-                            "</x:anything>" + resultRecord + "</e:Body>"),
+                            "</x:anything>" +
+                            resultRecord + "</e:Body>"),
                    true, "picked"},
         ReturnCase{"TwoChildrenNeitherResultNorReturn",
                    envelope("<e:Body><resp><one href=\"#a\"/><two href=\"#a\"/></resp>" +
@@ -177,24 +179,27 @@ INSTANTIATE_TEST_SUITE_P(
         ReturnCase{"ResponseWithoutChildren", envelope("<e:Body><resp/></e:Body>"), false, ""},
         ReturnCase{"BodyWithOnlyWhitespace", envelope("<e:Body>  \n </e:Body>"), false, ""},
         ReturnCase{"EnvelopeWithoutBody", envelope("<e:Other/>"), false, ""},
-        ReturnCase{"NilReturn", envelope("<e:Body><resp><return xsi:nil=\"true\"/></resp></e:Body>"),
-                   false, ""},
-        ReturnCase{"Soap12Envelope",
-                   envelope("<e:Body><resp><return href=\"#a\"/></resp>" + resultRecord + "</e:Body>",
-                            "http://www.w3.org/2003/05/soap-envelope"),
-                   true, "picked"},
+        ReturnCase{"NilReturn",
+                   envelope("<e:Body><resp><return xsi:nil=\"true\"/></resp></e:Body>"), false, ""},
+        ReturnCase{
+            "Soap12Envelope",
+            envelope("<e:Body><resp><return href=\"#a\"/></resp>" + resultRecord + "</e:Body>",
+                     "http://www.w3.org/2003/05/soap-envelope"),
+            true, "picked"},
         ReturnCase{"FaultNotFirstIsNoFault",
                    envelope("<e:Body><resp><return><errorMessage>first</errorMessage></return>"
                             "</resp><e:Fault><faultstring>x</faultstring></e:Fault></e:Body>"),
                    true, "first"},
-        ReturnCase{"HeaderAfterBodyWithPrefixedMustUnderstand",
-                   envelope("<e:Body><resp/></e:Body><e:Header><h e:mustUnderstand=\"1\"/></e:Header>"),
-                   false, ""},
+        ReturnCase{
+            "HeaderAfterBodyWithPrefixedMustUnderstand",
+            envelope("<e:Body><resp/></e:Body><e:Header><h e:mustUnderstand=\"1\"/></e:Header>"),
+            false, ""},
         ReturnCase{"HrefToMissingIdGivesDefaults",
                    envelope("<e:Body><resp><return href=\"#nowhere\"/></resp></e:Body>"), true, ""},
-        ReturnCase{"IdsCompareWithoutLetterCase",
-                   envelope("<e:Body><resp><return href=\"#A\"/></resp>" + resultRecord + "</e:Body>"),
-                   true, "picked"}),
+        ReturnCase{
+            "IdsCompareWithoutLetterCase",
+            envelope("<e:Body><resp><return href=\"#A\"/></resp>" + resultRecord + "</e:Body>"),
+            true, "picked"}),
     [](const testing::TestParamInfo<ReturnCase>& info) { return std::string(info.param.name); });
 
 struct ErrorCase {
@@ -222,26 +227,31 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"WrongRootNamespace", R"(<Envelope xmlns="urn:other"/>)",
                   "DocumentElement http://schemas.xmlsoap.org/soap/envelope/:Envelope expected, "
                   "urn:other:Envelope found"},
-        ErrorCase{"WrongRootName", R"(<a:Letter xmlns:a="http://schemas.xmlsoap.org/soap/envelope/"/>)",
+        ErrorCase{"WrongRootName",
+                  R"(<a:Letter xmlns:a="http://schemas.xmlsoap.org/soap/envelope/"/>)",
                   "DocumentElement http://schemas.xmlsoap.org/soap/envelope/:Envelope expected, "
                   "http://schemas.xmlsoap.org/soap/envelope/:Letter found"},
         ErrorCase{"EnvelopeWithoutChildren", envelope(""), "Invalid SOAP request"},
         ErrorCase{"TwoBodies", envelope("<e:Body/><e:Body/>"), "Invalid SOAP response"},
-        ErrorCase{"TwoHeaders", envelope("<e:Header/><e:Header/><e:Body/>"), "Invalid SOAP response"},
+        ErrorCase{"TwoHeaders", envelope("<e:Header/><e:Header/><e:Body/>"),
+                  "Invalid SOAP response"},
         ErrorCase{"MustUnderstandOne", envelope("<e:Header><Sec mustUnderstand=\"1\"/></e:Header>"),
                   "Soap header Sec with attribute 'mustUnderstand' set to true was not handled"},
-        ErrorCase{"MustUnderstandTrueInCapitals",
-                  envelope("<e:Header><w:Security xmlns:w=\"urn:w\" mustUnderstand=\"TRUE\"/>"
-                           "</e:Header><e:Body/>"),
-                  "Soap header Security with attribute 'mustUnderstand' set to true was not handled"},
+        ErrorCase{
+            "MustUnderstandTrueInCapitals",
+            envelope("<e:Header><w:Security xmlns:w=\"urn:w\" mustUnderstand=\"TRUE\"/>"
+                     "</e:Header><e:Body/>"),
+            "Soap header Security with attribute 'mustUnderstand' set to true was not handled"},
         ErrorCase{"FaultWithoutFaultstring",
-                  envelope("<e:Body><e:Fault><faultcode>x:Client</faultcode></e:Fault></e:Body>"), ""},
+                  envelope("<e:Body><e:Fault><faultcode>x:Client</faultcode></e:Fault></e:Body>"),
+                  ""},
         ErrorCase{"BooleanThatIsNoBoolean",
                   envelope("<e:Body><r><return><successful>yes</successful></return></r></e:Body>"),
                   "Invalid property element: "},
-        ErrorCase{"NilBoolean",
-                  envelope("<e:Body><r><return><successful xsi:nil=\"true\"/></return></r></e:Body>"),
-                  "Invalid property element: "}),
+        ErrorCase{
+            "NilBoolean",
+            envelope("<e:Body><r><return><successful xsi:nil=\"true\"/></return></r></e:Body>"),
+            "Invalid property element: "}),
     [](const testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
 
 TEST(ResponseErrors, MustUnderstandFaultCode) {
@@ -255,8 +265,8 @@ TEST(ResponseErrors, MustUnderstandFaultCode) {
 
 TEST(ResponseErrors, IntegersOutsideThe32BitRangeOrMalformedAreConversionErrors) {
     for (const std::string text : {"2147483648", "-2147483649", "12a", "", "0x10", "+-1"}) {
-        const std::string body = envelope("<e:Body><r><return><rowCount>" + text +
-                                          "</rowCount></return></r></e:Body>");
+        const std::string body =
+            envelope("<e:Body><r><return><rowCount>" + text + "</rowCount></return></r></e:Body>");
         try {
             decode<DataQueryCountResult>(body, Operation::getRowCount);
             ADD_FAILURE() << text;
@@ -264,8 +274,11 @@ TEST(ResponseErrors, IntegersOutsideThe32BitRangeOrMalformedAreConversionErrors)
             EXPECT_EQ(error.what(), "''" + text + "'' is not a valid integer value");
         }
     }
-    for (const auto& [text, value] : std::vector<std::pair<std::string, int>>{
-             {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}, {"+7", 7}, {" 42\n", 42}}) {
+    for (const auto& [text, value] :
+         std::vector<std::pair<std::string, int>>{{"2147483647", 2147483647},
+                                                  {"-2147483648", -2147483647 - 1},
+                                                  {"+7", 7},
+                                                  {" 42\n", 42}}) {
         const auto result = decode<DataQueryCountResult>(
             envelope("<e:Body><r><return><rowCount>" + text + "</rowCount></return></r></e:Body>"),
             Operation::getRowCount);

@@ -38,13 +38,18 @@ TEST(ValueWriting, ArrayOfTwoElementRecordsAsReferencesAndItemElements) {
         params.columnFilters.push_back(filter);
     }
     const std::string body = bodyOf(Operation::test, {&params});
-    EXPECT_TRUE(contains(body, R"(<columnFilters xsi:type="SOAP-ENC:Array" SOAP-ENC:arrayType="NS3:item[2]">)"
-                               R"(<item href="#2"/><item href="#3"/></columnFilters>)"))
+    EXPECT_TRUE(contains(
+        body, R"(<columnFilters xsi:type="SOAP-ENC:Array" SOAP-ENC:arrayType="NS3:item[2]">)"
+              R"(<item href="#2"/><item href="#3"/></columnFilters>)"))
         << body;
-    EXPECT_TRUE(contains(body, R"(<NS3:item id="2" xsi:type="NS3:item"><columnName xsi:type="xsd:string">A</columnName>)"
-                               R"(<operator xsi:type="xsd:int">3</operator>)"))
+    EXPECT_TRUE(contains(
+        body,
+        R"(<NS3:item id="2" xsi:type="NS3:item"><columnName xsi:type="xsd:string">A</columnName>)"
+        R"(<operator xsi:type="xsd:int">3</operator>)"))
         << body;
-    EXPECT_TRUE(contains(body, R"(<NS3:item id="3" xsi:type="NS3:item"><columnName xsi:type="xsd:string">B</columnName>)"));
+    EXPECT_TRUE(contains(
+        body,
+        R"(<NS3:item id="3" xsi:type="NS3:item"><columnName xsi:type="xsd:string">B</columnName>)"));
 }
 
 TEST(ValueWriting, SharedRecordIsWrittenOnceAndBothReferencesPointAtIt) {
@@ -70,7 +75,8 @@ TEST(ValueWriting, PropertyRecordNamedAfterPropertyWithSubclassType) {
     const std::string body = bodyOf(Operation::test, {&params});
     // browserFilters first: its multi-reference element follows the params element.
     EXPECT_TRUE(contains(body, R"(<browserFilters href="#2"/>)")) << body;
-    EXPECT_TRUE(contains(body, R"(<NS2:browserFilters id="2" xsi:type="NS2:DataQueryBrowserFilters">)"));
+    EXPECT_TRUE(
+        contains(body, R"(<NS2:browserFilters id="2" xsi:type="NS2:DataQueryBrowserFilters">)"));
     EXPECT_TRUE(contains(body, R"(<item href="#3"/><item xsi:nil="true"/>)"));
     EXPECT_TRUE(contains(body, R"(<type xsi:type="xsd:string">T&amp;&lt;"x"</type>)")) << body;
     EXPECT_TRUE(contains(body, R"(<NS2:mainTableParams id="4" xsi:type="NS3:item">)")) << body;
@@ -78,9 +84,9 @@ TEST(ValueWriting, PropertyRecordNamedAfterPropertyWithSubclassType) {
 
 TEST(ValueWriting, NilParamsAndTextThatSurvivesParsing) {
     const std::string text = "a&b<c>\"d\"\te\r\nf";
-    const std::string request = requestOf(
-        Operation::first,
-        {std::string_view(text), static_cast<const soap::Remotable*>(nullptr), -5, true});
+    const std::string request =
+        requestOf(Operation::first,
+                  {std::string_view(text), static_cast<const soap::Remotable*>(nullptr), -5, true});
     const std::string body = request;
     EXPECT_TRUE(contains(body, R"(<params xsi:nil="true"/>)"));
     EXPECT_TRUE(contains(body, R"(<maxCount xsi:type="xsd:int">-5</maxCount>)"));
@@ -96,7 +102,8 @@ std::shared_ptr<DataQueryResult> read(const std::string& elements) {
     const std::string body =
         R"(<e:Envelope xmlns:e="http://schemas.xmlsoap.org/soap/envelope/" )"
         R"(xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xmlns:t="urn:dataquery.webtier.brelvo.com">)"
-        R"(<e:Body><r><return href="#r"/></r>)" + elements + "</e:Body></e:Envelope>";
+        R"(<e:Body><r><return href="#r"/></r>)" +
+        elements + "</e:Body></e:Envelope>";
     soap::MessageEncoder encoder;
     soap::CallContext context;
     encoder.readResponse(body, DataQueryService::interfaceInfo,
@@ -115,8 +122,9 @@ TEST(ValueReading, ArraySizeComesFromChildrenNotDeclaration) {
 }
 
 TEST(ValueReading, UnrelatedOrUnknownTypeGivesDeclaredClass) {
-    const auto result = read(R"(<m id="r" xsi:type="t:DataQueryCountResult"><rows>)"
-                             R"(<i xsi:type="t:Nothing"/><i xsi:type="t:DataQueryResult"/></rows></m>)");
+    const auto result =
+        read(R"(<m id="r" xsi:type="t:DataQueryCountResult"><rows>)"
+             R"(<i xsi:type="t:Nothing"/><i xsi:type="t:DataQueryResult"/></rows></m>)");
     ASSERT_TRUE(result);
     EXPECT_EQ(&result->typeInfo(), &DataQueryResult::staticType);
     EXPECT_EQ(&result->rows[0]->typeInfo(), &item7::staticType);
@@ -143,8 +151,9 @@ TEST(ValueReading, TextWithChildElementsReadsAsTheirXml) {
 }
 
 TEST(ValueReading, RepeatedReferencesShareOneRecord) {
-    const auto result = read(R"(<m id="r"><rows><i href="#row"/><i href="#row"/><i href="#ROW"/></rows></m>)"
-                             R"(<row id="row"><primaryKey>9</primaryKey></row>)");
+    const auto result =
+        read(R"(<m id="r"><rows><i href="#row"/><i href="#row"/><i href="#ROW"/></rows></m>)"
+             R"(<row id="row"><primaryKey>9</primaryKey></row>)");
     ASSERT_EQ(result->rows.size(), 3U);
     EXPECT_EQ(result->rows[0], result->rows[1]);
     EXPECT_EQ(result->rows[0], result->rows[2]);
@@ -153,7 +162,8 @@ TEST(ValueReading, RepeatedReferencesShareOneRecord) {
 
 TEST(ValueReading, IdDecodedAsOneClassIsReadAfreshWhereAnotherIsDeclared) {
     // "#r" is the result itself; as a row it must become a row, never the result record.
-    const auto result = read(R"(<m id="r"><errorMessage>E</errorMessage><rows><i href="#r"/></rows></m>)");
+    const auto result =
+        read(R"(<m id="r"><errorMessage>E</errorMessage><rows><i href="#r"/></rows></m>)");
     ASSERT_EQ(result->rows.size(), 1U);
     ASSERT_TRUE(result->rows[0]);
     EXPECT_EQ(&result->rows[0]->typeInfo(), &item7::staticType);
@@ -161,8 +171,9 @@ TEST(ValueReading, IdDecodedAsOneClassIsReadAfreshWhereAnotherIsDeclared) {
 }
 
 TEST(ValueReading, DuplicateIdsKeepTheFirstInDocumentOrder) {
-    const auto result = read(R"(<m id="r"><rows><i href="#d"/></rows></m>)"
-                             R"(<a id="d"><primaryKey>1</primaryKey></a><b id="d"><primaryKey>2</primaryKey></b>)");
+    const auto result =
+        read(R"(<m id="r"><rows><i href="#d"/></rows></m>)"
+             R"(<a id="d"><primaryKey>1</primaryKey></a><b id="d"><primaryKey>2</primaryKey></b>)");
     EXPECT_EQ(result->rows[0]->primaryKey, 1);
 }
 

@@ -19,11 +19,13 @@ std::string generateFirstResponse(int rows, int columns) {
     const int successfulId = nextId++;
     out += R"(<multiRef id="id0")";
     out += multiRefAttributes;
-    out += R"( xsi:type="ns2:DataQueryResult"><errorMessage xsi:type="soapenc:string" xsi:nil="true"/>)";
+    out +=
+        R"( xsi:type="ns2:DataQueryResult"><errorMessage xsi:type="soapenc:string" xsi:nil="true"/>)";
     out += R"(<rows soapenc:arrayType="ns2:DataQueryResultRow[)" + std::to_string(rows) +
            R"(]" xsi:type="soapenc:Array">)";
     const int firstRowId = nextId;
-    for (int r = 0; r < rows; ++r) out += R"(<rows href="#id)" + std::to_string(firstRowId + r) + "\"/>";
+    for (int r = 0; r < rows; ++r)
+        out += R"(<rows href="#id)" + std::to_string(firstRowId + r) + "\"/>";
     nextId += rows;
     out += R"(</rows><successful href="#id)" + std::to_string(successfulId) + "\"/></multiRef>";
     out += R"(<multiRef id="id)" + std::to_string(successfulId) + "\"" + multiRefAttributes +
@@ -32,9 +34,10 @@ std::string generateFirstResponse(int rows, int columns) {
         const int keyId = nextId++;
         const int firstColumnId = nextId;
         nextId += columns;
-        out += R"(<multiRef id="id)" + std::to_string(firstRowId + r) + "\"" + multiRefAttributes +
-               R"( xsi:type="ns2:DataQueryResultRow"><columns soapenc:arrayType="ns2:DataQueryRowProperty[)" +
-               std::to_string(columns) + R"(]" xsi:type="soapenc:Array">)";
+        out +=
+            R"(<multiRef id="id)" + std::to_string(firstRowId + r) + "\"" + multiRefAttributes +
+            R"( xsi:type="ns2:DataQueryResultRow"><columns soapenc:arrayType="ns2:DataQueryRowProperty[)" +
+            std::to_string(columns) + R"(]" xsi:type="soapenc:Array">)";
         for (int c = 0; c < columns; ++c) {
             out += R"(<columns href="#id)" + std::to_string(firstColumnId + c) + "\"/>";
         }
@@ -42,13 +45,14 @@ std::string generateFirstResponse(int rows, int columns) {
         out += R"(<multiRef id="id)" + std::to_string(keyId) + "\"" + multiRefAttributes +
                R"( xsi:type="xsd:int">)" + std::to_string(r + 1) + "</multiRef>";
         for (int c = 0; c < columns; ++c) {
-            out += R"(<multiRef id="id)" + std::to_string(firstColumnId + c) + "\"" +
-                   multiRefAttributes +
-                   R"( xsi:type="ns2:DataQueryRowProperty"><columnAlias xsi:type="soapenc:string">COL)" +
-                   std::to_string(c) +
-                   R"(</columnAlias><columnType xsi:type="soapenc:string">String</columnType>)"
-                   R"(<columnValue xsi:type="soapenc:string">Value )" +
-                   std::to_string(r) + "/" + std::to_string(c) + "</columnValue></multiRef>";
+            out +=
+                R"(<multiRef id="id)" + std::to_string(firstColumnId + c) + "\"" +
+                multiRefAttributes +
+                R"( xsi:type="ns2:DataQueryRowProperty"><columnAlias xsi:type="soapenc:string">COL)" +
+                std::to_string(c) +
+                R"(</columnAlias><columnType xsi:type="soapenc:string">String</columnType>)"
+                R"(<columnValue xsi:type="soapenc:string">Value )" +
+                std::to_string(r) + "/" + std::to_string(c) + "</columnValue></multiRef>";
         }
     }
     out += "</soapenv:Body></soapenv:Envelope>";

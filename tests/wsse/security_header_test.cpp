@@ -16,13 +16,15 @@ struct Loop : soap::SoapHeader {
     std::shared_ptr<Loop> next;
 };
 constexpr soap::PropertyInfo loopProperties[] = {soap::field<&Loop::next>("next")};
-const soap::TypeInfo Loop::staticType = soap::recordType<Loop>("Loop", "tests", nullptr, loopProperties);
+const soap::TypeInfo Loop::staticType =
+    soap::recordType<Loop>("Loop", "tests", nullptr, loopProperties);
 
 using dataquery::DataQueryService;
 using dataquery::Operation;
 
 const std::string passwordType =
-    "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-username-token-profile-1.0#PasswordText";
+    "http://docs.oasis-open.org/wss/2004/01/"
+    "oasis-200401-wss-username-token-profile-1.0#PasswordText";
 
 // The Header element of a `test` request carrying the given blocks.
 std::string headerOf(const std::vector<soap::SoapHeader*>& blocks) {
@@ -65,28 +67,33 @@ TEST_P(SecurityBlock, IsWrittenExactly) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SecurityBlock,
     testing::Values(
-        HeaderCase{"AsTheTestActionBuildsIt", [](wsse::Security&) {},
-                   R"(<NS1:Security xsi:type="NS1:Security"><NS1:UsernameToken xsi:type="NS1:UsernameToken" Id="">)" +
-                       userElement + passwordElement + "</NS1:UsernameToken></NS1:Security>"},
-        HeaderCase{"TokenIdAndEmptyUsernameId",
-                   [](wsse::Security& s) {
-                       s.usernameToken()->setId("tok-1");
-                       s.usernameToken()->username()->setId("");
-                   },
-                   R"(<NS1:Security xsi:type="NS1:Security"><NS1:UsernameToken xsi:type="NS1:UsernameToken" Id="tok-1">)"
-                   R"(<NS1:Username xsi:type="NS1:Username" Id="">admin</NS1:Username>)" +
-                       passwordElement + "</NS1:UsernameToken></NS1:Security>"},
-        HeaderCase{"NoToken", [](wsse::Security& s) { s.setUsernameToken(nullptr); },
-                   R"(<NS1:Security xsi:type="NS1:Security"><UsernameToken xsi:nil="true"/></NS1:Security>)"},
-        HeaderCase{"MarkupInNameAndPassword",
-                   [](wsse::Security& s) {
-                       s.usernameToken()->username()->setText("a&b<c");
-                       s.usernameToken()->password()->setText("p\"w&<>\r");
-                   },
-                   R"(<NS1:Security xsi:type="NS1:Security"><NS1:UsernameToken xsi:type="NS1:UsernameToken" Id="">)"
-                   R"(<NS1:Username xsi:type="NS1:Username">a&amp;b&lt;c</NS1:Username>)"
-                   R"(<NS1:Password xsi:type="NS1:Password" Type=")" +
-                       passwordType + R"(">p"w&amp;&lt;&gt;&#13;</NS1:Password></NS1:UsernameToken></NS1:Security>)"}),
+        HeaderCase{
+            "AsTheTestActionBuildsIt", [](wsse::Security&) {},
+            R"(<NS1:Security xsi:type="NS1:Security"><NS1:UsernameToken xsi:type="NS1:UsernameToken" Id="">)" +
+                userElement + passwordElement + "</NS1:UsernameToken></NS1:Security>"},
+        HeaderCase{
+            "TokenIdAndEmptyUsernameId",
+            [](wsse::Security& s) {
+                s.usernameToken()->setId("tok-1");
+                s.usernameToken()->username()->setId("");
+            },
+            R"(<NS1:Security xsi:type="NS1:Security"><NS1:UsernameToken xsi:type="NS1:UsernameToken" Id="tok-1">)"
+            R"(<NS1:Username xsi:type="NS1:Username" Id="">admin</NS1:Username>)" +
+                passwordElement + "</NS1:UsernameToken></NS1:Security>"},
+        HeaderCase{
+            "NoToken", [](wsse::Security& s) { s.setUsernameToken(nullptr); },
+            R"(<NS1:Security xsi:type="NS1:Security"><UsernameToken xsi:nil="true"/></NS1:Security>)"},
+        HeaderCase{
+            "MarkupInNameAndPassword",
+            [](wsse::Security& s) {
+                s.usernameToken()->username()->setText("a&b<c");
+                s.usernameToken()->password()->setText("p\"w&<>\r");
+            },
+            R"(<NS1:Security xsi:type="NS1:Security"><NS1:UsernameToken xsi:type="NS1:UsernameToken" Id="">)"
+            R"(<NS1:Username xsi:type="NS1:Username">a&amp;b&lt;c</NS1:Username>)"
+            R"(<NS1:Password xsi:type="NS1:Password" Type=")" +
+                passwordType +
+                R"(">p"w&amp;&lt;&gt;&#13;</NS1:Password></NS1:UsernameToken></NS1:Security>)"}),
     [](const testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.name); });
 
 TEST(SecurityHeader, MustUnderstandAndActorAttributesOnTheBlock) {
@@ -95,8 +102,10 @@ TEST(SecurityHeader, MustUnderstandAndActorAttributesOnTheBlock) {
     security->actor = "urn:gate";
     const std::string header = headerOf({security.get()});
     EXPECT_NE(header.find(R"(</NS1:Security>)"), std::string::npos);
-    EXPECT_EQ(header.find(R"(<NS1:Security xsi:type="NS1:Security" SOAP-ENV:mustUnderstand="1" SOAP-ENV:actor="urn:gate">)"),
-              header.find("<NS1:Security"));
+    EXPECT_EQ(
+        header.find(
+            R"(<NS1:Security xsi:type="NS1:Security" SOAP-ENV:mustUnderstand="1" SOAP-ENV:actor="urn:gate">)"),
+        header.find("<NS1:Security"));
 }
 
 TEST(SecurityHeader, PasswordWithoutTypeHasNoTypeAttribute) {
@@ -122,9 +131,10 @@ TEST(SecurityHeader, InlineRecordThatContainsItselfIsRefused) {
         headerOf({loop.get()});
         ADD_FAILURE() << "no error raised";
     } catch (const soap::SoapMessageError& error) {
-        EXPECT_STREQ(error.what(),
-                     "Must enable multiref output for objects when serializing a graph of objects - "
-                     "(Loop)");
+        EXPECT_STREQ(
+            error.what(),
+            "Must enable multiref output for objects when serializing a graph of objects - "
+            "(Loop)");
     }
     loop->next.reset();  // break the cycle so the test leaks nothing
 }
