@@ -1,0 +1,253 @@
+#include "soap/http_transport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "soap/errors.h"
+
+namespace soap {
+
+namespace {
+
+// The state of one transfer that libcurl's callbacks work on.
+struct Transfer {
+    std::string_view request;
+    std::int64_t sent = 0;
+    std::int64_t pieceSize = 0;
+    std::string body;
+    HttpResponseHead* head = nullptr;
+};
+
+bool isStatusError(int status) {
+    return status >= 300 && status != 500;
+}
+
+size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
+    static_cast<Transfer*>(user)->head->addLine(std::string_view(data, size * count));
+    return size * count;
+}
+
+size_t onBodyPiece(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    // An error status ends the exchange with its own message; its body is not wanted.
+    if (isStatusError(transfer->head->status)) return 0;
+    transfer->body.append(data, size * count);
+    return size * count;
+}
+
+// Hands out the request in pieces of at most pieceSize bytes.
+size_t onRequestPiece(char* buffer, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    const auto remaining = static_cast<std::int64_t>(transfer->request.size()) - transfer->sent;
+    const auto piece =
+        std::min({remaining, transfer->pieceSize, static_cast<std::int64_t>(size * count)});
+    std::memcpy(buffer, transfer->request.data() + transfer->sent, static_cast<size_t>(piece));
+    transfer->sent += piece;
+    return static_cast<size_t>(piece);
+}
+
+// libcurl rewinds the body when it has to send the request again (authentication).
+int onRewind(void* user, curl_off_t offset, int origin) {
+    auto* transfer = static_cast<Transfer*>(user);
+    if (origin != SEEK_SET || offset < 0 ||
+        offset > static_cast<curl_off_t>(transfer->request.size())) {
+        return CURL_SEEKFUNC_CANTSEEK;
+    }
+    transfer->sent = offset;
+    return CURL_SEEKFUNC_OK;
+}
+
+std::string invalidUrlMessage(const std::string& url) {
+    return "Invalid url '" + url + "' - only supports 'http' and 'https' schemes";
+}
+
+std::string urlPart(CURLU* parts, CURLUPart part) {
+    char* value = nullptr;
+    if (curl_url_get(parts, part, &value, 0) != CURLUE_OK || value == nullptr) return {};
+    std::string text(value);
+    curl_free(value);
+    return text;
+}
+
+struct SlistFree {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using HeaderList = std::unique_ptr<curl_slist, SlistFree>;
+
+void appendHeader(HeaderList& list, const std::string& line) {
+    curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+    if (grown == nullptr) throw HttpTransportError("Out of memory while building the request");
+    (void)list.release();
+    list.reset(grown);
+}
+
+}  // namespace
+
+bool hasControlCharacter(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7F;
+    });
+}
+
+void HttpTransport::setUrl(const std::string& url) {
+    std::string host, target;
+    int port = 0;
+    if (!url.empty()) {
+        // libcurl's parser refuses control characters, so no URL can split a request line.
+        std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parts(curl_url(), &curl_url_cleanup);
+        if (!parts || hasControlCharacter(url) ||
+            curl_url_set(parts.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+            throw HttpTransportError(invalidUrlMessage(url));
+        }
+        const std::string scheme = urlPart(parts.get(), CURLUPART_SCHEME);
+        if (scheme != "http" && scheme != "https") throw HttpTransportError(invalidUrlMessage(url));
+        host = urlPart(parts.get(), CURLUPART_HOST);
+        char* portText = nullptr;
+        if (curl_url_get(parts.get(), CURLUPART_PORT, &portText, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+            port = std::atoi(portText);
+            curl_free(portText);
+        }
+        target = urlPart(parts.get(), CURLUPART_PATH);
+        if (const std::string query = urlPart(parts.get(), CURLUPART_QUERY); !query.empty()) {
+            target += "?" + query;
+        }
+    }
+    url_ = url;
+    host_ = std::move(host);
+    port_ = port;
+    target_ = std::move(target);
+    curl_.close();
+}
+
+std::string HttpTransport::actionAsSent() const {
+    if (!soapAction.empty()) return soapAction;
+    return (options & NoValueForEmptySoapAction) != 0 ? std::string() : std::string("\"\"");
+}
+
+std::string HttpTransport::execute(std::string_view request) {
+    return exchange(Verb::Post, request);
+}
+
+std::string HttpTransport::get() {
+    if (url_.empty()) throw HttpTransportError("No URL was specified for 'GET'");
+    struct CloseAfter {
+        CurlHandle& handle;
+        ~CloseAfter() { handle.close(); }
+    } closeAfter{curl_};
+    return exchange(Verb::Get, {});
+}
+
+void HttpTransport::applySettings(CURL* curl, char* errorBuffer) {
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_URL, url_.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
+    if (!userName.empty()) {
+        curl_easy_setopt(curl, CURLOPT_USERNAME, userName.c_str());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
+    }
+    if (!proxyServer.empty()) {
+        curl_easy_setopt(curl, CURLOPT_PROXY, proxyServer.c_str());
+        std::string bypass = proxyBypass;
+        std::replace(bypass.begin(), bypass.end(), ';', ',');
+        curl_easy_setopt(curl, CURLOPT_NOPROXY, bypass.c_str());
+    }
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+                     connectTimeout > 0 ? connectTimeout : defaultConnectTimeoutMs);
+    // libcurl has one stall window for both directions and counts it in whole
+    // seconds: take the longer configured one so neither direction is cut short.
+    // There is deliberately no total time limit: a response that keeps flowing may run long.
+    const long stallMs = std::max(sendTimeout, receiveTimeout) > 0
+                             ? std::max(sendTimeout, receiveTimeout)
+                             : defaultStallTimeoutMs;
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, (stallMs + 999) / 1000));
+}
+
+std::string HttpTransport::exchange(Verb verb, std::string_view request) {
+    // A header line must never be split by what a service description supplied.
+    if (hasControlCharacter(soapAction)) {
+        throw HttpTransportError("Invalid SOAPAction - control characters are not allowed");
+    }
+    CURL* curl = curl_.fresh();
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    head_ = {};
+    Transfer transfer{request, 0, maxSinglePostSize, {}, &head_};
+    applySettings(curl, errorBuffer);
+
+    HeaderList headers;
+    if (verb == Verb::Post) {
+        const std::string action = actionAsSent();
+        if ((options & NoSoapActionHeader) == 0) {
+            // libcurl writes "Name;" as a header without value; "Name:" would remove it.
+            appendHeader(headers, action.empty()
+                                      ? "SOAPAction;"
+                                      : "SOAPAction: \"" + (action == "\"\"" ? "" : action) + "\"");
+        }
+        appendHeader(headers, utf8InHeader ? "Content-Type: text/xml; charset=\"utf-8\""
+                                           : "Content-Type: text/xml");
+        appendHeader(headers, "Accept:");
+        appendHeader(headers, "Expect:");
+        const auto size = static_cast<curl_off_t>(request.size());
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, size);
+        if (size <= maxSinglePostSize) {
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.data());
+        } else {
+            // Declared length and pieces of maxSinglePostSize: never chunked, no copy of the body.
+            if (maxSinglePostSize >= 16 * 1024 && maxSinglePostSize <= 2 * 1024 * 1024) {
+                curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE,
+                                 static_cast<long>(maxSinglePostSize));
+            }
+            curl_easy_setopt(curl, CURLOPT_READFUNCTION, onRequestPiece);
+            curl_easy_setopt(curl, CURLOPT_READDATA, &transfer);
+            curl_easy_setopt(curl, CURLOPT_SEEKFUNCTION, onRewind);
+            curl_easy_setopt(curl, CURLOPT_SEEKDATA, &transfer);
+        }
+    } else {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        appendHeader(headers, "Accept: */*");
+    }
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeaderLine);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBodyPiece);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+
+    const CURLcode result = curl_easy_perform(curl);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    try {
+        if (isStatusError(head_.status)) {
+            throw HttpTransportError(
+                head_.reason + " (" + std::to_string(head_.status) + ") - '" + url_ + "'",
+                head_.status);
+        }
+        if (result != CURLE_OK) raiseClientError(result, errorBuffer);
+        if (verb == Verb::Post && isRefusedContentType(head_.contentType)) {
+            throw HttpTransportError("Received content of invalid Content-Type setting: " +
+                                     head_.contentType + " - SOAP expects \"text/xml\"");
+        }
+    } catch (...) {
+        // The next exchange must not find a connection in an unknown state.
+        curl_.close();
+        throw;
+    }
+    return std::move(transfer.body);
+}
+
+void HttpTransport::raiseClientError(int code, const char* errorBuffer) const {
+    std::string description =
+        errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(static_cast<CURLcode>(code));
+    while (!description.empty() && (description.back() == '\n' || description.back() == '\r')) {
+        description.pop_back();
+    }
+    throw HttpTransportError(description + " - URL:" + url_ + " - SOAPAction:" + actionAsSent());
+}
+
+}  // namespace soap

@@ -1,0 +1,99 @@
+#include "soap/service_proxy.h"
+
+#include "soap/errors.h"
+
+namespace soap {
+
+HttpServiceProxy::HttpServiceProxy(InterfaceRegistry& interfaces, TypeRegistry& types)
+    : interfaces_(interfaces), encoder_(types, interfaces) {}
+
+bool HttpServiceProxy::bind(const InterfaceInfo& interface) {
+    if (interface_ != nullptr) return interface_ == &interface;
+    if (!interfaces_.isRegistered(interface)) return false;
+    // The encoder speaks RPC style, SOAP encoding and SOAP 1.1 only; an interface
+    // registered for anything else cannot be served.
+    if ((interfaces_.optionsOf(interface) & (ioDocument | ioLiteral | ioSoap12)) != 0) return false;
+    interface_ = &interface;
+    return true;
+}
+
+void HttpServiceProxy::setUrl(const std::string& url) {
+    transport_.setUrl(url);
+    url_ = url;
+    if (!url.empty()) {
+        wsdlLocation_.clear();
+        service_.clear();
+        port_.clear();
+        wsdl_.reset();
+    }
+}
+
+void HttpServiceProxy::setWsdlLocation(const std::string& location) {
+    wsdlLocation_ = location;
+    wsdl_.reset();
+    if (!location.empty()) {
+        url_.clear();
+        service_.clear();
+        port_.clear();
+    }
+}
+
+std::string HttpServiceProxy::prepare(const OperationInfo& operation, std::size_t operationIndex) {
+    const std::string contractAction =
+        interfaces_.soapActionOf(*interface_, operation.name, operationIndex);
+    if (!url_.empty()) {
+        transport_.soapAction = contractAction;
+        return {};
+    }
+    if (wsdlLocation_.empty()) {
+        throw HttpTransportError(
+            "No WSDL or URL property was set in the HttpServiceProxy component. You must set the "
+            "WSDL or URL property before invoking the Web Service");
+    }
+    if (!wsdl_) {
+        wsdl_ =
+            std::make_unique<WsdlDocument>(loadWsdlText(wsdlLocation_, transport_), wsdlLocation_);
+    }
+    const WsdlBinding binding = wsdl_->bindingFor(
+        service_, port_, interfaces_.operationWireName(*interface_, operation.name));
+    const std::string action = binding.soapAction.value_or(contractAction);
+    // What a description supplies must never add or split a header or request line.
+    if (hasControlCharacter(action)) {
+        throw HttpTransportError("The SOAPAction for operation '" + std::string(operation.name) +
+                                 "' in WSDL '" + wsdlLocation_ + "' contains control characters");
+    }
+    if (binding.address.empty()) {
+        throw HttpTransportError("Unable to retrieve the URL endpoint for Service/Port '" +
+                                 service_ + "'/'" + port_ + "' from WSDL '" + wsdlLocation_ + "'");
+    }
+    if (hasControlCharacter(binding.address)) {
+        throw HttpTransportError("The endpoint address for Service/Port '" + service_ + "'/'" +
+                                 port_ + "' in WSDL '" + wsdlLocation_ +
+                                 "' contains control characters");
+    }
+    // A new URL closes the connection; the same one keeps it for the next call.
+    if (binding.address != transport_.url()) transport_.setUrl(binding.address);
+    transport_.soapAction = action;
+    return binding.operationNamespace;
+}
+
+void HttpServiceProxy::invoke(std::size_t operationIndex, CallContext& context) {
+    if (interface_ == nullptr) throw SoapError("Interface not supported");
+    const OperationInfo& operation = interface_->operations[operationIndex];
+    headers_.clearIncoming();
+    const std::string operationNamespace = prepare(operation, operationIndex);
+    const std::vector<SoapHeader*> outgoing = headers_.outgoing();
+    const std::string request =
+        encoder_.buildRequest(*interface_, operation, context, outgoing, operationNamespace);
+    std::string response;
+    try {
+        response = transport_.execute(request);
+    } catch (...) {
+        headers_.clearOutgoing();
+        throw;
+    }
+    headers_.clearOutgoing();
+    encoder_.readResponse(std::move(response), *interface_, operation, context);
+}
+
+}  // namespace soap

@@ -1,0 +1,46 @@
+// A service description read for WSDL mode: finds the service and port, and for
+// an operation its SOAP action, its input body namespace and the endpoint address.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <pugixml.hpp>
+
+namespace soap {
+
+// What a call needs from the description.
+struct WsdlBinding {
+    std::optional<std::string> soapAction;  // absent when the binding names none
+    std::string operationNamespace;         // empty when the input body names none
+    std::string address;                    // empty when the port has no SOAP address
+};
+
+class WsdlDocument {
+public:
+    // Parses the text; raises the invalid-document or empty-document error.
+    WsdlDocument(std::string text, std::string location);
+    WsdlDocument(const WsdlDocument&) = delete;
+    WsdlDocument& operator=(const WsdlDocument&) = delete;
+
+    // The port of that service (an empty name: the only one there is) and what its
+    // binding says of `operation`. An unresolvable service or port gives an empty address.
+    WsdlBinding bindingFor(std::string_view service, std::string_view port,
+                           std::string_view operation) const;
+    const std::string& location() const { return location_; }
+
+private:
+    pugi::xml_node findPort(std::string_view service, std::string_view port) const;
+    pugi::xml_node findBinding(pugi::xml_node port) const;
+
+    pugi::xml_document document_;
+    std::string location_;
+};
+
+// Reads a description from an http(s) location through a transport of its own, or from
+// a local file; raises the load errors of WSDL mode. `like` lends its credentials and proxy.
+class HttpTransport;
+std::string loadWsdlText(const std::string& location, const HttpTransport& like);
+
+}  // namespace soap

@@ -1,0 +1,342 @@
+// The HTTP binding on the wire, against a raw loopback peer that records what it got.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "soap/errors.h"
+#include "soap/http_transport.h"
+#include "support/fixtures.h"
+#include "support/raw_http_server.h"
+
+namespace {
+
+using soap::HttpTransport;
+using soap::HttpTransportError;
+using testing::HasSubstr;
+using testing::MatchesRegex;
+using testsupport::RawHttpServer;
+
+const std::string okBody = "<ok/>";
+
+struct ParsedRequest {
+    std::string requestLine;
+    std::vector<std::string> headers;
+    std::string body;
+
+    bool hasHeader(const std::string& name) const { return position(name) >= 0; }
+    // Index of the first header line of that name (any case), -1 when absent.
+    int position(const std::string& name) const {
+        for (std::size_t i = 0; i < headers.size(); ++i) {
+            const std::string& line = headers[i];
+            if (line.size() > name.size() &&
+                (line[name.size()] == ':' || line[name.size()] == ';') &&
+                strncasecmp(line.c_str(), name.c_str(), name.size()) == 0) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    }
+    std::string line(const std::string& name) const {
+        const int at = position(name);
+        return at < 0 ? std::string() : headers[static_cast<std::size_t>(at)];
+    }
+};
+
+ParsedRequest parse(const std::string& raw) {
+    ParsedRequest parsed;
+    const auto headEnd = raw.find("\r\n\r\n");
+    std::istringstream head(raw.substr(0, headEnd));
+    std::string line;
+    std::getline(head, parsed.requestLine);
+    if (!parsed.requestLine.empty()) parsed.requestLine.pop_back();  // the CR
+    while (std::getline(head, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        parsed.headers.push_back(line);
+    }
+    parsed.body = raw.substr(headEnd + 4);
+    return parsed;
+}
+
+ParsedRequest onlyRequest(const RawHttpServer& server) {
+    const auto requests = server.requests();
+    EXPECT_EQ(requests.size(), 1U);
+    return requests.empty() ? ParsedRequest{} : parse(requests.front());
+}
+
+TEST(HttpTransportTest, PostsTheBindingHeadersAndNothingElse) {
+    RawHttpServer server({RawHttpServer::ok(okBody)});
+    HttpTransport transport;
+    transport.setUrl(server.url("/BrelvoWebTier/services/DataQueryService?wsdl=no&x=1"));
+    EXPECT_EQ(transport.execute("<request/>"), okBody);
+
+    const ParsedRequest request = onlyRequest(server);
+    EXPECT_EQ(request.requestLine,
+              "POST /BrelvoWebTier/services/DataQueryService?wsdl=no&x=1 HTTP/1.1");
+    EXPECT_EQ(request.line("SOAPAction"), "SOAPAction: \"\"");
+    EXPECT_EQ(request.line("Content-Type"), "Content-Type: text/xml; charset=\"utf-8\"");
+    EXPECT_LT(request.position("SOAPAction"), request.position("Content-Type"));
+    EXPECT_EQ(request.line("Host"), "Host: 127.0.0.1:" + std::to_string(server.port()));
+    EXPECT_EQ(request.line("User-Agent"), "User-Agent: DataQuery-SOAP/1.3");
+    EXPECT_EQ(request.line("Content-Length"), "Content-Length: 10");
+    for (const char* absent : {"Accept", "Expect", "Transfer-Encoding"}) {
+        EXPECT_FALSE(request.hasHeader(absent)) << absent;
+    }
+    EXPECT_EQ(request.body, "<request/>");
+}
+
+struct ActionCase {
+    std::string action;
+    unsigned options;
+    bool utf8;
+    std::string actionLine;  // empty: no SOAPAction line
+    std::string contentTypeLine;
+};
+
+class SoapActionHeaderTest : public testing::TestWithParam<ActionCase> {};
+
+TEST_P(SoapActionHeaderTest, WritesTheActionLine) {
+    const ActionCase& c = GetParam();
+    RawHttpServer server({RawHttpServer::ok(okBody)});
+    HttpTransport transport;
+    transport.setUrl(server.url());
+    transport.soapAction = c.action;
+    transport.options = c.options;
+    transport.utf8InHeader = c.utf8;
+    transport.execute("<r/>");
+
+    const ParsedRequest request = onlyRequest(server);
+    EXPECT_EQ(request.line("SOAPAction"), c.actionLine);
+    EXPECT_EQ(request.line("Content-Type"), c.contentTypeLine);
+}
+
+const std::string utf8Type = "Content-Type: text/xml; charset=\"utf-8\"";
+INSTANTIATE_TEST_SUITE_P(
+    Variants, SoapActionHeaderTest,
+    testing::Values(ActionCase{"urn:op#test", 0, true, "SOAPAction: \"urn:op#test\"", utf8Type},
+                    ActionCase{"\"\"", 0, true, "SOAPAction: \"\"", utf8Type},
+                    ActionCase{"", soap::NoValueForEmptySoapAction, true, "SOAPAction:", utf8Type},
+                    ActionCase{"", soap::NoSoapActionHeader, true, "", utf8Type},
+                    ActionCase{"", 0, false, "SOAPAction: \"\"", "Content-Type: text/xml"}));
+
+class BodySizeTest : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(BodySizeTest, ArrivesWholeWithItsDeclaredLength) {
+    std::string body(GetParam(), 'x');
+    for (std::size_t i = 0; i < body.size(); i += 97) body[i] = static_cast<char>('a' + i % 26);
+    RawHttpServer server({RawHttpServer::ok(okBody)});
+    HttpTransport transport;
+    transport.setUrl(server.url());
+    EXPECT_EQ(transport.execute(body), okBody);
+
+    const ParsedRequest request = onlyRequest(server);
+    EXPECT_EQ(request.line("Content-Length"), "Content-Length: " + std::to_string(body.size()));
+    EXPECT_FALSE(request.hasHeader("Transfer-Encoding"));
+    EXPECT_FALSE(request.hasHeader("Expect"));
+    EXPECT_TRUE(request.body == body);
+}
+
+// On and just past the one-piece limit, and many pieces.
+INSTANTIATE_TEST_SUITE_P(AroundTheLimit, BodySizeTest, testing::Values(32768U, 32769U, 200000U));
+
+TEST(HttpTransportTest, ErrorStatusRaisesWithReasonStatusAndUrl) {
+    RawHttpServer server(
+        {RawHttpServer::status(404, "Not Found", "<html>gone</html>", "text/html")});
+    HttpTransport transport;
+    transport.setUrl(server.url());
+    try {
+        transport.execute("<r/>");
+        FAIL() << "no error";
+    } catch (const HttpTransportError& e) {
+        EXPECT_EQ(std::string(e.what()), "Not Found (404) - '" + server.url() + "'");
+        EXPECT_EQ(e.statusCode(), 404);
+    }
+}
+
+TEST(HttpTransportTest, Status500BodyGoesToTheCaller) {
+    const std::string fault = testsupport::fixtureBody("first-fault.http");
+    RawHttpServer server({RawHttpServer::status(500, "Internal server error", fault)});
+    HttpTransport transport;
+    transport.setUrl(server.url());
+    EXPECT_EQ(transport.execute("<r/>"), fault);
+    EXPECT_EQ(transport.lastResponse().status, 500);
+}
+
+struct ContentTypeCase {
+    std::string contentType;
+    bool refused;
+};
+
+class ContentTypeTest : public testing::TestWithParam<ContentTypeCase> {};
+
+TEST_P(ContentTypeTest, RefusesPlainTextAndHtmlOnly) {
+    const ContentTypeCase& c = GetParam();
+    RawHttpServer server({RawHttpServer::ok(okBody, c.contentType)});
+    HttpTransport transport;
+    transport.setUrl(server.url());
+    if (c.refused) {
+        try {
+            transport.execute("<r/>");
+            FAIL() << "no error";
+        } catch (const HttpTransportError& e) {
+            EXPECT_EQ(std::string(e.what()), "Received content of invalid Content-Type setting: " +
+                                                 c.contentType + " - SOAP expects \"text/xml\"");
+            EXPECT_EQ(e.statusCode(), 0);
+        }
+    } else {
+        EXPECT_EQ(transport.execute("<r/>"), okBody);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ContentTypeTest,
+                         testing::Values(ContentTypeCase{"text/html", true},
+                                         ContentTypeCase{"TEXT/Plain", true},
+                                         ContentTypeCase{"text/html; charset=utf-8", false},
+                                         ContentTypeCase{"text/xml", false},
+                                         ContentTypeCase{"application/soap+xml", false}));
+
+TEST(HttpTransportTest, UnreachablePortNamesFailureUrlAndActionThenConnectsAfresh) {
+    HttpTransport transport;
+    const std::string deadUrl =
+        "http://127.0.0.1:" + std::to_string(RawHttpServer::unusedPort()) + "/service";
+    transport.setUrl(deadUrl);
+    try {
+        transport.execute("<r/>");
+        FAIL() << "no error";
+    } catch (const HttpTransportError& e) {
+        const std::string message = e.what();
+        EXPECT_THAT(message, MatchesRegex(".+ - URL:" + deadUrl + " - SOAPAction:\"\""));
+        EXPECT_EQ(message.find_first_of("\r\n"), std::string::npos);
+        EXPECT_EQ(e.statusCode(), 0);
+    }
+    RawHttpServer server({RawHttpServer::ok(okBody)});
+    transport.setUrl(server.url());
+    EXPECT_EQ(transport.execute("<r/>"), okBody);
+    EXPECT_EQ(server.connections(), 1);
+}
+
+TEST(HttpTransportTest, KeepsTheConnectionAfterSuccessAndDropsItAfterFailure) {
+    RawHttpServer server({RawHttpServer::ok(okBody), RawHttpServer::ok(okBody),
+                          RawHttpServer::status(503, "Service Unavailable"),
+                          RawHttpServer::ok(okBody)});
+    HttpTransport transport;
+    transport.setUrl(server.url());
+    transport.execute("<1/>");
+    transport.execute("<2/>");
+    EXPECT_EQ(server.connections(), 1);
+    EXPECT_THROW(transport.execute("<3/>"), HttpTransportError);
+    transport.execute("<4/>");
+    EXPECT_EQ(server.requests().size(), 4U);
+    EXPECT_EQ(server.connections(), 2);
+}
+
+TEST(HttpTransportTest, NewUrlConnectsAnew) {
+    RawHttpServer server({RawHttpServer::ok(okBody)});
+    HttpTransport transport;
+    transport.setUrl(server.url());
+    transport.execute("<1/>");
+    transport.setUrl(server.url("/other"));
+    transport.execute("<2/>");
+    EXPECT_EQ(server.connections(), 2);
+}
+
+// The peer answers HTTP/1.0 without Content-Length and closes: the body ends with the connection.
+class PeerCaptureTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(PeerCaptureTest, ReadsToTheCloseAndReconnectsForTheNextCall) {
+    const std::string capture = testsupport::readFixture(GetParam());
+    RawHttpServer server({{capture, true}});
+    HttpTransport transport;
+    transport.setUrl(server.url());
+    for (int call = 0; call < 2; ++call) {
+        EXPECT_EQ(transport.execute("<r/>"), testsupport::fixtureBody(GetParam()));
+    }
+    EXPECT_EQ(server.connections(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, PeerCaptureTest,
+                         testing::Values("test.http", "first-2rows.http", "first-fault.http",
+                                         "getBrowserQueryInfo.http"),
+                         [](const auto& info) {
+                             std::string name = info.param.substr(0, info.param.find('.'));
+                             std::erase(name, '-');
+                             return name;
+                         });
+
+TEST(HttpTransportTest, StalledPeerFailsWithinTheReceiveTimeout) {
+    RawHttpServer server({{{}, false, true}});
+    HttpTransport transport;
+    transport.setUrl(server.url());
+    transport.receiveTimeout = 1000;
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        transport.execute("<r/>");
+        FAIL() << "no error";
+    } catch (const HttpTransportError& e) {
+        EXPECT_THAT(e.what(), HasSubstr(" - URL:" + server.url() + " - SOAPAction:\"\""));
+    }
+    // libcurl measures speed over a window of a few seconds, so a stall shows a little late.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+}
+
+class InvalidUrlTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(InvalidUrlTest, IsRefusedOnAssignmentAndNotTaken) {
+    HttpTransport transport;
+    transport.setUrl("http://127.0.0.1:9/keep");
+    try {
+        transport.setUrl(GetParam());
+        FAIL() << "accepted " << GetParam();
+    } catch (const HttpTransportError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Invalid url '" + GetParam() + "' - only supports 'http' and 'https' schemes");
+    }
+    EXPECT_EQ(transport.url(), "http://127.0.0.1:9/keep");
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, InvalidUrlTest,
+                         testing::Values("ftp://127.0.0.1/file", "file:///etc/hosts", "no url",
+                                         "http://127.0.0.1/a\r\nX-Injected: 1"));
+
+struct SplitCase {
+    std::string url, host;
+    int port;
+    std::string target;
+};
+
+class UrlSplitTest : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(UrlSplitTest, SplitsHostPortAndTarget) {
+    HttpTransport transport;
+    transport.setUrl(GetParam().url);
+    EXPECT_EQ(transport.host(), GetParam().host);
+    EXPECT_EQ(transport.port(), GetParam().port);
+    EXPECT_EQ(transport.target(), GetParam().target);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, UrlSplitTest,
+    testing::Values(SplitCase{"http://localhost:9080/a/b?wsdl", "localhost", 9080, "/a/b?wsdl"},
+                    SplitCase{"http://example.com/x", "example.com", 80, "/x"},
+                    SplitCase{"HTTPS://example.com/", "example.com", 443, "/"}));
+
+TEST(HttpTransportTest, GetAsksForAnythingAndNeedsAUrl) {
+    HttpTransport transport;
+    try {
+        transport.get();
+        FAIL() << "no error";
+    } catch (const HttpTransportError& e) {
+        EXPECT_STREQ(e.what(), "No URL was specified for 'GET'");
+    }
+    RawHttpServer server({RawHttpServer::ok("<definitions/>", "text/plain")});
+    transport.setUrl(server.url("/service?wsdl"));
+    EXPECT_EQ(transport.get(), "<definitions/>");
+    const ParsedRequest request = onlyRequest(server);
+    EXPECT_EQ(request.requestLine, "GET /service?wsdl HTTP/1.1");
+    EXPECT_EQ(request.line("Accept"), "Accept: */*");
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+#include "support/raw_http_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <stdexcept>
+
+namespace testsupport {
+
+namespace {
+// Every wait is short and rechecks the stop flag, so the server never hangs a test.
+constexpr int pollMs = 50;
+constexpr auto requestDeadline = std::chrono::seconds(10);
+
+int listenOnLoopback(int& port, bool listen) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) throw std::runtime_error("socket failed");
+    const int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        (listen && ::listen(fd, 8) != 0) ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(fd);
+        throw std::runtime_error("cannot listen on 127.0.0.1");
+    }
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+bool waitReadable(int fd, const std::atomic<bool>& stopping) {
+    while (!stopping) {
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, pollMs);
+        if (ready > 0) return true;
+        if (ready < 0) return false;
+    }
+    return false;
+}
+
+std::size_t contentLength(const std::string& head) {
+    std::string lower(head);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const auto at = lower.find("\r\ncontent-length:");
+    return at == std::string::npos ? 0 : std::stoul(lower.substr(at + 17));
+}
+
+void sendAll(int fd, const std::string& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return;
+        sent += static_cast<std::size_t>(n);
+    }
+}
+}  // namespace
+
+RawHttpServer::RawHttpServer(std::vector<Reply> script) : script_(std::move(script)) {
+    if (script_.empty()) throw std::invalid_argument("RawHttpServer needs a script");
+    listener_ = listenOnLoopback(port_, true);
+    thread_ = std::thread([this] { run(); });
+}
+
+RawHttpServer::~RawHttpServer() {
+    stopping_ = true;
+    thread_.join();
+    ::close(listener_);
+}
+
+std::string RawHttpServer::url(const std::string& target) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + target;
+}
+
+std::vector<std::string> RawHttpServer::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+RawHttpServer::Reply RawHttpServer::ok(const std::string& body, const std::string& contentType) {
+    return status(200, "OK", body, contentType);
+}
+
+RawHttpServer::Reply RawHttpServer::status(int code, const std::string& reason,
+                                           const std::string& body,
+                                           const std::string& contentType) {
+    return {"HTTP/1.1 " + std::to_string(code) + " " + reason + "\r\nContent-Type: " + contentType +
+            "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body};
+}
+
+int RawHttpServer::unusedPort() {
+    int port = 0;
+    ::close(listenOnLoopback(port, false));
+    return port;
+}
+
+void RawHttpServer::run() {
+    while (waitReadable(listener_, stopping_)) {
+        const int connection = ::accept(listener_, nullptr, nullptr);
+        if (connection < 0) continue;
+        ++connections_;
+        serve(connection);
+        ::close(connection);
+    }
+}
+
+void RawHttpServer::serve(int connection) {
+    std::string request;
+    while (readRequest(connection, request)) {
+        std::size_t index;
+        {
+            std::lock_guard lock(mutex_);
+            requests_.push_back(request);
+            index = std::min(requests_.size(), script_.size()) - 1;
+        }
+        const Reply& reply = script_[index];
+        if (reply.stall) {
+            // Hold the connection without a byte until the client gives up or the test ends.
+            char sink[256];
+            while (waitReadable(connection, stopping_) &&
+                   ::recv(connection, sink, sizeof sink, 0) > 0) {
+            }
+            return;
+        }
+        sendAll(connection, reply.bytes);
+        if (reply.close) return;
+    }
+}
+
+bool RawHttpServer::readRequest(int connection, std::string& request) {
+    request.clear();
+    const auto deadline = std::chrono::steady_clock::now() + requestDeadline;
+    std::size_t headEnd = std::string::npos;
+    char buffer[16384];
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (headEnd == std::string::npos) headEnd = request.find("\r\n\r\n");
+        if (headEnd != std::string::npos &&
+            request.size() >= headEnd + 4 + contentLength(request.substr(0, headEnd + 2))) {
+            return true;
+        }
+        if (!waitReadable(connection, stopping_)) return false;
+        const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+        if (n <= 0) return false;
+        request.append(buffer, static_cast<std::size_t>(n));
+    }
+    return false;
+}
+
+}  // namespace testsupport
