@@ -18,6 +18,8 @@ struct Transfer {
     std::int64_t pieceSize = 0;
     std::string body;
     HttpResponseHead* head = nullptr;
+    std::int64_t maxBody = 0;  // 0: no limit
+    bool tooLarge = false;
 };
 
 bool isStatusError(int status) {
@@ -33,6 +35,12 @@ size_t onBodyPiece(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     // An error status ends the exchange with its own message; its body is not wanted.
     if (isStatusError(transfer->head->status)) return 0;
+    const auto piece = static_cast<std::int64_t>(size * count);
+    if (transfer->maxBody > 0 &&
+        static_cast<std::int64_t>(transfer->body.size()) + piece > transfer->maxBody) {
+        transfer->tooLarge = true;
+        return 0;  // ends the transfer; memory stays bounded by the limit
+    }
     transfer->body.append(data, size * count);
     return size * count;
 }
@@ -177,7 +185,7 @@ std::string HttpTransport::exchange(Verb verb, std::string_view request) {
     CURL* curl = curl_.fresh();
     char errorBuffer[CURL_ERROR_SIZE] = {};
     head_ = {};
-    Transfer transfer{request, 0, maxSinglePostSize, {}, &head_};
+    Transfer transfer{request, 0, maxSinglePostSize, {}, &head_, maxResponseSize, false};
     applySettings(curl, errorBuffer);
 
     HeaderList headers;
@@ -227,6 +235,11 @@ std::string HttpTransport::exchange(Verb verb, std::string_view request) {
             throw HttpTransportError(
                 head_.reason + " (" + std::to_string(head_.status) + ") - '" + url_ + "'",
                 head_.status);
+        }
+        if (transfer.tooLarge) {
+            throw HttpTransportError("Response larger than maxResponseSize (" +
+                                     std::to_string(maxResponseSize) + " bytes) - URL:" + url_ +
+                                     " - SOAPAction:" + actionAsSent());
         }
         if (result != CURLE_OK) raiseClientError(result, errorBuffer);
         if (verb == Verb::Post && isRefusedContentType(head_.contentType)) {

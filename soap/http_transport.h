@@ -55,6 +55,8 @@ public:
     long sendTimeout = 0;
     long receiveTimeout = 0;
     std::int64_t maxSinglePostSize = 32768;
+    // Largest response body accepted, in bytes; 0 accepts any size.
+    std::int64_t maxResponseSize = 0;
 
     // The action as it goes on the wire: `""` for an empty one unless the
     // options say otherwise.

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with AddressSanitizer and UndefinedBehaviorSanitizer
+# (clang) and runs each for SECONDS seconds, seeded with the peer captures.
+# Usage: ./fuzz.sh [SECONDS]   (default 60)
+set -euo pipefail
+cd "$(dirname "$0")"
+seconds="${1:-60}"
+source scripts/deps.sh
+dq_install_missing
+
+build=build-fuzz
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DDQ_FUZZ=ON -DDQ_BUILD_SHELL=OFF \
+  -DDQ_BUILD_TESTS=OFF -DDQ_BUILD_BENCH=OFF -DDQ_BUILD_MOCK=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+fixtures="$(cd .. && pwd)/shared/fixtures"
+seed() {  # the body of each captured response, or the description itself
+  local target="$1" corpus="$2"
+  mkdir -p "$corpus"
+  case "$target" in
+    response_fuzzer)
+      for f in "$fixtures"/*.http; do
+        # first byte picks the result class; the rest is the body after the head
+        for op in $'\x00' $'\x01' $'\x02'; do
+          { printf '%s' "$op"; sed '1,/^\r\{0,1\}$/d' "$f"; } >"$corpus/$(basename "$f").$(printf '%d' "'$op")"
+        done
+      done ;;
+    wsdl_fuzzer) cp "$fixtures/DataQueryService.wsdl" "$corpus/" ;;
+    response_head_fuzzer)
+      for f in "$fixtures"/*.http; do sed '/^\r\{0,1\}$/q' "$f" >"$corpus/$(basename "$f")"; done ;;
+  esac
+}
+
+status=0
+for target in response_fuzzer wsdl_fuzzer response_head_fuzzer; do
+  corpus="$build/corpus/$target"
+  seed "$target" "$corpus"
+  echo "== $target for ${seconds}s"
+  "$build/fuzz/$target" "$corpus" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+    -max_len=65536 -print_final_stats=1 -artifact_prefix="$build/" 2>"$build/$target.log" || status=1
+  grep -E '^(#[0-9]+.*(DONE|pulse)|stat::number_of_executed_units|stat::peak_rss_mb)|cov:' "$build/$target.log" | tail -3
+  if [ $status -ne 0 ]; then tail -40 "$build/$target.log"; fi
+done
+exit $status
