@@ -67,6 +67,19 @@ int onRewind(void* user, curl_off_t offset, int origin) {
     return CURL_SEEKFUNC_OK;
 }
 
+int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+    const auto& trace = *static_cast<const std::function<void(TraceEvent, std::string_view)>*>(user);
+    const std::string_view piece(data, size);
+    switch (type) {
+        case CURLINFO_HEADER_OUT: trace(TraceEvent::RequestHead, piece); break;
+        case CURLINFO_DATA_OUT: trace(TraceEvent::RequestBody, piece); break;
+        case CURLINFO_HEADER_IN: trace(TraceEvent::ResponseHead, piece); break;
+        case CURLINFO_DATA_IN: trace(TraceEvent::ResponseBody, piece); break;
+        default: break;  // libcurl's own remarks and TLS records are not part of the exchange
+    }
+    return 0;
+}
+
 std::string invalidUrlMessage(const std::string& url) {
     return "Invalid url '" + url + "' - only supports 'http' and 'https' schemes";
 }
@@ -165,6 +178,8 @@ void HttpTransport::applySettings(CURL* curl, char* errorBuffer) {
         std::replace(bypass.begin(), bypass.end(), ';', ',');
         curl_easy_setopt(curl, CURLOPT_NOPROXY, bypass.c_str());
     }
+    // The system's trusted certificates always; a private CA is trusted only when named.
+    if (!caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
                      connectTimeout > 0 ? connectTimeout : defaultConnectTimeoutMs);
     // libcurl has one stall window for both directions and counts it in whole
@@ -226,6 +241,12 @@ std::string HttpTransport::exchange(Verb verb, std::string_view request) {
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBodyPiece);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    // libcurl hands the exchange to the debug callback only in verbose mode.
+    if (trace) {
+        curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, onDebug);
+        curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &trace);
+        curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+    }
 
     const CURLcode result = curl_easy_perform(curl);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,9 @@ enum TransportOption : unsigned {
 // True when the text holds CR, LF or another control character, which would split a
 // request or header line.
 bool hasControlCharacter(std::string_view text);
+
+// What a trace hook is handed: the bytes of each part of an exchange as they travel.
+enum class TraceEvent { RequestHead, RequestBody, ResponseHead, ResponseBody };
 
 class HttpTransport {
 public:
@@ -49,6 +53,8 @@ public:
     std::string password;
     std::string proxyServer;  // empty: the usual proxy environment variables apply
     std::string proxyBypass;
+    // A PEM file of certificates to trust instead of the system's bundle (a private CA).
+    std::string caFile;
     bool utf8InHeader = true;
     unsigned options = 0;
     long connectTimeout = 0;  // milliseconds; 0: the defaults above
@@ -57,6 +63,10 @@ public:
     std::int64_t maxSinglePostSize = 32768;
     // Largest response body accepted, in bytes; 0 accepts any size.
     std::int64_t maxResponseSize = 0;
+
+    // Called with each piece of every exchange as it is sent or received; unset, the
+    // transport traces nothing. Must not throw.
+    std::function<void(TraceEvent, std::string_view)> trace;
 
     // The action as it goes on the wire: `""` for an empty one unless the
     // options say otherwise.
