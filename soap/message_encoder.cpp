@@ -2,6 +2,7 @@
 
 #include "soap/errors.h"
 #include "soap/namespaces.h"
+#include "soap/text_encoding.h"
 #include "soap/xml_names.h"
 #include "soap/xml_writer.h"
 
@@ -122,6 +123,11 @@ void MessageEncoder::readResponse(std::string body, const InterfaceInfo& interfa
                                   const OperationInfo& operation, CallContext& context) {
     context.result.reset();
     ClearOnExit clearOnExit{reader_};
+    if (isUtf8Document(body)) {
+        if (const auto bad = firstInvalidUtf8(body)) {
+            throw XmlParseError("Invalid UTF-8 byte sequence at offset " + std::to_string(*bad));
+        }
+    }
     pugi::xml_document document;
     const pugi::xml_parse_result parsed =
         document.load_buffer_inplace(body.data(), body.size(), parseOptions);

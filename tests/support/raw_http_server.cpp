@@ -131,7 +131,13 @@ void RawHttpServer::serve(int connection) {
             }
             return;
         }
-        sendAll(connection, reply.bytes);
+        const std::size_t atOnce =
+            reply.bytes.size() - std::min(reply.trickleBytes, reply.bytes.size());
+        sendAll(connection, reply.bytes.substr(0, atOnce));
+        for (std::size_t i = atOnce; i < reply.bytes.size() && !stopping_; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(reply.trickleDelayMs));
+            sendAll(connection, reply.bytes.substr(i, 1));
+        }
         if (reply.close) return;
     }
 }

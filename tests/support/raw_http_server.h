@@ -17,6 +17,10 @@ public:
         std::string bytes;   // sent as is: status line, head and body
         bool close = false;  // close the connection after sending
         bool stall = false;  // read the request, then never answer
+        // Send all but the last `trickleBytes` bytes at once, then one byte every
+        // `trickleDelayMs` milliseconds.
+        std::size_t trickleBytes = 0;
+        int trickleDelayMs = 0;
     };
 
     // Request n is answered with script[n]; past the end, the last entry repeats.
