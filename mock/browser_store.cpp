@@ -1,0 +1,269 @@
+#include "mock/browser_store.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+namespace mock {
+
+namespace {
+
+// Owns a prepared statement.
+class Statement {
+public:
+    Statement(sqlite3* db, const std::string& sql) {
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr) != SQLITE_OK) {
+            throw StoreError(std::string("SQLite: ") + sqlite3_errmsg(db));
+        }
+    }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement() { sqlite3_finalize(stmt_); }
+
+    void bind(int index, std::string_view text) {
+        sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
+                          SQLITE_TRANSIENT);
+    }
+    void bind(int index, std::int32_t value) { sqlite3_bind_int(stmt_, index, value); }
+    // True while a row is there.
+    bool step() {
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        throw StoreError(std::string("SQLite: ") + sqlite3_errmsg(sqlite3_db_handle(stmt_)));
+    }
+    std::string text(int column) const {
+        const auto* p = sqlite3_column_text(stmt_, column);
+        return p == nullptr
+                   ? std::string()
+                   : std::string(reinterpret_cast<const char*>(p),
+                                 static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+    }
+    std::int32_t integer(int column) const { return sqlite3_column_int(stmt_, column); }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+std::string quotedName(std::string_view identifier) {
+    // Only plain identifiers get here, so the quotes need no escaping.
+    return "\"" + std::string(identifier) + "\"";
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return parts;
+}
+
+const char* comparisonSql(KeyComparison comparison) {
+    switch (comparison) {
+        case KeyComparison::greater:
+            return " > ?1";
+        case KeyComparison::greaterOrEqual:
+            return " >= ?1";
+        case KeyComparison::equal:
+            return " = ?1";
+        case KeyComparison::lessOrEqual:
+            return " <= ?1";
+        case KeyComparison::less:
+            return " < ?1";
+    }
+    return " = ?1";
+}
+
+}  // namespace
+
+bool isPlainIdentifier(std::string_view name) {
+    if (name.empty() || name.size() > 128) return false;
+    const auto letter = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    };
+    if (!letter(name.front())) return false;
+    for (const char c : name) {
+        if (!letter(c) && !(c >= '0' && c <= '9')) return false;
+    }
+    return true;
+}
+
+std::vector<ColumnDescription> parseColumns(std::string_view text) {
+    std::vector<ColumnDescription> columns;
+    for (const std::string_view part : split(text, ',')) {
+        const std::string_view item = trim(part);
+        if (item.empty()) continue;
+        const std::size_t colon = item.find(':');
+        ColumnDescription column{
+            std::string(trim(item.substr(0, colon))),
+            colon == std::string_view::npos ? "String" : std::string(trim(item.substr(colon + 1)))};
+        if (!isPlainIdentifier(column.name)) {
+            throw StoreError("the column name '" + column.name + "' is not a plain identifier");
+        }
+        columns.push_back(std::move(column));
+    }
+    if (columns.empty()) throw StoreError("no columns are listed");
+    return columns;
+}
+
+std::vector<FilterDescription> parseFilters(std::string_view text) {
+    std::vector<FilterDescription> filters;
+    for (const std::string_view line : split(text, '\n')) {
+        if (trim(line).empty()) continue;
+        const auto fields = split(line, '|');
+        if (fields.size() != 5) {
+            throw StoreError("a filter line needs 5 fields id|caption|type|range|list: '" +
+                             std::string(line) + "'");
+        }
+        FilterDescription filter;
+        const std::string_view id = trim(fields[0]);
+        const auto [end, ec] = std::from_chars(id.data(), id.data() + id.size(), filter.id);
+        if (ec != std::errc() || end != id.data() + id.size()) {
+            throw StoreError("the filter id '" + std::string(id) + "' is not an integer");
+        }
+        filter.caption = std::string(trim(fields[1]));
+        filter.type = std::string(trim(fields[2]));
+        filter.range = trim(fields[3]) == "1";
+        filter.list = std::string(trim(fields[4]));
+        filters.push_back(std::move(filter));
+    }
+    return filters;
+}
+
+BrowserStore::BrowserStore(const std::filesystem::path& file) {
+    if (!std::filesystem::is_regular_file(file)) {
+        throw StoreError("no database file at '" + file.string() + "'");
+    }
+    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close(db_);
+        throw StoreError("cannot open '" + file.string() + "': " + message);
+    }
+    try {
+        loadDescriptor();
+    } catch (const StoreError& e) {
+        sqlite3_close(db_);
+        throw StoreError(file.string() + ": " + e.what());
+    }
+}
+
+BrowserStore::~BrowserStore() {
+    sqlite3_close(db_);
+}
+
+void BrowserStore::loadDescriptor() {
+    Statement select(db_, "SELECT browser_name, query_name, table_name, columns, filters FROM " +
+                              quotedName(descriptorTable) + " ORDER BY rowid");
+    while (select.step()) {
+        BrowserDescription browser;
+        browser.browserName = select.text(0);
+        browser.queryName = select.text(1);
+        browser.tableName = select.text(2);
+        try {
+            browser.columns = parseColumns(select.text(3));
+            browser.filters = parseFilters(select.text(4));
+            checkBrowser(browser);
+        } catch (const StoreError& e) {
+            throw StoreError("browser '" + browser.browserName + "': " + e.what());
+        }
+        browsers_.push_back(std::move(browser));
+    }
+}
+
+void BrowserStore::checkBrowser(const BrowserDescription& browser) {
+    if (!isPlainIdentifier(browser.tableName)) {
+        throw StoreError("the table name '" + browser.tableName + "' is not a plain identifier");
+    }
+    std::vector<std::string> present;
+    Statement info(db_, "SELECT name FROM pragma_table_info(?1)");
+    info.bind(1, browser.tableName);
+    while (info.step()) present.push_back(info.text(0));
+    if (present.empty()) throw StoreError("no table '" + browser.tableName + "'");
+    const auto has = [&](std::string_view name) {
+        for (const auto& p : present) {
+            if (p.size() == name.size() &&
+                std::equal(p.begin(), p.end(), name.begin(), [](char a, char b) {
+                    return std::tolower(static_cast<unsigned char>(a)) ==
+                           std::tolower(static_cast<unsigned char>(b));
+                })) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!has(keyColumn)) {
+        throw StoreError("the table '" + browser.tableName + "' has no key column '" +
+                         std::string(keyColumn) + "'");
+    }
+    for (const auto& column : browser.columns) {
+        if (!has(column.name)) {
+            throw StoreError("the table '" + browser.tableName + "' has no column '" + column.name +
+                             "'");
+        }
+    }
+}
+
+const BrowserDescription* BrowserStore::findQuery(std::string_view name) const {
+    for (const auto& browser : browsers_) {
+        if (browser.browserName == name || browser.queryName == name) return &browser;
+    }
+    return nullptr;
+}
+
+const BrowserDescription* BrowserStore::findBrowser(std::string_view browserName) const {
+    for (const auto& browser : browsers_) {
+        if (browser.browserName == browserName) return &browser;
+    }
+    return nullptr;
+}
+
+std::vector<Row> BrowserStore::rows(const BrowserDescription& browser, bool ascending,
+                                    std::optional<KeyComparison> comparison, std::int32_t reference,
+                                    std::int32_t limit) {
+    std::vector<Row> result;
+    if (limit <= 0) return result;
+    // Every name in the text below was checked against the descriptor and the pattern.
+    std::string sql = "SELECT " + quotedName(keyColumn);
+    for (const auto& column : browser.columns) sql += ", " + quotedName(column.name);
+    sql += " FROM " + quotedName(browser.tableName);
+    if (comparison) sql += " WHERE " + quotedName(keyColumn) + comparisonSql(*comparison);
+    sql += " ORDER BY " + quotedName(keyColumn) + (ascending ? " ASC" : " DESC") + " LIMIT ?2";
+
+    const std::lock_guard lock(mutex_);
+    Statement select(db_, sql);
+    if (comparison) select.bind(1, reference);
+    select.bind(2, limit);
+    while (select.step()) {
+        Row row;
+        row.primaryKey = select.integer(0);
+        for (std::size_t i = 0; i < browser.columns.size(); ++i) {
+            row.values.push_back(select.text(static_cast<int>(i) + 1));
+        }
+        result.push_back(std::move(row));
+    }
+    return result;
+}
+
+std::int32_t BrowserStore::count(const BrowserDescription& browser) {
+    const std::lock_guard lock(mutex_);
+    Statement select(db_, "SELECT COUNT(*) FROM " + quotedName(browser.tableName));
+    return select.step() ? select.integer(0) : 0;
+}
+
+}  // namespace mock

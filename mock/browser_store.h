@@ -1,0 +1,94 @@
+// The mock's data: an SQLite database with one table per browser and the descriptor
+// table "dataquery_browsers" that names each browser's query, table, columns and filters.
+// Table and column names come only from the descriptor, checked once at opening.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+
+namespace mock {
+
+inline constexpr std::string_view descriptorTable = "dataquery_browsers";
+// Every browser table keys its rows with this INTEGER PRIMARY KEY column.
+inline constexpr std::string_view keyColumn = "id";
+
+struct ColumnDescription {
+    std::string name;  // a column of the browser's table, sent as columnAlias
+    std::string type;  // sent as columnType: Integer, String, Float, Date...
+};
+
+struct FilterDescription {
+    std::int32_t id = 0;
+    std::string caption;
+    std::string type;
+    bool range = false;
+    std::string list;
+};
+
+struct BrowserDescription {
+    std::string browserName;
+    std::string queryName;
+    std::string tableName;
+    std::vector<ColumnDescription> columns;
+    std::vector<FilterDescription> filters;
+};
+
+struct Row {
+    std::int32_t primaryKey = 0;
+    std::vector<std::string> values;  // one per column of the browser, NULL as ""
+};
+
+// How a row's key compares with a reference key.
+enum class KeyComparison { greater, greaterOrEqual, equal, lessOrEqual, less };
+
+class StoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// True for [A-Za-z_][A-Za-z0-9_]*.
+bool isPlainIdentifier(std::string_view name);
+// "a:b,c:d" -> columns; throws StoreError.
+std::vector<ColumnDescription> parseColumns(std::string_view text);
+// One filter a line, "id|caption|type|range|list"; throws StoreError.
+std::vector<FilterDescription> parseFilters(std::string_view text);
+
+class BrowserStore {
+public:
+    // Opens an existing database read-only and checks its descriptor; throws StoreError.
+    explicit BrowserStore(const std::filesystem::path& file);
+    BrowserStore(const BrowserStore&) = delete;
+    BrowserStore& operator=(const BrowserStore&) = delete;
+    ~BrowserStore();
+
+    const std::vector<BrowserDescription>& browsers() const { return browsers_; }
+    // The browser of that browser name or query name; null when none.
+    const BrowserDescription* findQuery(std::string_view name) const;
+    const BrowserDescription* findBrowser(std::string_view browserName) const;
+
+    // Up to `limit` rows ordered by key (ascending or not), optionally only those whose
+    // key compares so with `reference`.
+    std::vector<Row> rows(const BrowserDescription& browser, bool ascending,
+                          std::optional<KeyComparison> comparison, std::int32_t reference,
+                          std::int32_t limit);
+    std::int32_t count(const BrowserDescription& browser);
+
+private:
+    void loadDescriptor();
+    void checkBrowser(const BrowserDescription& browser);
+
+    sqlite3* db_ = nullptr;
+    std::mutex mutex_;  // one connection serves every request thread
+    std::vector<BrowserDescription> browsers_;
+};
+
+}  // namespace mock

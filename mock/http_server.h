@@ -1,0 +1,36 @@
+// The mock's HTTP side: POST of the service path goes to the service, GET of it with
+// "?wsdl" answers the description; one log line per call goes to the log sink.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "mock/service.h"
+
+namespace mock {
+
+class HttpServer {
+public:
+    using LogSink = std::function<void(const std::string&)>;
+
+    HttpServer(MockService& service, LogSink log);
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+    ~HttpServer();
+
+    // Binds the address and port (0: a free one) and answers the port; throws std::runtime_error.
+    int bind(const std::string& address, int port);
+    // Serves until stop(); false when serving failed.
+    bool run();
+    // Safe from another thread.
+    void stop();
+    // "http://ADDR:PORT/BrelvoWebTier/services/DataQueryService" once bound.
+    std::string endpointUrl() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace mock

@@ -1,0 +1,91 @@
+// dataquery-mock: a local DataQueryService to try the client against.
+#include <pthread.h>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+#include "dataquery/registrations.h"
+#include "mock/browser_store.h"
+#include "mock/http_server.h"
+#include "mock/mock_options.h"
+#include "mock/sample_data.h"
+#include "mock/service.h"
+#include "wsse/registration.h"
+
+namespace {
+
+std::mutex logMutex;
+
+void logLine(const std::string& line) {
+    const std::lock_guard lock(logMutex);
+    std::cerr << "dataquery-mock: " << line << std::endl;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    mock::MockOptions options;
+    try {
+        options = mock::parseMockOptions(std::vector<std::string>(argv + 1, argv + argc),
+                                         std::getenv("DATAQUERY_MOCK_PASSWORD"));
+    } catch (const mock::OptionsError& e) {
+        std::cerr << "dataquery-mock: " << e.what() << "\n\n" << mock::mockUsage();
+        return 2;
+    }
+    if (options.help) {
+        std::cout << mock::mockUsage();
+        return 0;
+    }
+
+    // SIGINT and SIGTERM are taken by one thread that stops the server; the others
+    // (httplib's workers included) inherit the blocked mask.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    try {
+        dataquery::registerDataQueryService();
+        wsse::registerSecurityTypes();
+        std::filesystem::path dataFile;
+        if (options.dataFile) {
+            dataFile = *options.dataFile;
+        } else {
+            dataFile = mock::defaultSampleDatabasePath();
+            if (!std::filesystem::exists(dataFile)) {
+                logLine("creating the sample database " + dataFile.string());
+            }
+            mock::ensureSampleDatabase(dataFile);
+        }
+        mock::BrowserStore store(dataFile);
+        mock::MockService service(store, {options.user, options.password});
+        mock::HttpServer server(service, logLine);
+        server.bind(options.bind, options.port);
+
+        std::atomic<bool> signalled = false;
+        std::thread signalWaiter([&server, &signalled, stopSignals] {
+            int signal = 0;
+            sigwait(&stopSignals, &signal);
+            signalled = true;
+            server.stop();
+        });
+        logLine("data " + dataFile.string() + ", " + std::to_string(store.browsers().size()) +
+                " browsers, user " + options.user);
+        logLine("listening on " + server.endpointUrl());
+        const bool served = server.run();
+        // Wake the waiter when the server stopped on its own.
+        if (!signalled) pthread_kill(signalWaiter.native_handle(), SIGTERM);
+        signalWaiter.join();
+        logLine("stopped");
+        return served ? 0 : 1;
+    } catch (const std::exception& e) {
+        logLine(std::string("cannot start: ") + e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,99 @@
+#include "mock/mock_options.h"
+
+#include <charconv>
+#include <fstream>
+
+namespace mock {
+
+namespace {
+
+// The first line of the file without its line break, as the client reads its own.
+std::string readPasswordFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw OptionsError("cannot read the password file '" + path + "'");
+    std::string line;
+    std::getline(file, line);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+int parsePort(const std::string& text) {
+    int port = -1;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
+    if (ec != std::errc() || end != text.data() + text.size() || port < 0 || port > 65535) {
+        throw OptionsError("the port '" + text + "' is not a number from 0 to 65535");
+    }
+    return port;
+}
+
+}  // namespace
+
+MockOptions parseMockOptions(const std::vector<std::string>& arguments,
+                             const char* environmentPassword) {
+    MockOptions options;
+    std::optional<std::string> passwordFile;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string name = arguments[i];
+        std::optional<std::string> inlineValue;
+        if (const auto equals = name.find('='); name.starts_with("--") && equals != name.npos) {
+            inlineValue = name.substr(equals + 1);
+            name.resize(equals);
+        }
+        const auto value = [&]() -> std::string {
+            if (inlineValue) return *inlineValue;
+            if (i + 1 >= arguments.size()) throw OptionsError("missing value for " + name);
+            return arguments[++i];
+        };
+        if (name == "--help" || name == "-h") {
+            options.help = true;
+        } else if (name == "--port") {
+            options.port = parsePort(value());
+        } else if (name == "--bind") {
+            options.bind = value();
+        } else if (name == "--data") {
+            options.dataFile = value();
+        } else if (name == "--user") {
+            options.user = value();
+        } else if (name == "--password-file") {
+            passwordFile = value();
+        } else {
+            throw OptionsError("unknown argument " + name);
+        }
+    }
+    if (options.help) return options;
+    if (passwordFile) {
+        options.password = readPasswordFile(*passwordFile);
+    } else if (environmentPassword != nullptr) {
+        options.password = environmentPassword;
+    } else {
+        throw OptionsError(
+            "no password given: put it on the first line of a file and pass --password-file "
+            "FILE, or set the environment variable DATAQUERY_MOCK_PASSWORD");
+    }
+    if (options.password.empty()) {
+        throw OptionsError(
+            "the password is empty: give one with --password-file FILE or "
+            "DATAQUERY_MOCK_PASSWORD");
+    }
+    if (options.user.empty()) throw OptionsError("the user name is empty");
+    return options;
+}
+
+std::string mockUsage() {
+    return "Usage: dataquery-mock [--port P] [--bind ADDR] [--data FILE] [--user NAME]\n"
+           "                      [--password-file FILE]\n"
+           "\n"
+           "A local DataQueryService for trying the client: answers at\n"
+           "http://ADDR:P/BrelvoWebTier/services/DataQueryService (and its ?wsdl).\n"
+           "\n"
+           "  --port P              the port (default 9080; 0 picks a free one)\n"
+           "  --bind ADDR           the address to listen on (default 127.0.0.1)\n"
+           "  --data FILE           the SQLite database (default: a sample database created in\n"
+           "                        $XDG_DATA_HOME/dataquery-mock/sample.db on first start)\n"
+           "  --user NAME           the user name callers must send (default admin)\n"
+           "  --password-file FILE  the password callers must send is the first line of FILE\n"
+           "                        (else the environment variable DATAQUERY_MOCK_PASSWORD)\n"
+           "  --help                show this text\n";
+}
+
+}  // namespace mock

@@ -1,0 +1,31 @@
+// The mock's command line and where its password comes from. There is no built-in
+// password: without --password-file or DATAQUERY_MOCK_PASSWORD it does not start.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace mock {
+
+struct MockOptions {
+    int port = 9080;
+    std::string bind = "127.0.0.1";
+    std::optional<std::string> dataFile;  // none: the sample database
+    std::string user = "admin";
+    std::string password;
+    bool help = false;
+};
+
+class OptionsError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// `environmentPassword` is DATAQUERY_MOCK_PASSWORD, null when unset; the file wins.
+MockOptions parseMockOptions(const std::vector<std::string>& arguments,
+                             const char* environmentPassword);
+std::string mockUsage();
+
+}  // namespace mock

@@ -1,0 +1,188 @@
+#include "mock/request_reader.h"
+
+#include <vector>
+
+#include "dataquery/contract.h"
+#include "dataquery/registrations.h"
+#include "soap/namespaces.h"
+#include "soap/type_registry.h"
+#include "soap/value_reader.h"
+#include "soap/xml_names.h"
+#include "wsse/security.h"
+
+namespace mock {
+
+namespace {
+
+using soap::xml::localName;
+using soap::xml::namespaceOf;
+
+pugi::xml_node firstElement(pugi::xml_node parent) {
+    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element) return child;
+    }
+    return {};
+}
+
+pugi::xml_node childNamed(pugi::xml_node parent, std::string_view ns, std::string_view local) {
+    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element && localName(child.name()) == local &&
+            namespaceOf(child) == ns) {
+            return child;
+        }
+    }
+    return {};
+}
+
+bool isNil(pugi::xml_node element) {
+    for (const std::string_view ns : {soap::ns::xsi, soap::ns::xsi1999, soap::ns::xsi2000}) {
+        const pugi::xml_attribute nil = soap::xml::attribute(element, ns, "nil");
+        if (nil &&
+            (std::string_view(nil.value()) == "true" || std::string_view(nil.value()) == "1")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Walks the tree without recursion, so a deep document cannot exhaust the stack.
+void checkDepth(const pugi::xml_document& document) {
+    std::vector<std::pair<pugi::xml_node, int>> pending{{document.document_element(), 1}};
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        if (depth > maxElementDepth) {
+            throw RequestError("the request nests elements deeper than " +
+                               std::to_string(maxElementDepth) + " levels");
+        }
+        for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+            if (child.type() == pugi::node_element) pending.emplace_back(child, depth + 1);
+        }
+    }
+}
+
+}  // namespace
+
+std::string ServiceCall::text(std::string_view name) const {
+    const auto it = scalars.find(name);
+    return it == scalars.end() ? std::string() : it->second;
+}
+
+std::int32_t ServiceCall::integer(std::string_view name) const {
+    const auto it = scalars.find(name);
+    if (it == scalars.end()) return 0;
+    try {
+        return soap::parseInteger(it->second);
+    } catch (const std::exception&) {
+        throw RequestError("the parameter '" + std::string(name) + "' is not an integer");
+    }
+}
+
+bool ServiceCall::boolean(std::string_view name) const {
+    const auto it = scalars.find(name);
+    if (it == scalars.end()) return false;
+    try {
+        return soap::parseBoolean(it->second);
+    } catch (const std::exception&) {
+        throw RequestError("the parameter '" + std::string(name) + "' is not a boolean");
+    }
+}
+
+RequestReader::RequestReader(std::string_view body) {
+    if (body.size() > maxRequestBytes) {
+        throw RequestError("the request is larger than " + std::to_string(maxRequestBytes) +
+                           " bytes");
+    }
+    // pugixml expands no entities of a DTD; a DOCTYPE is refused outright all the same.
+    const pugi::xml_parse_result parsed = document_.load_buffer(
+        body.data(), body.size(), pugi::parse_default | pugi::parse_doctype, pugi::encoding_utf8);
+    if (!parsed) {
+        throw RequestError(std::string("the request is not well-formed XML: ") +
+                           parsed.description() + " at offset " + std::to_string(parsed.offset));
+    }
+    for (pugi::xml_node node = document_.first_child(); node; node = node.next_sibling()) {
+        if (node.type() == pugi::node_doctype) {
+            throw RequestError("the request has a document type declaration, which is refused");
+        }
+    }
+    checkDepth(document_);
+    const pugi::xml_node envelope = document_.document_element();
+    if (localName(envelope.name()) != "Envelope" ||
+        namespaceOf(envelope) != soap::ns::soapEnvelope) {
+        throw RequestError("the request is not a SOAP 1.1 envelope");
+    }
+    header_ = childNamed(envelope, soap::ns::soapEnvelope, "Header");
+    body_ = childNamed(envelope, soap::ns::soapEnvelope, "Body");
+    if (!body_) throw RequestError("the envelope has no Body");
+    operation_ = firstElement(body_);
+    if (!operation_) throw RequestError("the Body holds no operation element");
+}
+
+std::optional<UsernameToken> RequestReader::usernameToken() const {
+    if (!header_) return std::nullopt;
+    const pugi::xml_node security = childNamed(header_, wsse::secextNamespace, "Security");
+    const pugi::xml_node token = childNamed(security, wsse::secextNamespace, "UsernameToken");
+    const pugi::xml_node user = childNamed(token, wsse::secextNamespace, "Username");
+    const pugi::xml_node password = childNamed(token, wsse::secextNamespace, "Password");
+    if (!user || !password) return std::nullopt;
+    return UsernameToken{user.child_value(), password.child_value()};
+}
+
+std::string RequestReader::operationName() const {
+    return std::string(localName(operation_.name()));
+}
+
+pugi::xml_node RequestReader::referred(pugi::xml_node element) const {
+    const pugi::xml_attribute href = soap::xml::unqualifiedAttribute(element, "href");
+    if (!href) return element;
+    const std::string_view target = href.value();
+    if (!target.starts_with('#'))
+        throw RequestError("the reference '" + std::string(target) + "' is not local");
+    const std::string_view id = target.substr(1);
+    for (pugi::xml_node child = body_.first_child(); child; child = child.next_sibling()) {
+        const pugi::xml_attribute own = soap::xml::unqualifiedAttribute(child, "id");
+        if (own && id == own.value()) return child;
+    }
+    throw RequestError("the reference '" + std::string(target) + "' leads nowhere");
+}
+
+ServiceCall RequestReader::call() const {
+    ServiceCall call;
+    call.operation = operationName();
+    const std::string serviceNamespace = dataquery::contractSettings().serviceNamespace;
+    if (namespaceOf(operation_) != serviceNamespace) {
+        throw RequestError("the operation element '" + call.operation +
+                           "' is not in the namespace " + serviceNamespace);
+    }
+    const soap::OperationInfo* operation = nullptr;
+    for (const auto& candidate : dataquery::DataQueryService::interfaceInfo.operations) {
+        if (candidate.name == call.operation) operation = &candidate;
+    }
+    if (operation == nullptr) throw RequestError("unknown operation '" + call.operation + "'");
+
+    for (pugi::xml_node child = operation_.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element) continue;
+        const std::string name(localName(child.name()));
+        if (name == "params") {
+            soap::ValueReader reader(soap::typeRegistry());
+            reader.indexDocument(document_.document_element());
+            try {
+                call.params = std::static_pointer_cast<dataquery::DataQueryParams>(
+                    reader.readRecord(child, dataquery::DataQueryParams::staticType));
+            } catch (const std::exception& e) {
+                throw RequestError(std::string("the parameter 'params' cannot be read: ") +
+                                   e.what());
+            }
+            continue;
+        }
+        const pugi::xml_node value = referred(child);
+        if (isNil(value)) continue;
+        if (firstElement(value)) {
+            throw RequestError("the parameter '" + name + "' holds elements, not a value");
+        }
+        call.scalars.insert_or_assign(name, value.child_value());
+    }
+    return call;
+}
+
+}  // namespace mock

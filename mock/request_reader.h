@@ -1,0 +1,66 @@
+// Reads a request envelope as the client writes it: the Header's UsernameToken and the
+// Body's operation element with its parameters, records as multi-reference elements.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <pugixml.hpp>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "dataquery/records.h"
+
+namespace mock {
+
+inline constexpr std::size_t maxRequestBytes = 8 * 1024 * 1024;
+inline constexpr int maxElementDepth = 64;
+
+// A request that cannot be read; the message is the fault string.
+class RequestError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct UsernameToken {
+    std::string user;
+    std::string password;
+};
+
+// One call: the operation and its parameters by name.
+struct ServiceCall {
+    std::string operation;
+    std::map<std::string, std::string, std::less<>> scalars;  // nil ones are left out
+    std::shared_ptr<dataquery::DataQueryParams> params;       // null when nil or absent
+
+    std::string text(std::string_view name) const;
+    // Absent parameters read as 0 and false; unreadable ones raise RequestError.
+    std::int32_t integer(std::string_view name) const;
+    bool boolean(std::string_view name) const;
+};
+
+class RequestReader {
+public:
+    // Parses and checks the envelope; throws RequestError.
+    explicit RequestReader(std::string_view body);
+
+    // The UsernameToken of the Security header; none when the header or token is missing.
+    std::optional<UsernameToken> usernameToken() const;
+    // The operation's name without reading its parameters (for the log).
+    std::string operationName() const;
+    // The operation and its parameters; throws RequestError.
+    ServiceCall call() const;
+
+private:
+    pugi::xml_node referred(pugi::xml_node element) const;
+
+    pugi::xml_document document_;
+    pugi::xml_node header_;
+    pugi::xml_node body_;
+    pugi::xml_node operation_;
+};
+
+}  // namespace mock

@@ -1,0 +1,241 @@
+#include "mock/service.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "mock/response_writer.h"
+#include "wsse/security.h"
+
+namespace mock {
+
+namespace {
+
+using dataquery::DataQueryBrowserInfo;
+using dataquery::DataQueryCountResult;
+using dataquery::DataQueryResult;
+
+std::shared_ptr<dataquery::item7> toRecord(const BrowserDescription& browser, const Row& row) {
+    auto record = std::make_shared<dataquery::item7>();
+    record->primaryKey = row.primaryKey;
+    for (std::size_t i = 0; i < browser.columns.size() && i < row.values.size(); ++i) {
+        auto column = std::make_shared<dataquery::item6>();
+        column->columnAlias = browser.columns[i].name;
+        column->columnType = browser.columns[i].type;
+        column->columnValue = row.values[i];
+        record->columns.push_back(std::move(column));
+    }
+    return record;
+}
+
+DataQueryResult rowsResult(const BrowserDescription& browser, const std::vector<Row>& rows) {
+    DataQueryResult result;
+    result.successful = true;
+    for (const Row& row : rows) result.rows.push_back(toRecord(browser, row));
+    return result;
+}
+
+DataQueryResult failedResult(std::string message) {
+    DataQueryResult result;
+    result.errorMessage = std::move(message);
+    return result;
+}
+
+// Texts from a request, fit for one log line: printable and short.
+std::string printable(std::string_view text) {
+    std::string out;
+    for (const char c : text.substr(0, 120)) {
+        out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
+    }
+    if (text.size() > 120) out += "...";
+    return out;
+}
+std::string logged(std::string_view text) {
+    return "'" + printable(text) + "'";
+}
+
+std::string failureOutcome(const std::string& message) {
+    return "failed: " + logged(message);
+}
+
+Answer faultAnswer(std::string operation, Fault fault) {
+    Answer answer;
+    answer.status = 500;
+    answer.logLine = (operation.empty() ? std::string("?") : printable(operation)) + " fault " +
+                     fault.code + ": " + logged(fault.text);
+    answer.body = writeFault(fault);
+    return answer;
+}
+
+}  // namespace
+
+bool constantTimeEquals(std::string_view a, std::string_view b) {
+    const std::size_t length = std::max(a.size(), b.size());
+    unsigned char difference = a.size() == b.size() ? 0 : 1;
+    for (std::size_t i = 0; i < length; ++i) {
+        const unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
+        const unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
+        difference |= static_cast<unsigned char>(x ^ y);
+    }
+    return difference == 0;
+}
+
+MockService::MockService(BrowserStore& store, Account account)
+    : store_(store), account_(std::move(account)) {}
+
+bool MockService::authenticated(const RequestReader& request) const {
+    const std::optional<UsernameToken> token = request.usernameToken();
+    if (!token) return false;
+    // Both compared, always, so the answer time says nothing about which one failed.
+    const bool user = constantTimeEquals(token->user, account_.user);
+    const bool password = constantTimeEquals(token->password, account_.password);
+    return user && password;
+}
+
+DataQueryResult MockService::page(const ServiceCall& call) {
+    const std::string queryName = call.text("queryName");
+    const BrowserDescription* browser = store_.findQuery(queryName);
+    if (browser == nullptr) return failedResult("Unknown query '" + queryName + "'");
+    const std::string& op = call.operation;
+    const std::int32_t maxCount = std::min(call.integer("maxCount"), maxPageRows);
+    const bool forward = !(op != "select" && call.boolean("reverse"));
+    const std::int32_t reference = call.integer("refPrimaryKey");
+    // The query's order is ascending keys, descending with reverse; "after" follows it.
+    const KeyComparison after = forward ? KeyComparison::greater : KeyComparison::less;
+    const KeyComparison atOrAfter =
+        forward ? KeyComparison::greaterOrEqual : KeyComparison::lessOrEqual;
+    const KeyComparison before = forward ? KeyComparison::less : KeyComparison::greater;
+    const KeyComparison atOrBefore =
+        forward ? KeyComparison::lessOrEqual : KeyComparison::greaterOrEqual;
+
+    std::vector<Row> rows;
+    // Rows before a point are fetched walking backwards, then put back in the query's order.
+    const auto backwards = [&](std::optional<KeyComparison> comparison) {
+        rows = store_.rows(*browser, !forward, comparison, reference, maxCount);
+        std::reverse(rows.begin(), rows.end());
+    };
+    if (op == "first" || op == "select") {
+        rows = store_.rows(*browser, forward, std::nullopt, 0, maxCount);
+    } else if (op == "last") {
+        backwards(std::nullopt);
+    } else if (op == "next") {
+        rows = store_.rows(*browser, forward, after, reference, maxCount);
+    } else if (op == "previous") {
+        backwards(before);
+    } else if (op == "search") {
+        switch (call.integer("searchComparison")) {
+            case 0:
+                rows = store_.rows(*browser, forward, after, reference, maxCount);
+                break;
+            case 1:
+                rows = store_.rows(*browser, forward, atOrAfter, reference, maxCount);
+                break;
+            case 2:
+                rows = store_.rows(*browser, forward, KeyComparison::equal, reference, maxCount);
+                break;
+            case 3:
+                backwards(atOrBefore);
+                break;
+            case 4:
+                backwards(before);
+                break;
+            default:
+                return failedResult("Unknown search comparison " +
+                                    std::to_string(call.integer("searchComparison")) +
+                                    " (0 '>', 1 '>=', 2 '=', 3 '<=', 4 '<')");
+        }
+    }
+    return rowsResult(*browser, rows);
+}
+
+DataQueryCountResult MockService::rowCount(const ServiceCall& call) {
+    DataQueryCountResult result;
+    const std::string queryName = call.text("queryName");
+    const BrowserDescription* browser = store_.findQuery(queryName);
+    if (browser == nullptr) {
+        result.errorMessage = "Unknown query '" + queryName + "'";
+        return result;
+    }
+    result.rowCount = store_.count(*browser);
+    result.successful = true;
+    return result;
+}
+
+DataQueryBrowserInfo MockService::browserInfo(const ServiceCall& call) {
+    DataQueryBrowserInfo info;
+    const std::string browserName = call.text("browserName");
+    const BrowserDescription* browser = store_.findBrowser(browserName);
+    if (browser == nullptr) {
+        info.errorMessage = "Unknown browser '" + browserName + "'";
+        return info;
+    }
+    info.queryName = browser->queryName;
+    for (const FilterDescription& described : browser->filters) {
+        auto filter = std::make_shared<dataquery::item8>();
+        filter->caption = described.caption;
+        filter->id = described.id;
+        filter->list = described.list;
+        filter->range = described.range;
+        filter->type_ = described.type;
+        info.filters.push_back(std::move(filter));
+    }
+    info.successful = true;
+    return info;
+}
+
+DataQueryResult MockService::test() {
+    // The test query: the first two rows of the first browser described.
+    if (store_.browsers().empty()) return failedResult("The database describes no browser");
+    const BrowserDescription& browser = store_.browsers().front();
+    return rowsResult(browser, store_.rows(browser, true, std::nullopt, 0, 2));
+}
+
+Answer MockService::handle(std::string_view requestBody) noexcept {
+    std::string operation;
+    try {
+        const RequestReader request(requestBody);
+        operation = request.operationName();
+        if (!authenticated(request)) {
+            return faultAnswer(
+                operation, {"wsse:FailedAuthentication", "wsse", std::string(wsse::secextNamespace),
+                            std::string(authenticationFaultText)});
+        }
+        const ServiceCall call = request.call();
+        Answer answer;
+        std::string subject;
+        std::size_t rows = 0;
+        std::string outcome = "ok";
+        if (call.operation == "getRowCount") {
+            const DataQueryCountResult result = rowCount(call);
+            subject = call.text("queryName");
+            rows = result.successful ? static_cast<std::size_t>(result.rowCount) : 0;
+            if (!result.successful) outcome = failureOutcome(result.errorMessage);
+            answer.body = writeCountResult(call.operation, result);
+        } else if (call.operation == "getBrowserQueryInfo") {
+            const DataQueryBrowserInfo result = browserInfo(call);
+            subject = call.text("browserName");
+            rows = result.filters.size();
+            if (!result.successful) outcome = failureOutcome(result.errorMessage);
+            answer.body = writeBrowserInfo(call.operation, result);
+        } else {
+            const DataQueryResult result = call.operation == "test" ? test() : page(call);
+            subject = call.operation == "test" ? std::string() : call.text("queryName");
+            rows = result.rows.size();
+            if (!result.successful) outcome = failureOutcome(result.errorMessage);
+            answer.body = writeResult(call.operation, result);
+        }
+        answer.logLine = call.operation +
+                         (call.operation == "test" ? std::string() : " query=" + logged(subject)) +
+                         " rows=" + std::to_string(rows) + " " + outcome;
+        return answer;
+    } catch (const RequestError& e) {
+        return faultAnswer(operation, {"soapenv:Client", "", "", e.what()});
+    } catch (const std::exception& e) {
+        return faultAnswer(operation, {"soapenv:Server", "", "",
+                                       std::string("The mock service failed: ") + e.what()});
+    } catch (...) {
+        return faultAnswer(operation,
+                           {"soapenv:Server", "", "", "The mock service failed unexpectedly"});
+    }
+}
+
+}  // namespace mock

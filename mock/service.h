@@ -1,0 +1,54 @@
+// The mock DataQueryService: checks the UsernameToken, answers the nine operations from
+// the browser store, and turns every failure into a SOAP fault. One log line per call.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "dataquery/records.h"
+#include "mock/browser_store.h"
+#include "mock/request_reader.h"
+
+namespace mock {
+
+inline constexpr std::string_view authenticationFaultText =
+    "The security token could not be authenticated or authorized";
+// Larger pages are cut to this many rows, so one request cannot ask for a huge answer.
+inline constexpr std::int32_t maxPageRows = 10000;
+
+struct Account {
+    std::string user;
+    std::string password;
+};
+
+struct Answer {
+    int status = 200;
+    std::string body;
+    std::string logLine;  // never holds the password
+};
+
+class MockService {
+public:
+    MockService(BrowserStore& store, Account account);
+
+    // Never throws: whatever goes wrong becomes a fault answer.
+    Answer handle(std::string_view requestBody) noexcept;
+
+    // The paging rules, on their own for the tests and the log.
+    dataquery::DataQueryResult page(const ServiceCall& call);
+    dataquery::DataQueryCountResult rowCount(const ServiceCall& call);
+    dataquery::DataQueryBrowserInfo browserInfo(const ServiceCall& call);
+    dataquery::DataQueryResult test();
+
+private:
+    bool authenticated(const RequestReader& request) const;
+
+    BrowserStore& store_;
+    Account account_;
+};
+
+// Equal texts, compared in a time that does not depend on where they differ.
+bool constantTimeEquals(std::string_view a, std::string_view b);
+
+}  // namespace mock

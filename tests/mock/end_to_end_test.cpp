@@ -1,0 +1,164 @@
+// The mock program and the client program as separate processes on 127.0.0.1.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <pugixml.hpp>
+#include <regex>
+#include <thread>
+
+#include "child_process.h"
+#include "mock/service.h"
+#include "mock_test_support.h"
+
+namespace {
+
+using namespace mocktest;
+using namespace std::chrono_literals;
+
+const std::string mockPassword = "Mk4-e2e-never-logged-9";
+const std::string path = "/BrelvoWebTier/services/DataQueryService";
+
+// A mock on an ephemeral port with its own data folder; the log is read at the end.
+class RunningMock : public ::testing::Test {
+protected:
+    void SetUp() override {
+        registerTypes();
+        mock_ = std::make_unique<ChildProcess>(
+            DQ_MOCK_PATH, std::vector<std::string>{"--port", "0"},
+            std::vector<std::string>{"DATAQUERY_MOCK_PASSWORD=" + mockPassword,
+                                     "XDG_DATA_HOME=" + (folder_.path() / "data").string()},
+            folder_.path() / "mock.out", folder_.path() / "mock.log");
+        // Bounded wait for the line that names the port.
+        const std::regex listening(R"(listening on (http://127\.0\.0\.1:(\d+)/\S+))");
+        for (int attempt = 0; attempt < 500 && port_ == 0; ++attempt) {
+            std::smatch match;
+            const std::string log = readFile(folder_.path() / "mock.log");
+            if (std::regex_search(log, match, listening)) {
+                endpoint_ = match[1];
+                port_ = std::stoi(match[2]);
+                break;
+            }
+            ASSERT_FALSE(mock_->wait(20ms).has_value()) << "the mock ended: " << log;
+        }
+        ASSERT_NE(port_, 0) << readFile(folder_.path() / "mock.log");
+    }
+
+    void TearDown() override {
+        EXPECT_EQ(mock_->terminate(), 0);
+        const std::string log = readFile(folder_.path() / "mock.log");
+        EXPECT_EQ(log.find(mockPassword), std::string::npos) << "the mock logged the password";
+        EXPECT_NE(log.find("stopped"), std::string::npos) << log;
+    }
+
+    std::string log() const { return readFile(folder_.path() / "mock.log"); }
+
+    struct ClientRun {
+        std::optional<int> exitCode;
+        std::string out;
+        std::string err;
+    };
+    ClientRun runClient(const std::string& password) {
+#ifdef DQ_CLIENT_PATH
+        ChildProcess client(
+            DQ_CLIENT_PATH, {"--check", "--endpoint", endpoint_},
+            {"DATAQUERY_PASSWORD=" + password, "XDG_CONFIG_HOME=" + folder_.path().string(),
+             "DATAQUERY_ENDPOINT", "DATAQUERY_USER", "DATAQUERY_BROWSER", "DISPLAY",
+             "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"},
+            folder_.path() / "client.out", folder_.path() / "client.err");
+        ClientRun run;
+        run.exitCode = client.wait(60s);
+        run.out = readFile(folder_.path() / "client.out");
+        run.err = readFile(folder_.path() / "client.err");
+        return run;
+#else
+        (void)password;
+        return {};
+#endif
+    }
+
+    httplib::Result post(const std::string& body) {
+        httplib::Client client("127.0.0.1", port_);
+        client.set_read_timeout(10, 0);
+        return client.Post(path.c_str(), body, "text/xml; charset=utf-8");
+    }
+
+    TemporaryFolder folder_;
+    std::unique_ptr<ChildProcess> mock_;
+    std::string endpoint_;
+    int port_ = 0;
+};
+
+#ifdef DQ_CLIENT_PATH
+TEST_F(RunningMock, CheckModeEndsWithBothDoneLines) {
+    const ClientRun run = runClient(mockPassword);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "Done for test method.\nDone for first method.\n");
+    const std::string text = log();
+    EXPECT_NE(text.find("test rows=2 ok"), std::string::npos) << text;
+    EXPECT_NE(text.find("first query='KTRVItemBrowser' rows=10 ok"), std::string::npos) << text;
+}
+
+TEST_F(RunningMock, AWrongPasswordGivesTheFaultText) {
+    const ClientRun run = runClient("not-" + mockPassword);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find(mock::authenticationFaultText), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(log().find("FailedAuthentication"), std::string::npos);
+}
+#endif
+
+TEST_F(RunningMock, BadRequestsGetFaultsAndTheMockKeepsServing) {
+    const std::vector<std::pair<std::string, std::string>> bad = {
+        {"<Envelope><unclosed>", "soapenv:Client"},
+        {requestEnvelope("test", "", nullptr, nullptr), "wsse:FailedAuthentication"},
+    };
+    for (const auto& [body, code] : bad) {
+        const auto answer = post(body);
+        ASSERT_TRUE(answer) << "no answer";
+        EXPECT_EQ(answer->status, 500);
+        EXPECT_EQ(decodeFault(answer->body).first, code) << answer->body;
+    }
+    const auto answer = post(requestEnvelope(
+        "first", stringParameter("queryName", "KTRVItemBrowser") + intParameter("maxCount", 3),
+        &testUser, &mockPassword));
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->status, 200) << answer->body;
+    EXPECT_EQ(primaryKeys(*decodeResult(answer->body)), (std::vector<std::int32_t>{1, 2, 3}));
+    // One log line per call.
+    const std::string text = log();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3 + 3) << text;
+}
+
+TEST_F(RunningMock, PublishesTheServiceDescriptionWithItsAddress) {
+    httplib::Client client("127.0.0.1", port_);
+    const auto answer = client.Get((path + "?wsdl").c_str());
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_string(answer->body.c_str()));
+    const pugi::xml_node service =
+        document.select_node("//*[local-name()='service'][@name='DataQueryServiceService']").node();
+    ASSERT_TRUE(service);
+    const pugi::xml_node port =
+        service.find_child_by_attribute("wsdl:port", "name", "DataQueryService");
+    ASSERT_TRUE(port);
+    EXPECT_EQ(std::string(port.child("wsdlsoap:address").attribute("location").value()), endpoint_);
+    EXPECT_TRUE(document.select_node("//*[local-name()='binding'][@style='rpc']"));
+    EXPECT_EQ(document.select_nodes("//*[local-name()='body'][@use='encoded']").size(), 18u);
+    EXPECT_EQ(
+        document.select_nodes("/*/*[local-name()='portType']/*[local-name()='operation']").size(),
+        9u);
+}
+
+TEST(MockProgram, RefusesToStartWithoutAPassword) {
+    TemporaryFolder folder;
+    ChildProcess mock(DQ_MOCK_PATH, {"--port", "0"},
+                      {"DATAQUERY_MOCK_PASSWORD", "XDG_DATA_HOME=" + folder.path().string()},
+                      folder.path() / "out", folder.path() / "err");
+    EXPECT_EQ(mock.wait(10s), 2);
+    const std::string err = readFile(folder.path() / "err");
+    EXPECT_NE(err.find("--password-file FILE"), std::string::npos) << err;
+    EXPECT_NE(err.find("DATAQUERY_MOCK_PASSWORD"), std::string::npos) << err;
+}
+
+}  // namespace

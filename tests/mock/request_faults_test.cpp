@@ -1,0 +1,127 @@
+// Requests the mock cannot or must not serve: each gets a SOAP fault, and the service
+// goes on answering afterwards.
+#include <gtest/gtest.h>
+
+#include "mock/browser_store.h"
+#include "mock/sample_data.h"
+#include "mock/service.h"
+#include "mock_test_support.h"
+
+namespace {
+
+using namespace mocktest;
+
+struct FaultCase {
+    const char* name;
+    std::string request;
+    std::string faultcode;
+    std::string faultstringPart;
+};
+
+const std::string wrongPassword = "not-the-password";
+const std::string otherUser = "intruder";
+const std::string firstCall =
+    stringParameter("queryName", "KTRVItemBrowser") + intParameter("maxCount", 2);
+
+std::vector<FaultCase> faultCases() {
+    const std::string authentication(mock::authenticationFaultText);
+    return {
+        {"WrongPassword", requestEnvelope("test", "", &testUser, &wrongPassword),
+         "wsse:FailedAuthentication", authentication},
+        {"WrongUser", requestEnvelope("test", "", &otherUser, &testPassword),
+         "wsse:FailedAuthentication", authentication},
+        {"NoHeader", requestEnvelope("test", "", nullptr, nullptr), "wsse:FailedAuthentication",
+         authentication},
+        {"EmptyPassword", requestEnvelope("first", firstCall, &testUser, nullptr),
+         "wsse:FailedAuthentication", authentication},
+        {"NotXml", "this is no XML <", "soapenv:Client", "not well-formed XML"},
+        {"Empty", "", "soapenv:Client", "not well-formed XML"},
+        {"Truncated", requestEnvelope("test", "").substr(0, 200), "soapenv:Client",
+         "not well-formed XML"},
+        {"NotAnEnvelope", "<Envelope/>", "soapenv:Client", "not a SOAP 1.1 envelope"},
+        {"DocumentType",
+         R"(<?xml version="1.0"?><!DOCTYPE x [<!ENTITY a "aaaa">]>)" +
+             requestEnvelope("test", "").substr(21),
+         "soapenv:Client", "document type declaration"},
+        {"UnknownOperation", requestEnvelope("drop", ""), "soapenv:Client",
+         "unknown operation 'drop'"},
+        {"NotAnInteger",
+         requestEnvelope("first", stringParameter("queryName", "KTRVItemBrowser") +
+                                      "<maxCount xsi:type=\"xsd:int\">ten</maxCount>"),
+         "soapenv:Client", "'maxCount' is not an integer"},
+        {"DanglingReference", requestEnvelope("first", R"(<queryName href="#77"/>)"),
+         "soapenv:Client", "leads nowhere"},
+        {"TooDeep",
+         requestEnvelope("first", std::string(200 * 3, ' ')
+                                      .replace(0, 0,
+                                               [] {
+                                                   std::string deep;
+                                                   for (int i = 0; i < 200; ++i) deep += "<a>";
+                                                   for (int i = 0; i < 200; ++i) deep += "</a>";
+                                                   return deep;
+                                               }())),
+         "soapenv:Client", "deeper than"},
+    };
+}
+
+class RequestFaults : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        registerTypes();
+        folder_ = new TemporaryFolder;
+        mock::createSampleDatabase(folder_->path() / "sample.db");
+        store_ = new mock::BrowserStore(folder_->path() / "sample.db");
+        service_ = new mock::MockService(*store_, {testUser, testPassword});
+    }
+    static void TearDownTestSuite() {
+        delete service_;
+        delete store_;
+        delete folder_;
+    }
+
+    static inline TemporaryFolder* folder_ = nullptr;
+    static inline mock::BrowserStore* store_ = nullptr;
+    static inline mock::MockService* service_ = nullptr;
+};
+
+TEST_F(RequestFaults, EachBadRequestGetsAFaultAndTheServiceKeepsServing) {
+    for (const FaultCase& c : faultCases()) {
+        SCOPED_TRACE(c.name);
+        const mock::Answer answer = service_->handle(c.request);
+        EXPECT_EQ(answer.status, 500);
+        const auto [code, text] = decodeFault(answer.body);
+        EXPECT_EQ(code, c.faultcode);
+        EXPECT_NE(text.find(c.faultstringPart), std::string::npos) << text;
+        EXPECT_EQ(answer.logLine.find(testPassword), std::string::npos);
+        EXPECT_EQ(answer.body.find(testPassword), std::string::npos);
+
+        const mock::Answer next = service_->handle(requestEnvelope("first", firstCall));
+        ASSERT_EQ(next.status, 200) << next.body;
+        EXPECT_EQ(primaryKeys(*decodeResult(next.body)), (std::vector<std::int32_t>{1, 2}));
+    }
+}
+
+TEST_F(RequestFaults, TheAuthenticationFaultDeclaresItsPrefix) {
+    const mock::Answer answer =
+        service_->handle(requestEnvelope("test", "", &testUser, &wrongPassword));
+    EXPECT_NE(
+        answer.body.find(
+            R"(<faultcode xmlns:wsse="http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd">wsse:FailedAuthentication</faultcode>)"),
+        std::string::npos)
+        << answer.body;
+    EXPECT_EQ(answer.logLine.find(wrongPassword), std::string::npos);
+}
+
+TEST(ConstantTimeEquals, ComparesWholeTexts) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool equal;
+    };
+    for (const Case& c : {Case{"", "", true}, Case{"abc", "abc", true}, Case{"abc", "abd", false},
+                          Case{"abc", "ab", false}, Case{"", "a", false}}) {
+        EXPECT_EQ(mock::constantTimeEquals(c.a, c.b), c.equal) << c.a << " / " << c.b;
+    }
+}
+
+}  // namespace
