@@ -6,54 +6,38 @@ namespace soap::xml {
 
 namespace {
 
-void escapeText(std::string_view text, std::string& out) {
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '\r':
-                out += "&#13;";
-                break;  // a parser would turn CR into LF
-            default:
-                out += c;
-        }
+enum class Context { Text, Attribute };
+
+// The character reference or entity a character needs, or null when it goes as is.
+// In text a parser would turn CR into LF; in attribute values it would turn tab, CR
+// and LF into blanks, and the double quote ends the value.
+const char* escapeOf(char c, Context context) {
+    switch (c) {
+        case '&':
+            return "&amp;";
+        case '<':
+            return "&lt;";
+        case '>':
+            return "&gt;";
+        case '\r':
+            return "&#13;";
+        case '"':
+            return context == Context::Attribute ? "&quot;" : nullptr;
+        case '\t':
+            return context == Context::Attribute ? "&#9;" : nullptr;
+        case '\n':
+            return context == Context::Attribute ? "&#10;" : nullptr;
+        default:
+            return nullptr;
     }
 }
 
-void escapeAttribute(std::string_view text, std::string& out) {
+void escape(std::string_view text, Context context, std::string& out) {
     for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            // Attribute value normalisation would turn these into blanks.
-            case '\t':
-                out += "&#9;";
-                break;
-            case '\n':
-                out += "&#10;";
-                break;
-            case '\r':
-                out += "&#13;";
-                break;
-            default:
-                out += c;
+        if (const char* reference = escapeOf(c, context)) {
+            out += reference;
+        } else {
+            out += c;
         }
     }
 }
@@ -65,7 +49,7 @@ void openTag(pugi::xml_node element, std::string& out) {
         out += ' ';
         out += a.name();
         out += "=\"";
-        escapeAttribute(a.value(), out);
+        escape(a.value(), Context::Attribute, out);
         out += '"';
     }
     out += element.first_child() ? ">" : "/>";
@@ -82,7 +66,7 @@ void renderLeaf(pugi::xml_node node, std::string& out) {
     switch (node.type()) {
         case pugi::node_pcdata:
         case pugi::node_cdata:
-            escapeText(node.value(), out);
+            escape(node.value(), Context::Text, out);
             break;
         default:
             break;  // comments, processing instructions: not part of a message value
