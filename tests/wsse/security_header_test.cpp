@@ -81,6 +81,11 @@ INSTANTIATE_TEST_SUITE_P(
             R"(<NS1:Username xsi:type="NS1:Username" Id="">admin</NS1:Username>)" +
                 passwordElement + "</NS1:UsernameToken></NS1:Security>"},
         HeaderCase{
+            "AttributeValueKeepsTabsLineBreaksAndQuotes",
+            [](wsse::Security& s) { s.usernameToken()->setId("a\tb\nc\r\"d&"); },
+            R"(<NS1:Security xsi:type="NS1:Security"><NS1:UsernameToken xsi:type="NS1:UsernameToken" Id="a&#9;b&#10;c&#13;&quot;d&amp;">)" +
+                userElement + passwordElement + "</NS1:UsernameToken></NS1:Security>"},
+        HeaderCase{
             "NoToken", [](wsse::Security& s) { s.setUsernameToken(nullptr); },
             R"(<NS1:Security xsi:type="NS1:Security"><UsernameToken xsi:nil="true"/></NS1:Security>)"},
         HeaderCase{
