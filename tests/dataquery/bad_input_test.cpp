@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "dataquery/proxy_factory.h"
@@ -64,6 +65,11 @@ struct BadBodyCase {
     std::string errorPart;  // empty: the call must return a result, checked below
     std::function<void(const DataQueryResult&)> check;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const BadBodyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BadBodies : public testing::TestWithParam<BadBodyCase> {};
 

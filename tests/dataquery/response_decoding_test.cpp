@@ -1,6 +1,7 @@
 // Responses as real peers send them, and the response rules of the message encoder.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -105,6 +106,11 @@ struct FaultCase {
     bool hasDetail;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.fixture;
+}
+
 class PeerFaults : public testing::TestWithParam<FaultCase> {};
 
 TEST_P(PeerFaults, BecomeSoapFaults) {
@@ -144,6 +150,11 @@ struct ReturnCase {
     bool hasResult;
     std::string errorMessage;  // of the result, when there is one
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ReturnCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const std::string resultRecord =
     R"(<r id="a" xsi:type="ns:DataQueryResult" xmlns:ns="urn:dataquery.webtier.brelvo.com">)"
@@ -207,6 +218,11 @@ struct ErrorCase {
     std::string body;
     std::string message;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ResponseErrors : public testing::TestWithParam<ErrorCase> {};
 

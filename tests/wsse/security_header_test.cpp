@@ -1,6 +1,7 @@
 // The Security header block as the request carries it.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "dataquery/contract.h"
@@ -51,6 +52,11 @@ struct HeaderCase {
     void (*adjust)(wsse::Security&);
     std::string block;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const HeaderCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const std::string userElement = R"(<NS1:Username xsi:type="NS1:Username">admin</NS1:Username>)";
 const std::string passwordElement =
