@@ -145,6 +145,16 @@ TEST(ValueReading, NilScalarsReadAsZeroAndEmpty) {
     EXPECT_EQ(result->rows[0]->primaryKey, 0);
 }
 
+TEST(ValueReading, NonAsciiTextSentAsCharacterReferences) {
+    // The peer sends non-ASCII text as character references, typed soapenc:string.
+    const auto result = read(
+        R"(<m id="r"><errorMessage xsi:type="soapenc:string" )"
+        R"(xmlns:soapenc="http://schemas.xmlsoap.org/soap/encoding/">Caf&#xe9; &#8364;5 &#x1F600;</errorMessage></m>)");
+    EXPECT_EQ(result->errorMessage,
+              "Caf\xC3\xA9 \xE2\x82\xAC"
+              "5 \xF0\x9F\x98\x80");
+}
+
 TEST(ValueReading, TextWithChildElementsReadsAsTheirXml) {
     const auto result = read(R"(<m id="r"><errorMessage>a<b x="1">c&amp;</b></errorMessage></m>)");
     EXPECT_EQ(result->errorMessage, R"(a<b x="1">c&amp;</b>)");
