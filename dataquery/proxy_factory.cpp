@@ -39,7 +39,7 @@ std::shared_ptr<soap::SoapHeaders> soapHeadersOf(const std::shared_ptr<DataQuery
     auto* adapter = dynamic_cast<DataQueryServiceProxy*>(service.get());
     if (adapter == nullptr) return nullptr;
     // Aliasing: the header list shares the service's control block and keeps it alive.
-    return std::shared_ptr<soap::SoapHeaders>(service, &adapter->proxy().soapHeaders());
+    return {service, &adapter->proxy().soapHeaders()};
 }
 
 }  // namespace dataquery

@@ -50,7 +50,7 @@ HttpServer::HttpServer(MockService& service, LogSink log)
         }
     });
     impl.server.set_exception_handler(
-        [&impl](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
+        [&impl](const httplib::Request&, httplib::Response& response, const std::exception_ptr&) {
             response.status = 500;
             response.set_content("internal error\n", "text/plain");
             impl.log("internal error while answering a request");

@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
         logLine("listening on " + server.endpointUrl());
         const bool served = server.run();
         // Wake the waiter when the server stopped on its own.
+        // NOLINTNEXTLINE(bugprone-bad-signal-to-kill-thread): the waiter only waits for this signal
         if (!signalled) pthread_kill(signalWaiter.native_handle(), SIGTERM);
         signalWaiter.join();
         logLine("stopped");

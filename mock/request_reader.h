@@ -16,7 +16,7 @@
 
 namespace mock {
 
-inline constexpr std::size_t maxRequestBytes = 8 * 1024 * 1024;
+inline constexpr std::size_t maxRequestBytes = std::size_t{8} * 1024 * 1024;
 inline constexpr int maxElementDepth = 64;
 
 // A request that cannot be read; the message is the fault string.

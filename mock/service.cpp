@@ -57,7 +57,7 @@ std::string failureOutcome(const std::string& message) {
     return "failed: " + logged(message);
 }
 
-Answer faultAnswer(std::string operation, Fault fault) {
+Answer faultAnswer(const std::string& operation, const Fault& fault) {
     Answer answer;
     answer.status = 500;
     answer.logLine = (operation.empty() ? std::string("?") : printable(operation)) + " fault " +
