@@ -4,7 +4,6 @@
 
 namespace shell {
 
-namespace {
 // The first line without its line break; the rest of the file is not read.
 std::string readPasswordFile(const QString& path) {
     QFile file(path);
@@ -16,7 +15,6 @@ std::string readPasswordFile(const QString& path) {
     if (line.endsWith('\r')) line.chop(1);
     return line.toStdString();
 }
-}  // namespace
 
 CommandLine parseCommandLine(const QStringList& arguments) {
     CommandLine result;
@@ -62,7 +60,12 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     return result;
 }
 
+bool isCallCommand(const QStringList& arguments) {
+    return !arguments.isEmpty() && arguments.front() == QStringLiteral("call");
+}
+
 bool wantsConsole(const QStringList& arguments) {
+    if (isCallCommand(arguments)) return true;
     for (const QString& argument : arguments) {
         if (argument == QStringLiteral("--check") || argument == QStringLiteral("--help") ||
             argument == QStringLiteral("-h") || argument == QStringLiteral("--version")) {
@@ -75,9 +78,12 @@ bool wantsConsole(const QStringList& arguments) {
 QString usageText() {
     return QStringLiteral(
         "Usage: dataquery-client [--check] [options]\n"
+        "       dataquery-client call OPERATION [options]\n"
         "\n"
         "Tests the DataQueryService: calls its test operation, then its first operation.\n"
         "Without --check a window opens with a button that runs the test.\n"
+        "The call command calls any one operation and prints its result; see\n"
+        "'dataquery-client call --help'.\n"
         "\n"
         "  --check               run the test once without a window; outcome messages go to\n"
         "                        stdout, an error to stderr; exit 0 done, 1 error, 2 bad options\n"

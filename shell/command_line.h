@@ -28,8 +28,14 @@ public:
 // Raises CommandLineError for an unknown option, a missing value or an unreadable file.
 CommandLine parseCommandLine(const QStringList& arguments);
 
-// Whether the arguments ask for a mode without a window (--check, --help, --version).
+// The password: the first line of the file. Raises CommandLineError when it cannot be read.
+std::string readPasswordFile(const QString& path);
+
+// Whether the arguments ask for a mode without a window (call, --check, --help, --version).
 bool wantsConsole(const QStringList& arguments);
+
+// Whether the arguments start with the call command, which has options of its own.
+bool isCallCommand(const QStringList& arguments);
 
 // The usage text for --help and for bad options.
 QString usageText();

@@ -1,6 +1,7 @@
 #include "shell/program_modes.h"
 
 #include "shell/application.h"
+#include "shell/call_command.h"
 #include "shell/command_line.h"
 #include "shell/console_presenter.h"
 #include "shell/error_text.h"
@@ -29,6 +30,7 @@ ServiceTestSettings settingsFrom(const CommandLine& commandLine) {
 }  // namespace
 
 int runConsole(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+    if (isCallCommand(arguments)) return runCallCommand(arguments.mid(1), out, err);
     CommandLine commandLine;
     try {
         commandLine = parseCommandLine(arguments);

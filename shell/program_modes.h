@@ -7,8 +7,8 @@
 
 namespace shell {
 
-// --check, --help and --version without a window. Outcome messages go to `out`, an error
-// to `err`. Exit code 0 when the action completed, 1 when it ended in an error (a silent
+// `call OPERATION`, --check, --help and --version without a window. Outcome messages go to `out`,
+// an error to `err`. Exit code 0 when the action completed, 1 when it ended in an error (a silent
 // abort prints nothing), 2 for bad options.
 int runConsole(const QStringList& arguments, std::FILE* out = stdout, std::FILE* err = stderr);
 

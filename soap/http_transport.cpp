@@ -68,14 +68,24 @@ int onRewind(void* user, curl_off_t offset, int origin) {
 }
 
 int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
-    const auto& trace = *static_cast<const std::function<void(TraceEvent, std::string_view)>*>(user);
+    const auto& trace =
+        *static_cast<const std::function<void(TraceEvent, std::string_view)>*>(user);
     const std::string_view piece(data, size);
     switch (type) {
-        case CURLINFO_HEADER_OUT: trace(TraceEvent::RequestHead, piece); break;
-        case CURLINFO_DATA_OUT: trace(TraceEvent::RequestBody, piece); break;
-        case CURLINFO_HEADER_IN: trace(TraceEvent::ResponseHead, piece); break;
-        case CURLINFO_DATA_IN: trace(TraceEvent::ResponseBody, piece); break;
-        default: break;  // libcurl's own remarks and TLS records are not part of the exchange
+        case CURLINFO_HEADER_OUT:
+            trace(TraceEvent::RequestHead, piece);
+            break;
+        case CURLINFO_DATA_OUT:
+            trace(TraceEvent::RequestBody, piece);
+            break;
+        case CURLINFO_HEADER_IN:
+            trace(TraceEvent::ResponseHead, piece);
+            break;
+        case CURLINFO_DATA_IN:
+            trace(TraceEvent::ResponseBody, piece);
+            break;
+        default:
+            break;  // libcurl's own remarks and TLS records are not part of the exchange
     }
     return 0;
 }

@@ -1,0 +1,50 @@
+// The arguments of `dataquery-client call OPERATION`: which operation, its parameters,
+// the settings and how the outcome is shown.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <QStringList>
+
+#include "dataquery/contract.h"
+#include "shell/settings.h"
+
+namespace shell {
+
+struct CallArguments {
+    dataquery::Operation operation = dataquery::Operation::test;
+    bool help = false;
+    // --endpoint, --user, --browser, and the password read from --password-file.
+    SettingsValues settings;
+
+    std::optional<std::string> queryName;          // --query; default: the BrowserName setting
+    std::int32_t maxCount = 10;                    // --max
+    bool reverse = false;                          // --reverse
+    std::optional<std::int32_t> refPrimaryKey;     // --ref
+    std::optional<std::int32_t> searchComparison;  // --comparison
+    std::optional<std::int32_t> firm;              // --firm
+    std::optional<std::int32_t> period;            // --period
+    std::string language;                          // --language
+    std::optional<std::string> browserName;  // --browser-name; default: the BrowserName setting
+    std::optional<std::string> paramsFile;   // --params
+
+    bool json = false;   // --json
+    bool trace = false;  // --trace
+};
+
+// Parses what follows "call": the operation name, then options in any order.
+// Raises CommandLineError naming the culprit for an unknown or missing operation, an
+// unknown option, an option the operation does not take, a missing value, a bad number
+// or a missing required argument (--ref of next, previous and search; --comparison of
+// search). `--help` alone needs no operation.
+CallArguments parseCallArguments(const QStringList& arguments);
+
+// The operation's name as the service knows it.
+std::string operationName(dataquery::Operation operation);
+
+// The usage text of the call command.
+QString callUsageText();
+
+}  // namespace shell

@@ -1,0 +1,130 @@
+#include "shell/call_command.h"
+
+#include <optional>
+
+#include "dataquery/proxy_factory.h"
+#include "shell/call_arguments.h"
+#include "shell/command_line.h"
+#include "shell/error_text.h"
+#include "shell/params_json.h"
+#include "shell/result_json.h"
+#include "shell/result_table.h"
+#include "shell/trace_printer.h"
+#include "soap/service_proxy.h"
+#include "wsse/security.h"
+
+namespace shell {
+
+using dataquery::Operation;
+
+namespace {
+
+void write(std::FILE* stream, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
+int badArguments(std::FILE* err, const std::string& message) {
+    write(err, "dataquery-client call: " + message +
+                   "\nRun 'dataquery-client call --help' for the operations and options.\n");
+    return 2;
+}
+
+std::shared_ptr<soap::Remotable> invoke(dataquery::DataQueryService& service,
+                                        const CallArguments& call, const std::string& queryName,
+                                        const std::string& browserName,
+                                        const dataquery::DataQueryParams& params) {
+    // Absent from the arguments only when the operation does not take them.
+    const std::int32_t ref = call.refPrimaryKey.value_or(0);
+    switch (call.operation) {
+        case Operation::next:
+            return service.next(queryName, &params, call.maxCount, call.reverse, ref);
+        case Operation::previous:
+            return service.previous(queryName, &params, call.maxCount, call.reverse, ref);
+        case Operation::search:
+            return service.search(queryName, &params, call.maxCount, call.reverse, ref,
+                                  call.searchComparison.value_or(0));
+        case Operation::first:
+            return service.first(queryName, &params, call.maxCount, call.reverse);
+        case Operation::last:
+            return service.last(queryName, &params, call.maxCount, call.reverse);
+        case Operation::select:
+            return service.select(queryName, &params, call.maxCount);
+        case Operation::getRowCount:
+            return service.getRowCount(queryName, &params);
+        case Operation::test:
+            return service.test(&params);
+        case Operation::getBrowserQueryInfo:
+            return service.getBrowserQueryInfo(browserName, call.firm.value_or(0),
+                                               call.period.value_or(0), call.language);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int runCallCommand(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+    CallArguments call;
+    dataquery::DataQueryParams params;
+    try {
+        call = parseCallArguments(arguments);
+        if (call.help) {
+            write(out, callUsageText().toStdString());
+            return 0;
+        }
+        if (call.paramsFile) params = readParamsFile(*call.paramsFile);
+    } catch (const std::runtime_error& error) {  // CommandLineError, ParamsJsonError
+        return badArguments(err, error.what());
+    }
+    // The options override what the file says.
+    if (call.firm) params.firm = *call.firm;
+    if (call.period) params.period = *call.period;
+
+    const ServiceTestSettings settings = resolveSettings(
+        call.settings, environmentSettings(), readSettingsFile(defaultSettingsFilePath()));
+    const std::string queryName = call.queryName.value_or(settings.browserName);
+    const std::string browserName = call.browserName.value_or(settings.browserName);
+
+    // Declared before the proxy, so it outlives the transport that feeds it.
+    std::optional<TracePrinter> tracer;
+    if (call.trace) tracer.emplace(err, settings.password);
+    try {
+        std::shared_ptr<soap::Remotable> result;
+        {
+            auto proxy = std::make_shared<soap::HttpServiceProxy>();
+            if (tracer) {
+                proxy->transport().trace = [&tracer](soap::TraceEvent event,
+                                                     std::string_view data) {
+                    tracer->onEvent(event, data);
+                };
+            }
+            const std::shared_ptr<dataquery::DataQueryService> service =
+                dataquery::createDataQueryServiceProxy(false, settings.endpointUrl, proxy);
+            proxy.reset();
+            // The header is built as the test action builds it and queued for this call.
+            const std::shared_ptr<wsse::Security> security =
+                wsse::makeUsernameTokenHeader(settings.userName, settings.password);
+            dataquery::soapHeadersOf(service)->send(security);
+            result = invoke(*service, call, queryName, browserName, params);
+        }
+        if (tracer) tracer->finish();
+        if (call.json) {
+            write(out,
+                  recordToJson(result.get())
+                          .dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
+                      "\n");
+        } else {
+            write(out, readableResult(result.get()));
+        }
+    } catch (...) {
+        if (tracer) tracer->finish();
+        const std::exception_ptr error = std::current_exception();
+        if (!isSilentAbort(error)) {
+            write(err, scrubPassword(errorBoxText(error).toStdString(), settings.password) + "\n");
+        }
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace shell

@@ -1,0 +1,112 @@
+#include "shell/params_json.h"
+
+#include <algorithm>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "shell/record_properties.h"
+
+namespace shell {
+
+namespace {
+
+std::shared_ptr<soap::Remotable> recordFromJson(const soap::TypeInfo& type,
+                                                const nlohmann::json& json,
+                                                const std::string& where) {
+    if (json.is_null()) return nullptr;
+    std::shared_ptr<soap::Remotable> record = type.create();
+    fillRecordFromJson(*record, json, where);
+    return record;
+}
+
+[[noreturn]] void wrongKind(const std::string& where, const char* expected) {
+    throw ParamsJsonError(where + " must be " + expected);
+}
+
+void setProperty(soap::Remotable& record, const soap::PropertyInfo& info,
+                 const nlohmann::json& value, const std::string& where) {
+    switch (info.type->kind) {
+        case soap::TypeKind::Integer: {
+            if (!value.is_number_integer()) wrongKind(where, "an integer");
+            constexpr auto low = std::numeric_limits<std::int32_t>::min();
+            constexpr auto high = std::numeric_limits<std::int32_t>::max();
+            const bool fits =
+                value.is_number_unsigned()
+                    ? value.get<std::uint64_t>() <= static_cast<std::uint64_t>(high)
+                    : value.get<std::int64_t>() >= low && value.get<std::int64_t>() <= high;
+            if (!fits) wrongKind(where, "a 32-bit integer");
+            const auto number = value.get<std::int64_t>();
+            info.setInteger(record, static_cast<std::int32_t>(number));
+            break;
+        }
+        case soap::TypeKind::Boolean:
+            if (!value.is_boolean()) wrongKind(where, "true or false");
+            info.setBoolean(record, value.get<bool>());
+            break;
+        case soap::TypeKind::Text:
+            if (!value.is_string()) wrongKind(where, "a string");
+            info.setText(record, value.get<std::string>());
+            break;
+        case soap::TypeKind::Record:
+            if (!value.is_null() && !value.is_object()) wrongKind(where, "an object or null");
+            info.setRecord(record, recordFromJson(*info.type, value, where));
+            break;
+        case soap::TypeKind::Array: {
+            if (!value.is_array()) wrongKind(where, "a list");
+            soap::ArrayBase& items = info.array(record);
+            items.clear();
+            for (std::size_t i = 0; i < value.size(); ++i) {
+                const std::string itemWhere = where + "[" + std::to_string(i) + "]";
+                if (!value[i].is_null() && !value[i].is_object()) {
+                    wrongKind(itemWhere, "an object or null");
+                }
+                // Items travel as the element class, never as the plain record class.
+                items.append(recordFromJson(*info.type->element, value[i], itemWhere));
+            }
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+void fillRecordFromJson(soap::Remotable& record, const nlohmann::json& json,
+                        const std::string& where) {
+    if (!json.is_object()) wrongKind(where, "an object");
+    const std::vector<WireProperty> properties = wirePropertiesOf(record.typeInfo());
+    for (const auto& [name, value] : json.items()) {
+        const auto found = std::find_if(properties.begin(), properties.end(),
+                                        [&](const WireProperty& p) { return p.wireName == name; });
+        if (found == properties.end()) {
+            throw ParamsJsonError(where + " has no property '" + name + "'");
+        }
+        setProperty(record, *found->info, value, where + "." + name);
+    }
+}
+
+dataquery::DataQueryParams paramsFromJson(const std::string& text) {
+    nlohmann::json json;
+    try {
+        json = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& error) {
+        throw ParamsJsonError(error.what());
+    }
+    dataquery::DataQueryParams params;
+    fillRecordFromJson(params, json, "params");
+    return params;
+}
+
+dataquery::DataQueryParams readParamsFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw ParamsJsonError("cannot read the params file '" + path + "'");
+    std::ostringstream text;
+    text << file.rdbuf();
+    try {
+        return paramsFromJson(text.str());
+    } catch (const ParamsJsonError& error) {
+        throw ParamsJsonError(path + ": " + error.what());
+    }
+}
+
+}  // namespace shell
