@@ -25,9 +25,12 @@ fi
 
 # Without a display the window cannot open; the check runs in the terminal instead.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  has_check=no
-  for a in "${args[@]}"; do [ "$a" = "--check" ] && has_check=yes; done
-  if [ "$has_check" = no ]; then
+  # Only a window would open: the other modes run in the terminal anyway.
+  has_mode=no
+  for a in "${args[@]}"; do
+    case "$a" in --check | call | --help | --version) has_mode=yes ;; esac
+  done
+  if [ "$has_mode" = no ]; then
     echo "run.sh: no display (DISPLAY and WAYLAND_DISPLAY are empty), so running dataquery-client --check" >&2
     args=(--check "${args[@]}")
   fi

@@ -2,8 +2,8 @@
 #include <QStringList>
 
 #include "dataquery/registrations.h"
-#include "shell/program_modes.h"
 #include "shell/command_line.h"
+#include "shell/program_modes.h"
 #include "wsse/registration.h"
 
 int main(int argc, char** argv) {
