@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, then:
-#   1. builds with warnings as errors (build/),
+#   1. builds with warnings as errors (build/) and checks formatting and clang-tidy,
 #   2. builds and runs every test under AddressSanitizer, LeakSanitizer and
 #      UndefinedBehaviorSanitizer (build-asan/),
 #   3. runs each fuzzer briefly (build-fuzz/, see fuzz.sh),
 #   4. runs every test of the plain build.
-# Set DQ_FUZZ_SECONDS to fuzz longer (default 20 per target).
+# Set DQ_FUZZ_SECONDS to fuzz longer (default 45 per target).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
@@ -17,6 +17,7 @@ export QT_QPA_PLATFORM=offscreen
 echo "== build"
 cmake -S . -B build -G Ninja -DDQ_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
+scripts/lint.sh build
 
 echo "== tests under sanitizers"
 cmake -S . -B build-asan -G Ninja -DDQ_WERROR=ON -DDQ_SANITIZE=ON -DDQ_BUILD_BENCH=OFF \
@@ -30,7 +31,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 tail -n 3 build-asan/ctest.log
 
 echo "== fuzzing"
-./fuzz.sh "${DQ_FUZZ_SECONDS:-20}"
+./fuzz.sh "${DQ_FUZZ_SECONDS:-45}"
 
 echo "== tests"
 ctest --test-dir build --output-on-failure -j "$jobs"

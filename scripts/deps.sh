@@ -6,7 +6,7 @@ DQ_PACKAGES=(
   qt6-base-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev
-  openssl clang libclang-rt-14-dev
+  openssl clang libclang-rt-14-dev clang-format clang-tidy
 )
 
 dq_install_missing() {

@@ -75,13 +75,18 @@ void fillRecordFromJson(soap::Remotable& record, const nlohmann::json& json,
                         const std::string& where) {
     if (!json.is_object()) wrongKind(where, "an object");
     const std::vector<WireProperty> properties = wirePropertiesOf(record.typeInfo());
-    for (const auto& [name, value] : json.items()) {
+    for (const auto& item : json.items()) {
+        const std::string& name = item.key();
         const auto found = std::find_if(properties.begin(), properties.end(),
                                         [&](const WireProperty& p) { return p.wireName == name; });
         if (found == properties.end()) {
-            throw ParamsJsonError(where + " has no property '" + name + "'");
+            std::string message = where;
+            message.append(" has no property '").append(name).append("'");
+            throw ParamsJsonError(message);
         }
-        setProperty(record, *found->info, value, where + "." + name);
+        std::string path = where;
+        path.append(".").append(name);
+        setProperty(record, *found->info, item.value(), path);
     }
 }
 

@@ -54,6 +54,7 @@ std::string formatTable(const std::vector<std::string>& header,
     std::vector<std::vector<std::string>> lines{header};
     for (const auto& row : rows) {
         std::vector<std::string> cells;
+        cells.reserve(row.size());
         for (const std::string& cell : row) cells.push_back(escapeControls(cell));
         lines.push_back(std::move(cells));
     }

@@ -233,7 +233,8 @@ std::string HttpTransport::exchange(Verb verb, std::string_view request) {
             curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.data());
         } else {
             // Declared length and pieces of maxSinglePostSize: never chunked, no copy of the body.
-            if (maxSinglePostSize >= 16 * 1024 && maxSinglePostSize <= 2 * 1024 * 1024) {
+            if (maxSinglePostSize >= std::int64_t{16} * 1024 &&
+                maxSinglePostSize <= std::int64_t{2} * 1024 * 1024) {
                 curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE,
                                  static_cast<long>(maxSinglePostSize));
             }
