@@ -1,5 +1,8 @@
 #include "soap/text_encoding.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "soap/xml_names.h"
 
 namespace soap {
@@ -34,6 +37,14 @@ std::optional<std::size_t> firstInvalidUtf8(std::string_view bytes) {
     const std::size_t n = bytes.size();
     std::size_t i = 0;
     while (i < n) {
+        // Responses are mostly ASCII: skip it eight bytes at a time.
+        std::uint64_t word = 0;
+        while (i + sizeof word <= n) {
+            std::memcpy(&word, p + i, sizeof word);
+            if ((word & 0x8080808080808080ULL) != 0) break;
+            i += sizeof word;
+        }
+        if (i >= n) break;
         const unsigned char c = p[i];
         if (c < 0x80) {
             ++i;

@@ -70,20 +70,19 @@ void ValueReader::clear() {
 ValueReader::Markers ValueReader::scan(pugi::xml_node element) {
     Markers m;
     for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-        const char* name = a.name();
-        if (std::strcmp(name, "href") == 0) {
+        const std::string_view name = a.name();
+        if (name == "href") {
             m.href = a.value();
-        } else if (std::strcmp(name, "id") == 0) {
+        } else if (name == "id") {
             m.hasId = true;
-        } else if (std::strcmp(name, "type") == 0) {
+        } else if (name == "type") {
             m.unqualifiedType = a;
-        } else if (const char* colon = std::strchr(name, ':')) {
-            const std::string_view local(colon + 1);
+        } else if (const auto colon = name.find(':'); colon != std::string_view::npos) {
+            const std::string_view local = name.substr(colon + 1);
             if (local == "type") {
                 if (m.typeCount < 3) m.typeCandidates[m.typeCount++] = a;
             } else if ((local == "nil" || local == "NULL") && !m.nil && isTrueFlag(a.value())) {
-                const std::string_view prefix(name, static_cast<std::size_t>(colon - name));
-                m.nil = namespaceAt(element, prefix) == ns::xsi;
+                m.nil = namespaceAt(element, name.substr(0, colon)) == ns::xsi;
             }
         }
     }
