@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "dataquery/registrations.h"
+#include "mock/sample_data.h"
 #include "soap/type_registry.h"
 #include "soap/value_reader.h"
 #include "soap/xml_names.h"
@@ -111,6 +112,13 @@ std::vector<std::int32_t> primaryKeys(const dataquery::DataQueryResult& result) 
     std::vector<std::int32_t> keys;
     for (const auto& row : result.rows) keys.push_back(row->primaryKey);
     return keys;
+}
+
+SampleMock::SampleMock() {
+    registerTypes();
+    mock::createSampleDatabase(folder.path() / "sample.db");
+    store = std::make_unique<mock::BrowserStore>(folder.path() / "sample.db");
+    service = std::make_unique<mock::MockService>(*store, mock::Account{testUser, testPassword});
 }
 
 }  // namespace mocktest

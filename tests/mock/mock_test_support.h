@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "dataquery/records.h"
+#include "mock/browser_store.h"
+#include "mock/service.h"
 
 namespace mocktest {
 
@@ -39,6 +41,14 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// The sample database in a temporary folder and a service answering from it.
+struct SampleMock {
+    SampleMock();
+    TemporaryFolder folder;
+    std::unique_ptr<mock::BrowserStore> store;
+    std::unique_ptr<mock::MockService> service;
 };
 
 // The result record of a response envelope (the "<op>Return" reference); null when nil.

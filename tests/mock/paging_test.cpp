@@ -14,26 +14,14 @@ using namespace mocktest;
 
 class SampleService : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        registerTypes();
-        folder_ = new TemporaryFolder;
-        mock::createSampleDatabase(folder_->path() / "sample.db");
-        store_ = new mock::BrowserStore(folder_->path() / "sample.db");
-        service_ = new mock::MockService(*store_, {testUser, testPassword});
-    }
-    static void TearDownTestSuite() {
-        delete service_;
-        delete store_;
-        delete folder_;
-    }
+    static void SetUpTestSuite() { mock_ = std::make_unique<SampleMock>(); }
+    static void TearDownTestSuite() { mock_.reset(); }
 
     static mock::Answer call(const std::string& operation, const std::string& parameters) {
-        return service_->handle(requestEnvelope(operation, parameters));
+        return mock_->service->handle(requestEnvelope(operation, parameters));
     }
 
-    static inline TemporaryFolder* folder_ = nullptr;
-    static inline mock::BrowserStore* store_ = nullptr;
-    static inline mock::MockService* service_ = nullptr;
+    static inline std::unique_ptr<SampleMock> mock_;
 };
 
 struct PagingCase {

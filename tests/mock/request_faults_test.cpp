@@ -66,28 +66,16 @@ std::vector<FaultCase> faultCases() {
 
 class RequestFaults : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        registerTypes();
-        folder_ = new TemporaryFolder;
-        mock::createSampleDatabase(folder_->path() / "sample.db");
-        store_ = new mock::BrowserStore(folder_->path() / "sample.db");
-        service_ = new mock::MockService(*store_, {testUser, testPassword});
-    }
-    static void TearDownTestSuite() {
-        delete service_;
-        delete store_;
-        delete folder_;
-    }
+    static void SetUpTestSuite() { mock_ = std::make_unique<SampleMock>(); }
+    static void TearDownTestSuite() { mock_.reset(); }
 
-    static inline TemporaryFolder* folder_ = nullptr;
-    static inline mock::BrowserStore* store_ = nullptr;
-    static inline mock::MockService* service_ = nullptr;
+    static inline std::unique_ptr<SampleMock> mock_;
 };
 
 TEST_F(RequestFaults, EachBadRequestGetsAFaultAndTheServiceKeepsServing) {
     for (const FaultCase& c : faultCases()) {
         SCOPED_TRACE(c.name);
-        const mock::Answer answer = service_->handle(c.request);
+        const mock::Answer answer = mock_->service->handle(c.request);
         EXPECT_EQ(answer.status, 500);
         const auto [code, text] = decodeFault(answer.body);
         EXPECT_EQ(code, c.faultcode);
@@ -95,7 +83,7 @@ TEST_F(RequestFaults, EachBadRequestGetsAFaultAndTheServiceKeepsServing) {
         EXPECT_EQ(answer.logLine.find(testPassword), std::string::npos);
         EXPECT_EQ(answer.body.find(testPassword), std::string::npos);
 
-        const mock::Answer next = service_->handle(requestEnvelope("first", firstCall));
+        const mock::Answer next = mock_->service->handle(requestEnvelope("first", firstCall));
         ASSERT_EQ(next.status, 200) << next.body;
         EXPECT_EQ(primaryKeys(*decodeResult(next.body)), (std::vector<std::int32_t>{1, 2}));
     }
@@ -103,7 +91,7 @@ TEST_F(RequestFaults, EachBadRequestGetsAFaultAndTheServiceKeepsServing) {
 
 TEST_F(RequestFaults, TheAuthenticationFaultDeclaresItsPrefix) {
     const mock::Answer answer =
-        service_->handle(requestEnvelope("test", "", &testUser, &wrongPassword));
+        mock_->service->handle(requestEnvelope("test", "", &testUser, &wrongPassword));
     EXPECT_NE(
         answer.body.find(
             R"(<faultcode xmlns:wsse="http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd">wsse:FailedAuthentication</faultcode>)"),
