@@ -65,30 +65,17 @@ CallArguments parseCallArguments(const QStringList& arguments) {
     std::map<std::string, OperationSet> given;
 
     for (qsizetype i = 0; i < arguments.size(); ++i) {
-        QString name = arguments[i];
-        if (!name.startsWith(QLatin1Char('-'))) {
-            if (operation) throw CommandLineError("unexpected argument " + name.toStdString());
-            operation = name.toStdString();
+        if (!arguments[i].startsWith(QLatin1Char('-'))) {
+            if (operation) {
+                throw CommandLineError("unexpected argument " + arguments[i].toStdString());
+            }
+            operation = arguments[i].toStdString();
             continue;
         }
-        std::optional<QString> inlineValue;
-        if (name.startsWith(QStringLiteral("--"))) {
-            const qsizetype equals = name.indexOf(QLatin1Char('='));
-            if (equals >= 0) {
-                inlineValue = name.mid(equals + 1);
-                name.truncate(equals);
-            }
-        }
-        const std::string option = name.toStdString();
-        const auto value = [&]() -> std::string {
-            if (inlineValue) return inlineValue->toStdString();
-            if (i + 1 >= arguments.size()) throw CommandLineError("missing value for " + option);
-            return arguments[++i].toStdString();
-        };
-        const auto flag = [&]() {
-            if (inlineValue) throw CommandLineError(option + " takes no value");
-            return true;
-        };
+        ArgumentOption argument(arguments, i);
+        const std::string option = argument.name().toStdString();
+        const auto value = [&] { return argument.value(); };
+        const auto flag = [&] { return argument.flag(); };
         // Each option: the operations it suits and what it sets.
         const std::map<std::string, std::pair<OperationSet, std::function<void()>>> table{
             {"--help", {allOperations, [&] { result.help = flag(); }}},

@@ -16,43 +16,49 @@ std::string readPasswordFile(const QString& path) {
     return line.toStdString();
 }
 
+ArgumentOption::ArgumentOption(const QStringList& arguments, qsizetype& index)
+    : arguments_(arguments), index_(index), name_(arguments[index]) {
+    if (name_.startsWith(QStringLiteral("--"))) {
+        const qsizetype equals = name_.indexOf(QLatin1Char('='));
+        if (equals >= 0) {
+            inlineValue_ = name_.mid(equals + 1);
+            name_.truncate(equals);
+        }
+    }
+}
+
+std::string ArgumentOption::value() {
+    if (inlineValue_) return inlineValue_->toStdString();
+    if (index_ + 1 >= arguments_.size()) {
+        throw CommandLineError("missing value for " + name_.toStdString());
+    }
+    return arguments_[++index_].toStdString();
+}
+
+bool ArgumentOption::flag() const {
+    if (inlineValue_) throw CommandLineError(name_.toStdString() + " takes no value");
+    return true;
+}
+
 CommandLine parseCommandLine(const QStringList& arguments) {
     CommandLine result;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
-        QString name = arguments[i];
-        std::optional<QString> inlineValue;
-        if (name.startsWith(QStringLiteral("--"))) {
-            const qsizetype equals = name.indexOf(QLatin1Char('='));
-            if (equals >= 0) {
-                inlineValue = name.mid(equals + 1);
-                name.truncate(equals);
-            }
-        }
-        const auto value = [&]() -> std::string {
-            if (inlineValue) return inlineValue->toStdString();
-            if (i + 1 >= arguments.size()) {
-                throw CommandLineError("missing value for " + name.toStdString());
-            }
-            return arguments[++i].toStdString();
-        };
-        const auto flag = [&](bool& target) {
-            if (inlineValue) throw CommandLineError(name.toStdString() + " takes no value");
-            target = true;
-        };
+        ArgumentOption option(arguments, i);
+        const QString& name = option.name();
         if (name == QStringLiteral("--check")) {
-            flag(result.check);
+            result.check = option.flag();
         } else if (name == QStringLiteral("--help") || name == QStringLiteral("-h")) {
-            flag(result.help);
+            result.help = option.flag();
         } else if (name == QStringLiteral("--version")) {
-            flag(result.version);
+            result.version = option.flag();
         } else if (name == QStringLiteral("--endpoint")) {
-            result.settings.endpointUrl = value();
+            result.settings.endpointUrl = option.value();
         } else if (name == QStringLiteral("--user")) {
-            result.settings.userName = value();
+            result.settings.userName = option.value();
         } else if (name == QStringLiteral("--browser")) {
-            result.settings.browserName = value();
+            result.settings.browserName = option.value();
         } else if (name == QStringLiteral("--password-file")) {
-            result.settings.password = readPasswordFile(QString::fromStdString(value()));
+            result.settings.password = readPasswordFile(QString::fromStdString(option.value()));
         } else {
             throw CommandLineError("unknown argument " + name.toStdString());
         }

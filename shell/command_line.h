@@ -1,6 +1,7 @@
 // The program's command line.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -22,6 +23,24 @@ struct CommandLine {
 class CommandLineError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// One option of an argument list, written "--name value" or "--name=value".
+class ArgumentOption {
+public:
+    // Reads arguments[index]; value() may step `index` past the option's value.
+    ArgumentOption(const QStringList& arguments, qsizetype& index);
+    const QString& name() const { return name_; }
+    // The option's value; raises CommandLineError when it has none.
+    std::string value();
+    // For an option without value: true; raises CommandLineError when given one.
+    bool flag() const;
+
+private:
+    const QStringList& arguments_;
+    qsizetype& index_;
+    QString name_;
+    std::optional<QString> inlineValue_;
 };
 
 // Parses the arguments after the program name. Reads the password file's first line.
