@@ -82,25 +82,10 @@ private Q_SLOTS:
         QCOMPARE(result.out, QStringLiteral("Done for test method.\nDone for first method.\n"));
         QCOMPARE(result.err, QString());
 
-        const auto requests = server.requests();
-        QCOMPARE(requests.size(), std::size_t(2));
-        QCOMPARE(requests[0].operation, std::string("test"));
-        QCOMPARE(requests[1].operation, std::string("first"));
-        const auto has = [](const std::string& body, const std::string& part) {
-            return body.find(part) != std::string::npos;
-        };
-        QVERIFY(has(requests[0].body, R"(<firm xsi:type="xsd:int">0</firm>)"));
-        QVERIFY(has(requests[0].body, R"(<period xsi:type="xsd:int">0</period>)"));
-        QVERIFY(has(requests[1].body, R"(<firm xsi:type="xsd:int">1</firm>)"));
-        QVERIFY(has(requests[1].body, R"(<period xsi:type="xsd:int">1</period>)"));
-        QVERIFY(has(requests[1].body,
-                    R"(<queryName xsi:type="xsd:string">KTRVItemBrowser</queryName>)"));
-        QVERIFY(has(requests[1].body, R"(<maxCount xsi:type="xsd:int">10</maxCount>)"));
-        QVERIFY(has(requests[1].body, R"(<reverse xsi:type="xsd:boolean">false</reverse>)"));
-        const std::string header = shelltest::securityHeaderOf(requests[0].body);
-        QVERIFY(has(header, ">checker</NS1:Username>"));  // from the settings file
-        QVERIFY(has(header, "#PasswordText\">" + secret.toStdString() + "</NS1:Password>"));
-        QCOMPARE(shelltest::securityHeaderOf(requests[1].body), header);
+        // The user comes from the settings file.
+        const std::string problem =
+            shelltest::testActionRequestProblem(server.requests(), "checker", secret.toStdString());
+        QVERIFY2(problem.empty(), problem.c_str());
     }
 
     void passwordFileAndStoredSettings() {

@@ -127,28 +127,9 @@ private Q_SLOTS:
 
         QCOMPARE(recorder_.shown,
                  (QStringList{"info: Done for test method.", "info: Done for first method."}));
-        const auto requests = server.requests();
-        QCOMPARE(requests.size(), std::size_t(2));
-        QCOMPARE(requests[0].operation, std::string("test"));
-        QCOMPARE(requests[1].operation, std::string("first"));
-        const auto contains = [](const std::string& body, const std::string& part) {
-            return body.find(part) != std::string::npos;
-        };
-        QVERIFY(contains(requests[0].body, R"(<firm xsi:type="xsd:int">0</firm>)"));
-        QVERIFY(contains(requests[0].body, R"(<period xsi:type="xsd:int">0</period>)"));
-        QVERIFY(contains(requests[1].body, R"(<firm xsi:type="xsd:int">1</firm>)"));
-        QVERIFY(contains(requests[1].body, R"(<period xsi:type="xsd:int">1</period>)"));
-        QVERIFY(contains(requests[1].body,
-                         R"(<queryName xsi:type="xsd:string">KTRVItemBrowser</queryName>)"));
-        QVERIFY(contains(requests[1].body, R"(<maxCount xsi:type="xsd:int">10</maxCount>)"));
-        QVERIFY(contains(requests[1].body, R"(<reverse xsi:type="xsd:boolean">false</reverse>)"));
-
-        const std::string header = shelltest::securityHeaderOf(requests[0].body);
-        QVERIFY(contains(header, ">admin</NS1:Username>"));
-        QVERIFY(
-            contains(header, "#PasswordText\">" + passwordText.toStdString() + "</NS1:Password>"));
-        QVERIFY(!contains(header, "mustUnderstand"));
-        QCOMPARE(shelltest::securityHeaderOf(requests[1].body), header);
+        const std::string problem = shelltest::testActionRequestProblem(server.requests(), "admin",
+                                                                        passwordText.toStdString());
+        QVERIFY2(problem.empty(), problem.c_str());
     }
 
     void realBoxesAreShownAndClosed() {

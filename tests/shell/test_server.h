@@ -54,4 +54,11 @@ private:
 // The Security header block of a request envelope, empty when there is none.
 std::string securityHeaderOf(const std::string& envelope);
 
+// What is wrong with the requests of one run of the test action: `test` with firm and
+// period 0, then `first` of KTRVItemBrowser with firm and period 1, maxCount 10 and
+// reverse false, both carrying the same Security header with that user and password and
+// no mustUnderstand. Empty when they are right.
+std::string testActionRequestProblem(const std::vector<Request>& requests, const std::string& user,
+                                     const std::string& password);
+
 }  // namespace shelltest
