@@ -7,10 +7,6 @@
 namespace soap {
 
 namespace {
-char lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // The next element in document order (parents before children).
 pugi::xml_node nextElement(pugi::xml_node node, pugi::xml_node root) {
     if (pugi::xml_node child = node.first_child()) return child;
@@ -24,7 +20,7 @@ pugi::xml_node nextElement(pugi::xml_node node, pugi::xml_node root) {
 
 std::uint64_t IdIndex::hash(std::string_view id) {
     std::uint64_t h = 14695981039346656037ULL;
-    for (char c : id) h = (h ^ static_cast<unsigned char>(lower(c))) * 1099511628211ULL;
+    for (char c : id) h = (h ^ static_cast<unsigned char>(xml::asciiLower(c))) * 1099511628211ULL;
     return h ^ (h >> 29);
 }
 

@@ -19,16 +19,6 @@ struct ClearOnExit {
     ~ClearOnExit() { reader.clear(); }
 };
 
-std::string messageText(const char* format, std::string_view a) {
-    std::string text = format;
-    text.replace(text.find("%s"), 2, a);
-    return text;
-}
-
-bool isTrueFlag(std::string_view value) {
-    return value == "1" || xml::equalsIgnoreCase(value, "true");
-}
-
 [[noreturn]] void raiseFault(pugi::xml_node fault) {
     pugi::xml_node code, text, actor, detail;
     for (pugi::xml_node child : fault.children()) {
@@ -50,10 +40,9 @@ void checkHeaderBlocks(pugi::xml_node header) {
     for (pugi::xml_node block : header.children()) {
         if (block.type() != pugi::node_element) continue;
         // Only the unprefixed attribute counts; no header class is known to handle any block.
-        if (isTrueFlag(xml::unqualifiedAttribute(block, "mustUnderstand").value())) {
-            SoapFault error(messageText(
-                "Soap header %s with attribute 'mustUnderstand' set to true was not handled",
-                xml::localName(block.name())));
+        if (xml::isTrueFlag(xml::unqualifiedAttribute(block, "mustUnderstand").value())) {
+            SoapFault error("Soap header " + std::string(xml::localName(block.name())) +
+                            " with attribute 'mustUnderstand' set to true was not handled");
             error.faultCode = "mustUnderstandFlag";
             throw error;
         }

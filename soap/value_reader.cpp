@@ -30,10 +30,6 @@ pugi::xml_node firstChildNamed(pugi::xml_node element, std::string_view name) {
     return {};
 }
 
-bool isTrueFlag(std::string_view value) {
-    return value == "1" || xml::equalsIgnoreCase(value, "true");
-}
-
 }  // namespace
 
 std::int32_t parseInteger(std::string_view text) {
@@ -81,7 +77,8 @@ ValueReader::Markers ValueReader::scan(pugi::xml_node element) {
             const std::string_view local = name.substr(colon + 1);
             if (local == "type") {
                 if (m.typeCount < 3) m.typeCandidates[m.typeCount++] = a;
-            } else if ((local == "nil" || local == "NULL") && !m.nil && isTrueFlag(a.value())) {
+            } else if ((local == "nil" || local == "NULL") && !m.nil &&
+                       xml::isTrueFlag(a.value())) {
                 m.nil = namespaceAt(element, name.substr(0, colon)) == ns::xsi;
             }
         }

@@ -6,10 +6,6 @@ namespace soap::xml {
 
 namespace {
 constexpr std::string_view xmlNamespace = "http://www.w3.org/XML/1998/namespace";
-
-char lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 }  // namespace
 
 std::string_view localName(std::string_view qualified) {
@@ -60,8 +56,13 @@ pugi::xml_attribute unqualifiedAttribute(pugi::xml_node element, std::string_vie
 }
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return lower(x) == lower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return asciiLower(x) == asciiLower(y);
+           });
+}
+
+bool isTrueFlag(std::string_view value) {
+    return value == "1" || equalsIgnoreCase(value, "true");
 }
 
 }  // namespace soap::xml
