@@ -2,9 +2,13 @@
 // results, and the namespaces under which the service and its records travel.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "dataquery/records.h"
 #include "soap/interface_info.h"
@@ -23,11 +27,13 @@ struct ContractSettings {
     std::string defaultWsdlUrl() const { return defaultEndpointUrl() + "?wsdl"; }
     // The array types and element classes live in the default endpoint's namespace.
     std::string arrayNamespace() const { return defaultEndpointUrl(); }
+
+    bool operator==(const ContractSettings&) const = default;
 };
 
 inline constexpr std::string_view servicePath = "/BrelvoWebTier/services/DataQueryService";
 
-// Operation positions in the interface (slot order).
+// Operation positions in the interface (slot order); each indexes `operationTable`.
 enum class Operation : std::size_t {
     next,
     previous,
@@ -39,6 +45,76 @@ enum class Operation : std::size_t {
     test,
     getBrowserQueryInfo
 };
+
+// Each parameter of the interface once, under the name it travels with.
+namespace parameters {
+inline constexpr soap::ParameterInfo queryName{"queryName", &soap::builtin::stringType};
+inline constexpr soap::ParameterInfo params{"params", &DataQueryParams::staticType};
+inline constexpr soap::ParameterInfo maxCount{"maxCount", &soap::builtin::integerType};
+inline constexpr soap::ParameterInfo reverse{"reverse", &soap::builtin::booleanType};
+inline constexpr soap::ParameterInfo refPrimaryKey{"refPrimaryKey", &soap::builtin::integerType};
+inline constexpr soap::ParameterInfo searchComparison{"searchComparison",
+                                                      &soap::builtin::integerType};
+inline constexpr soap::ParameterInfo browserName{"browserName", &soap::builtin::stringType};
+inline constexpr soap::ParameterInfo firm{"firm", &soap::builtin::integerType};
+inline constexpr soap::ParameterInfo period{"period", &soap::builtin::integerType};
+inline constexpr soap::ParameterInfo language{"language", &soap::builtin::stringType};
+
+// The paging operations take a prefix of this list.
+inline constexpr soap::ParameterInfo paging[] = {queryName, params,        maxCount,
+                                                 reverse,   refPrimaryKey, searchComparison};
+inline constexpr soap::ParameterInfo test[] = {params};
+inline constexpr soap::ParameterInfo browserInfo[] = {browserName, firm, period, language};
+}  // namespace parameters
+
+// The nine operations in slot order: name, parameters in order, result class.
+inline constexpr soap::OperationInfo operationTable[] = {
+    {"next", std::span(parameters::paging).first(5), &DataQueryResult::staticType,
+     "up to maxCount rows of the query queryName after the reference row refPrimaryKey"},
+    {"previous", std::span(parameters::paging).first(5), &DataQueryResult::staticType,
+     "up to maxCount rows before the reference row"},
+    {"search", std::span(parameters::paging), &DataQueryResult::staticType,
+     "as next, with the comparison code searchComparison"},
+    {"first", std::span(parameters::paging).first(4), &DataQueryResult::staticType,
+     "the first rows of the query"},
+    {"last", std::span(parameters::paging).first(4), &DataQueryResult::staticType,
+     "the last rows of the query"},
+    {"select", std::span(parameters::paging).first(3), &DataQueryResult::staticType,
+     "rows of the query"},
+    {"getRowCount", std::span(parameters::paging).first(2), &DataQueryCountResult::staticType,
+     "the number of rows of the query"},
+    {"test", std::span(parameters::test), &DataQueryResult::staticType,
+     "a test query with the parameters alone"},
+    {"getBrowserQueryInfo", std::span(parameters::browserInfo), &DataQueryBrowserInfo::staticType,
+     "the description of a browser: its query name and filters"},
+};
+
+constexpr const soap::OperationInfo& operationInfo(Operation op) {
+    return operationTable[static_cast<std::size_t>(op)];
+}
+
+// The enum and the table name the same operations in the same slots.
+static_assert(std::size(operationTable) ==
+              static_cast<std::size_t>(Operation::getBrowserQueryInfo) + 1);
+static_assert(operationInfo(Operation::next).name == "next");
+static_assert(operationInfo(Operation::previous).name == "previous");
+static_assert(operationInfo(Operation::search).name == "search");
+static_assert(operationInfo(Operation::first).name == "first");
+static_assert(operationInfo(Operation::last).name == "last");
+static_assert(operationInfo(Operation::select).name == "select");
+static_assert(operationInfo(Operation::getRowCount).name == "getRowCount");
+static_assert(operationInfo(Operation::test).name == "test");
+static_assert(operationInfo(Operation::getBrowserQueryInfo).name == "getBrowserQueryInfo");
+
+// Every operation as its enum value, in slot order.
+constexpr std::array<Operation, std::size(operationTable)> allOperations() {
+    std::array<Operation, std::size(operationTable)> all{};
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<Operation>(i);
+    return all;
+}
+
+// The operation of that name (exact letter case), if the service has one.
+std::optional<Operation> findOperation(std::string_view name);
 
 // Every operation answers a new result record owned by the caller, or null when the
 // response carries none. `params` is only read; null sends a nil element.
@@ -80,7 +156,7 @@ public:
 
     // The description the generic call routine works from.
     static const soap::InterfaceInfo interfaceInfo;
-    static const soap::OperationInfo& operation(Operation op);
+    static const soap::OperationInfo& operation(Operation op) { return operationInfo(op); }
 };
 
 }  // namespace dataquery

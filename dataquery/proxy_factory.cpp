@@ -4,6 +4,8 @@
 #include "dataquery/service_proxy_adapter.h"
 #include "soap/errors.h"
 
+#include <stdexcept>
+
 namespace dataquery {
 
 namespace {
@@ -40,6 +42,23 @@ std::shared_ptr<soap::SoapHeaders> soapHeadersOf(const std::shared_ptr<DataQuery
     if (adapter == nullptr) return nullptr;
     // Aliasing: the header list shares the service's control block and keeps it alive.
     return {service, &adapter->proxy().soapHeaders()};
+}
+
+namespace {
+DataQueryServiceProxy& adapterOf(DataQueryService& service) {
+    auto* adapter = dynamic_cast<DataQueryServiceProxy*>(&service);
+    if (adapter == nullptr) throw std::invalid_argument("not a service made by the proxy factory");
+    return *adapter;
+}
+}  // namespace
+
+soap::HttpServiceProxy& httpProxyOf(DataQueryService& service) {
+    return adapterOf(service).proxy();
+}
+
+std::shared_ptr<soap::Remotable> callOperation(DataQueryService& service, Operation op,
+                                               std::vector<soap::Value> arguments) {
+    return adapterOf(service).invoke(op, std::move(arguments));
 }
 
 }  // namespace dataquery

@@ -1,76 +1,57 @@
 #include "dataquery/registrations.h"
 
 #include <mutex>
+#include <stdexcept>
+
+#include "dataquery/contract_types.h"
 
 namespace dataquery {
 
 void registerDataQueryService(soap::InterfaceRegistry& interfaces, soap::TypeRegistry& types,
                               const ContractSettings& settings) {
-    const std::string typeNs = settings.typeNamespace();
-    const std::string arrayNs = settings.arrayNamespace();
-    const auto record = [&](const soap::TypeInfo& cls) {
-        types.registerClass(cls, typeNs, cls.name);
-    };
-    const auto array = [&](const soap::TypeInfo& type) {
-        types.registerType(type, arrayNs, type.name);
-    };
-    const auto element = [&](const soap::TypeInfo& cls, std::string_view extName) {
-        types.registerClass(cls, arrayNs, cls.name, extName);
-    };
-
     interfaces.registerInterface(DataQueryService::interfaceInfo, settings.serviceNamespace,
                                  "UTF-8");
     interfaces.registerDefaultSoapAction(DataQueryService::interfaceInfo, "");
-    record(DataQueryBFilterValue::staticType);
-    types.registerPropertyName(DataQueryBFilterValue::staticType, "type_", "type");
-    array(arrays::ArrayOf_tns1_DataQueryBFilterValue);
-    record(DataQueryBrowserFilters::staticType);
-    record(DataQueryColumnFilter::staticType);
-    record(DataQueryTableParams::staticType);
-    record(DataQueryParameterValue::staticType);
-    record(DataQueryVariableValue::staticType);
-    array(arrays::ArrayOf_tns1_DataQueryColumnFilter);
-    array(arrays::ArrayOf_tns1_DataQueryParameterValue);
-    array(arrays::ArrayOf_tns1_DataQueryTableParams);
-    array(arrays::ArrayOf_tns1_DataQueryVariableValue);
-    record(DataQueryParams::staticType);
-    record(DataQueryRowProperty::staticType);
-    array(arrays::ArrayOf_tns1_DataQueryRowProperty);
-    record(DataQueryResultRow::staticType);
-    array(arrays::ArrayOf_tns1_DataQueryResultRow);
-    record(DataQueryResult::staticType);
-    record(DataQueryCountResult::staticType);
-    record(DataQueryBrowserFilter::staticType);
-    types.registerPropertyName(DataQueryBrowserFilter::staticType, "type_", "type");
-    array(arrays::ArrayOf_tns1_DataQueryBrowserFilter);
-    record(DataQueryBrowserInfo::staticType);
-    element(item::staticType, "");
-    element(item2::staticType, "item");
-    element(item3::staticType, "item");
-    element(item4::staticType, "item");
-    element(item5::staticType, "item");
-    element(item6::staticType, "item");
-    element(item7::staticType, "item");
-    element(item8::staticType, "item");
+    const std::string typeNs = settings.typeNamespace();
+    const std::string arrayNs = settings.arrayNamespace();
+    for (const ContractType& t : contractTypes()) {
+        const std::string& ns = t.space == TypeSpace::records ? typeNs : arrayNs;
+        if (t.type->isRecord()) {
+            types.registerClass(*t.type, ns, t.type->name, t.extName);
+        } else {
+            types.registerType(*t.type, ns, t.type->name, t.extName);
+        }
+        // A rename takes effect only once its type is registered.
+        for (const PropertyRename& rename : t.renames) {
+            types.registerPropertyName(*t.type, rename.property, rename.wireName);
+        }
+    }
 }
 
 namespace {
-ContractSettings& storedSettings() {
-    static ContractSettings settings;
+std::mutex registrationMutex;
+std::optional<ContractSettings>& registeredSettings() {
+    static std::optional<ContractSettings> settings;
     return settings;
 }
 }  // namespace
 
 void registerDataQueryService(const ContractSettings& settings) {
-    static std::once_flag once;
-    std::call_once(once, [&] {
-        storedSettings() = settings;
-        registerDataQueryService(soap::interfaceRegistry(), soap::typeRegistry(), settings);
-    });
+    const std::lock_guard lock(registrationMutex);
+    std::optional<ContractSettings>& registered = registeredSettings();
+    if (registered) {
+        if (*registered == settings) return;
+        throw std::logic_error(
+            "DataQueryService is registered already, with another service namespace or host");
+    }
+    registerDataQueryService(soap::interfaceRegistry(), soap::typeRegistry(), settings);
+    registered = settings;
 }
 
 const ContractSettings& contractSettings() {
-    return storedSettings();
+    static const ContractSettings defaults;
+    const std::lock_guard lock(registrationMutex);
+    return registeredSettings() ? *registeredSettings() : defaults;
 }
 
 }  // namespace dataquery

@@ -1,8 +1,12 @@
-// DataQueryService on top of the generic proxy: each operation packs its arguments
-// and calls the one call routine with its position.
+// DataQueryService on top of the generic proxy: each operation packs its arguments and
+// calls the one call routine with its position. The compiler checks each against the
+// operation table: the argument types and the result class.
 #pragma once
 
 #include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
 
 #include "dataquery/contract.h"
 #include "soap/service_proxy.h"
@@ -15,6 +19,10 @@ public:
         : proxy_(std::move(proxy)) {}
 
     soap::HttpServiceProxy& proxy() { return *proxy_; }
+
+    // Any operation with its arguments in declared order; raises std::invalid_argument
+    // when they do not fit the operation's parameters. Answers the result or null.
+    std::shared_ptr<soap::Remotable> invoke(Operation op, std::vector<soap::Value> arguments);
 
     std::shared_ptr<DataQueryResult> next(const std::string& queryName,
                                           const DataQueryParams* params, std::int32_t maxCount,
@@ -44,10 +52,57 @@ public:
                                                               const std::string& language) override;
 
 private:
-    template <class Result>
-    std::shared_ptr<Result> call(Operation op, std::vector<soap::Value> arguments);
+    template <Operation op, class Result, class... Args>
+    std::shared_ptr<Result> call(const Args&... arguments);
 
     std::shared_ptr<soap::HttpServiceProxy> proxy_;
 };
+
+// The declared type an argument of this C++ type travels as.
+template <class Arg>
+constexpr const soap::TypeInfo* declaredTypeOf() {
+    if constexpr (std::is_same_v<Arg, std::string>) return &soap::builtin::stringType;
+    if constexpr (std::is_same_v<Arg, std::int32_t>) return &soap::builtin::integerType;
+    if constexpr (std::is_same_v<Arg, bool>) return &soap::builtin::booleanType;
+    if constexpr (std::is_pointer_v<Arg>)
+        return &std::remove_cv_t<std::remove_pointer_t<Arg>>::staticType;
+}
+
+// True when the arguments have exactly the types of the operation's parameters.
+template <Operation op, class... Args>
+constexpr bool argumentsFit() {
+    const auto& parameters = operationInfo(op).parameters;
+    constexpr const soap::TypeInfo* types[] = {declaredTypeOf<Args>()..., nullptr};
+    if (parameters.size() != sizeof...(Args)) return false;
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        if (parameters[i].type != types[i]) return false;
+    }
+    return true;
+}
+
+// An argument as the value the encoder writes.
+template <class Arg>
+soap::Value argumentValue(const Arg& argument) {
+    if constexpr (std::is_pointer_v<Arg>) {
+        return static_cast<const soap::Remotable*>(argument);
+    } else if constexpr (std::is_same_v<Arg, std::string>) {
+        return std::string_view(argument);
+    } else {
+        return argument;
+    }
+}
+
+template <Operation op, class Result, class... Args>
+std::shared_ptr<Result> DataQueryServiceProxy::call(const Args&... arguments) {
+    static_assert(&Result::staticType == operationInfo(op).result,
+                  "the C++ result type differs from the operation table's result class");
+    static_assert(argumentsFit<op, Args...>(),
+                  "the C++ arguments differ from the operation table's parameters");
+    soap::CallContext context;
+    context.arguments = {argumentValue(arguments)...};
+    proxy_->invoke(static_cast<std::size_t>(op), context);
+    // The decoder builds the result as the operation's declared result class.
+    return std::static_pointer_cast<Result>(std::move(context.result));
+}
 
 }  // namespace dataquery

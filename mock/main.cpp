@@ -15,6 +15,7 @@
 #include "mock/mock_options.h"
 #include "mock/sample_data.h"
 #include "mock/service.h"
+#include "soap/interface_registry.h"
 #include "wsse/registration.h"
 
 namespace {
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
     try {
         dataquery::registerDataQueryService();
         wsse::registerSecurityTypes();
+        soap::freezeRegistries();
         std::filesystem::path dataFile;
         if (options.dataFile) {
             dataFile = *options.dataFile;

@@ -1,10 +1,12 @@
 #include "mock/request_reader.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "dataquery/contract.h"
 #include "dataquery/registrations.h"
 #include "soap/namespaces.h"
+#include "soap/scalar_text.h"
 #include "soap/type_registry.h"
 #include "soap/value_reader.h"
 #include "soap/xml_names.h"
@@ -148,39 +150,43 @@ pugi::xml_node RequestReader::referred(pugi::xml_node element) const {
 
 ServiceCall RequestReader::call() const {
     ServiceCall call;
-    call.operation = operationName();
+    const std::string name = operationName();
     const std::string serviceNamespace = dataquery::contractSettings().serviceNamespace;
     if (namespaceOf(operation_) != serviceNamespace) {
-        throw RequestError("the operation element '" + call.operation +
-                           "' is not in the namespace " + serviceNamespace);
+        throw RequestError("the operation element '" + name + "' is not in the namespace " +
+                           serviceNamespace);
     }
-    const soap::OperationInfo* operation = nullptr;
-    for (const auto& candidate : dataquery::DataQueryService::interfaceInfo.operations) {
-        if (candidate.name == call.operation) operation = &candidate;
-    }
-    if (operation == nullptr) throw RequestError("unknown operation '" + call.operation + "'");
+    const std::optional<dataquery::Operation> operation = dataquery::findOperation(name);
+    if (!operation) throw RequestError("unknown operation '" + name + "'");
+    call.operation = *operation;
+    const auto& parameters = dataquery::operationInfo(*operation).parameters;
 
     for (pugi::xml_node child = operation_.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element) continue;
-        const std::string name(localName(child.name()));
-        if (name == "params") {
+        const std::string parameterName(localName(child.name()));
+        const auto parameter =
+            std::find_if(parameters.begin(), parameters.end(),
+                         [&](const soap::ParameterInfo& p) { return p.name == parameterName; });
+        if (parameter == parameters.end()) continue;  // not a part of this operation: ignored
+        if (parameter->type->isRecord()) {
             soap::ValueReader reader(soap::typeRegistry());
             reader.indexDocument(document_.document_element());
             try {
-                call.params = std::static_pointer_cast<dataquery::DataQueryParams>(
-                    reader.readRecord(child, dataquery::DataQueryParams::staticType));
+                if (auto record = reader.readRecord(child, *parameter->type)) {
+                    call.records.insert_or_assign(parameterName, std::move(record));
+                }
             } catch (const std::exception& e) {
-                throw RequestError(std::string("the parameter 'params' cannot be read: ") +
-                                   e.what());
+                throw RequestError("the parameter '" + parameterName +
+                                   "' cannot be read: " + e.what());
             }
             continue;
         }
         const pugi::xml_node value = referred(child);
         if (isNil(value)) continue;
         if (firstElement(value)) {
-            throw RequestError("the parameter '" + name + "' holds elements, not a value");
+            throw RequestError("the parameter '" + parameterName + "' holds elements, not a value");
         }
-        call.scalars.insert_or_assign(name, value.child_value());
+        call.scalars.insert_or_assign(parameterName, value.child_value());
     }
     return call;
 }

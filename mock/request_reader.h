@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "dataquery/contract.h"
 #include "dataquery/records.h"
 
 namespace mock {
@@ -32,10 +33,12 @@ struct UsernameToken {
 
 // One call: the operation and its parameters by name.
 struct ServiceCall {
-    std::string operation;
+    dataquery::Operation operation = dataquery::Operation::test;
     std::map<std::string, std::string, std::less<>> scalars;  // nil ones are left out
-    std::shared_ptr<dataquery::DataQueryParams> params;       // null when nil or absent
+    // Record parameters (params), read as their declared class; nil ones are left out.
+    std::map<std::string, std::shared_ptr<soap::Remotable>, std::less<>> records;
 
+    std::string_view name() const { return dataquery::operationInfo(operation).name; }
     std::string text(std::string_view name) const;
     // Absent parameters read as 0 and false; unreadable ones raise RequestError.
     std::int32_t integer(std::string_view name) const;

@@ -1,20 +1,17 @@
-// Writes response envelopes the way the real peer does: a "<op>Response" element in the
-// service namespace with one "<op>Return" reference, records and scalars as multiRef
-// elements, strings typed soapenc:string, arrays with children named after the property.
+// Writes response envelopes: a "<op>Response" element in the service namespace with one
+// "<op>Return" reference, and the result record written by the runtime's value writer
+// as multi-reference elements of the Body, as an RPC/encoded peer answers.
 #pragma once
 
 #include <string>
-#include <string_view>
 
-#include "dataquery/records.h"
+#include "dataquery/contract.h"
+#include "soap/remotable.h"
 
 namespace mock {
 
-std::string writeResult(std::string_view operation, const dataquery::DataQueryResult& result);
-std::string writeCountResult(std::string_view operation,
-                             const dataquery::DataQueryCountResult& result);
-std::string writeBrowserInfo(std::string_view operation,
-                             const dataquery::DataQueryBrowserInfo& info);
+// The response of the operation; a null result gives a nil return element.
+std::string writeResponse(dataquery::Operation operation, const soap::Remotable* result);
 
 struct Fault {
     std::string code;           // qualified, e.g. "wsse:FailedAuthentication" or "soapenv:Client"

@@ -13,6 +13,7 @@ namespace {
 using dataquery::DataQueryBrowserInfo;
 using dataquery::DataQueryCountResult;
 using dataquery::DataQueryResult;
+using dataquery::Operation;
 
 std::shared_ptr<dataquery::item7> toRecord(const BrowserDescription& browser, const Row& row) {
     auto record = std::make_shared<dataquery::item7>();
@@ -51,6 +52,13 @@ std::string printable(std::string_view text) {
 }
 std::string logged(std::string_view text) {
     return "'" + printable(text) + "'";
+}
+
+// The error message of an unsuccessful result; none for a successful one.
+template <class Result>
+std::optional<std::string> failureOf(const Result& result) {
+    if (result.successful) return std::nullopt;
+    return result.errorMessage;
 }
 
 std::string failureOutcome(const std::string& message) {
@@ -95,9 +103,9 @@ DataQueryResult MockService::page(const ServiceCall& call) {
     const std::string queryName = call.text("queryName");
     const BrowserDescription* browser = store_.findQuery(queryName);
     if (browser == nullptr) return failedResult("Unknown query '" + queryName + "'");
-    const std::string& op = call.operation;
+    const Operation op = call.operation;
     const std::int32_t maxCount = std::min(call.integer("maxCount"), maxPageRows);
-    const bool forward = !(op != "select" && call.boolean("reverse"));
+    const bool forward = !(op != Operation::select && call.boolean("reverse"));
     const std::int32_t reference = call.integer("refPrimaryKey");
     // The query's order is ascending keys, descending with reverse; "after" follows it.
     const KeyComparison after = forward ? KeyComparison::greater : KeyComparison::less;
@@ -113,15 +121,15 @@ DataQueryResult MockService::page(const ServiceCall& call) {
         rows = store_.rows(*browser, !forward, comparison, reference, maxCount);
         std::reverse(rows.begin(), rows.end());
     };
-    if (op == "first" || op == "select") {
+    if (op == Operation::first || op == Operation::select) {
         rows = store_.rows(*browser, forward, std::nullopt, 0, maxCount);
-    } else if (op == "last") {
+    } else if (op == Operation::last) {
         backwards(std::nullopt);
-    } else if (op == "next") {
+    } else if (op == Operation::next) {
         rows = store_.rows(*browser, forward, after, reference, maxCount);
-    } else if (op == "previous") {
+    } else if (op == Operation::previous) {
         backwards(before);
-    } else if (op == "search") {
+    } else if (op == Operation::search) {
         switch (call.integer("searchComparison")) {
             case 0:
                 rows = store_.rows(*browser, forward, after, reference, maxCount);
@@ -189,6 +197,34 @@ DataQueryResult MockService::test() {
     return rowsResult(browser, store_.rows(browser, true, std::nullopt, 0, 2));
 }
 
+MockService::Outcome MockService::answer(const ServiceCall& call) {
+    switch (call.operation) {
+        case Operation::next:
+        case Operation::previous:
+        case Operation::search:
+        case Operation::first:
+        case Operation::last:
+        case Operation::select: {
+            auto result = std::make_shared<DataQueryResult>(page(call));
+            return {result, call.text("queryName"), result->rows.size(), failureOf(*result)};
+        }
+        case Operation::test: {
+            auto result = std::make_shared<DataQueryResult>(test());
+            return {result, std::nullopt, result->rows.size(), failureOf(*result)};
+        }
+        case Operation::getRowCount: {
+            auto result = std::make_shared<DataQueryCountResult>(rowCount(call));
+            const auto rows = result->successful ? static_cast<std::size_t>(result->rowCount) : 0;
+            return {result, call.text("queryName"), rows, failureOf(*result)};
+        }
+        case Operation::getBrowserQueryInfo: {
+            auto result = std::make_shared<DataQueryBrowserInfo>(browserInfo(call));
+            return {result, call.text("browserName"), result->filters.size(), failureOf(*result)};
+        }
+    }
+    throw RequestError("unknown operation");
+}
+
 Answer MockService::handle(std::string_view requestBody) noexcept {
     std::string operation;
     try {
@@ -200,32 +236,13 @@ Answer MockService::handle(std::string_view requestBody) noexcept {
                             std::string(authenticationFaultText)});
         }
         const ServiceCall call = request.call();
+        const Outcome outcome = answer(call);
         Answer answer;
-        std::string subject;
-        std::size_t rows = 0;
-        std::string outcome = "ok";
-        if (call.operation == "getRowCount") {
-            const DataQueryCountResult result = rowCount(call);
-            subject = call.text("queryName");
-            rows = result.successful ? static_cast<std::size_t>(result.rowCount) : 0;
-            if (!result.successful) outcome = failureOutcome(result.errorMessage);
-            answer.body = writeCountResult(call.operation, result);
-        } else if (call.operation == "getBrowserQueryInfo") {
-            const DataQueryBrowserInfo result = browserInfo(call);
-            subject = call.text("browserName");
-            rows = result.filters.size();
-            if (!result.successful) outcome = failureOutcome(result.errorMessage);
-            answer.body = writeBrowserInfo(call.operation, result);
-        } else {
-            const DataQueryResult result = call.operation == "test" ? test() : page(call);
-            subject = call.operation == "test" ? std::string() : call.text("queryName");
-            rows = result.rows.size();
-            if (!result.successful) outcome = failureOutcome(result.errorMessage);
-            answer.body = writeResult(call.operation, result);
-        }
-        answer.logLine = call.operation +
-                         (call.operation == "test" ? std::string() : " query=" + logged(subject)) +
-                         " rows=" + std::to_string(rows) + " " + outcome;
+        answer.body = writeResponse(call.operation, outcome.result.get());
+        answer.logLine = std::string(call.name()) +
+                         (outcome.subject ? " query=" + logged(*outcome.subject) : std::string()) +
+                         " rows=" + std::to_string(outcome.rows) + " " +
+                         (outcome.failure ? failureOutcome(*outcome.failure) : "ok");
         return answer;
     } catch (const RequestError& e) {
         return faultAnswer(operation, {"soapenv:Client", "", "", e.what()});

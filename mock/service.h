@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +44,14 @@ public:
     dataquery::DataQueryResult test();
 
 private:
+    // What a call answers, and what its log line says of it.
+    struct Outcome {
+        std::shared_ptr<soap::Remotable> result;
+        std::optional<std::string> subject;  // the query or browser asked for
+        std::size_t rows = 0;
+        std::optional<std::string> failure;  // the errorMessage of an unsuccessful result
+    };
+    Outcome answer(const ServiceCall& call);
     bool authenticated(const RequestReader& request) const;
 
     BrowserStore& store_;

@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "dataquery/contract.h"
+#include "dataquery/contract_types.h"
 #include "dataquery/registrations.h"
 #include "soap/namespaces.h"
+#include "soap/type_registry.h"
 #include "soap/xml_writer.h"
 
 namespace mock {
@@ -19,30 +21,14 @@ constexpr const char* wsdlNs = "http://schemas.xmlsoap.org/wsdl/";
 constexpr const char* wsdlSoapNs = "http://schemas.xmlsoap.org/wsdl/soap/";
 constexpr const char* httpTransport = "http://schemas.xmlsoap.org/soap/http";
 
-// The records a description lists: the request and result records with what they nest.
-const std::vector<const TypeInfo*>& records() {
-    using namespace dataquery;
-    static const std::vector<const TypeInfo*> list = {
-        &DataQueryBFilterValue::staticType,   &DataQueryBrowserFilters::staticType,
-        &DataQueryColumnFilter::staticType,   &DataQueryTableParams::staticType,
-        &DataQueryParameterValue::staticType, &DataQueryVariableValue::staticType,
-        &DataQueryParams::staticType,         &DataQueryRowProperty::staticType,
-        &DataQueryResultRow::staticType,      &DataQueryResult::staticType,
-        &DataQueryCountResult::staticType,    &DataQueryBrowserFilter::staticType,
-        &DataQueryBrowserInfo::staticType,
-    };
-    return list;
-}
-
-const std::vector<const TypeInfo*>& arrays() {
-    namespace a = dataquery::arrays;
-    static const std::vector<const TypeInfo*> list = {
-        &a::ArrayOf_tns1_DataQueryBFilterValue,   &a::ArrayOf_tns1_DataQueryColumnFilter,
-        &a::ArrayOf_tns1_DataQueryParameterValue, &a::ArrayOf_tns1_DataQueryTableParams,
-        &a::ArrayOf_tns1_DataQueryVariableValue,  &a::ArrayOf_tns1_DataQueryRowProperty,
-        &a::ArrayOf_tns1_DataQueryResultRow,      &a::ArrayOf_tns1_DataQueryBrowserFilter,
-    };
-    return list;
+// The records a description lists (not the element classes) and the array types, in
+// the contract's order.
+std::vector<const TypeInfo*> contractTypesIn(dataquery::TypeSpace space, TypeKind kind) {
+    std::vector<const TypeInfo*> types;
+    for (const dataquery::ContractType& t : dataquery::contractTypes()) {
+        if (t.space == space && t.type->kind == kind) types.push_back(t.type);
+    }
+    return types;
 }
 
 // The record class an element class or record stands for ("item7" -> DataQueryResultRow).
@@ -100,19 +86,18 @@ std::string wsdlText(const std::string& address) {
     setText(recordSchema, "xmlns", std::string(soap::ns::xsd));
     setText(recordSchema.append_child("import"), "namespace", implNs);
     setText(recordSchema.append_child("import"), "namespace", std::string(soap::ns::soapEncoding));
-    for (const TypeInfo* record : records()) {
+    for (const TypeInfo* record :
+         contractTypesIn(dataquery::TypeSpace::records, TypeKind::Record)) {
         pugi::xml_node complex = recordSchema.append_child("complexType");
         setText(complex, "name", std::string(record->name));
         pugi::xml_node sequence = complex.append_child("sequence");
-        for (const soap::PropertyInfo& property : record->properties) {
+        for (const soap::WireProperty& property : soap::typeRegistry().wirePropertiesOf(*record)) {
+            const TypeInfo& type = *property.info->type;
             pugi::xml_node element = sequence.append_child("element");
-            std::string name(property.name);
-            if (name.ends_with('_')) name.pop_back();  // "type_" travels as "type"
-            setText(element, "name", name);
-            if (!property.type->isScalar() || property.type->kind == TypeKind::Text) {
+            setText(element, "name", property.wireName);
+            if (!type.isScalar() || type.kind == TypeKind::Text)
                 setText(element, "nillable", "true");
-            }
-            setText(element, "type", typeName(*property.type));
+            setText(element, "type", typeName(type));
         }
     }
     pugi::xml_node arraySchema = types.append_child("schema");
@@ -120,7 +105,7 @@ std::string wsdlText(const std::string& address) {
     setText(arraySchema, "xmlns", std::string(soap::ns::xsd));
     setText(arraySchema.append_child("import"), "namespace", typeNs);
     setText(arraySchema.append_child("import"), "namespace", std::string(soap::ns::soapEncoding));
-    for (const TypeInfo* array : arrays()) {
+    for (const TypeInfo* array : contractTypesIn(dataquery::TypeSpace::arrays, TypeKind::Array)) {
         pugi::xml_node complex = arraySchema.append_child("complexType");
         setText(complex, "name", std::string(array->name));
         pugi::xml_node restriction =

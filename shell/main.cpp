@@ -2,14 +2,16 @@
 #include <QStringList>
 
 #include "dataquery/registrations.h"
-#include "shell/command_line.h"
+#include "shell/app/command_line.h"
 #include "shell/program_modes.h"
+#include "soap/interface_registry.h"
 #include "wsse/registration.h"
 
 int main(int argc, char** argv) {
     // Every registration exists before the first window and none is made later.
     dataquery::registerDataQueryService();
     wsse::registerSecurityTypes();
+    soap::freezeRegistries();
 
     QStringList arguments;
     for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);

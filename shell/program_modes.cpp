@@ -1,12 +1,12 @@
 #include "shell/program_modes.h"
 
-#include "shell/application.h"
-#include "shell/call_command.h"
-#include "shell/command_line.h"
-#include "shell/console_presenter.h"
-#include "shell/error_text.h"
-#include "shell/main_window.h"
-#include "shell/service_test.h"
+#include "shell/app/application.h"
+#include "shell/app/command_line.h"
+#include "shell/app/console_presenter.h"
+#include "shell/app/error_text.h"
+#include "shell/app/service_test_action.h"
+#include "shell/cli/call_command.h"
+#include "shell/window/main_window.h"
 
 namespace shell {
 

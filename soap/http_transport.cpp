@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "soap/errors.h"
+#include "soap/internal/curl_handle.h"
 
 namespace soap {
 
@@ -114,6 +115,40 @@ void appendHeader(HeaderList& list, const std::string& line) {
     list.reset(grown);
 }
 
+// Every setting of the transport as libcurl options, in one place.
+void applySettings(CURL* curl, const TransportOptions& o, const std::string& url,
+                   char* errorBuffer) {
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, o.agent.c_str());
+    if (!o.userName.empty()) {
+        curl_easy_setopt(curl, CURLOPT_USERNAME, o.userName.c_str());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, o.password.c_str());
+    }
+    if (!o.proxyServer.empty()) {
+        curl_easy_setopt(curl, CURLOPT_PROXY, o.proxyServer.c_str());
+        std::string bypass = o.proxyBypass;
+        std::replace(bypass.begin(), bypass.end(), ';', ',');
+        curl_easy_setopt(curl, CURLOPT_NOPROXY, bypass.c_str());
+    }
+    // The system's trusted certificates always; a private CA is trusted only when named.
+    if (!o.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, o.caFile.c_str());
+    curl_easy_setopt(
+        curl, CURLOPT_CONNECTTIMEOUT_MS,
+        o.connectTimeout > 0 ? o.connectTimeout : HttpTransport::defaultConnectTimeoutMs);
+    // libcurl has one stall window for both directions and counts it in whole
+    // seconds: take the longer configured one so neither direction is cut short.
+    // There is deliberately no total time limit: a response that keeps flowing may run long.
+    const long stallMs = std::max(o.sendTimeout, o.receiveTimeout) > 0
+                             ? std::max(o.sendTimeout, o.receiveTimeout)
+                             : HttpTransport::defaultStallTimeoutMs;
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, (stallMs + 999) / 1000));
+}
+
 }  // namespace
 
 bool hasControlCharacter(std::string_view text) {
@@ -150,12 +185,22 @@ void HttpTransport::setUrl(const std::string& url) {
     host_ = std::move(host);
     port_ = port;
     target_ = std::move(target);
-    curl_.close();
+    curl_->close();
+}
+
+HttpTransport::HttpTransport(TransportOptions options)
+    : options_(std::move(options)), curl_(std::make_unique<CurlHandle>()) {}
+
+HttpTransport::~HttpTransport() = default;
+
+void HttpTransport::closeConnection() {
+    curl_->close();
 }
 
 std::string HttpTransport::actionAsSent() const {
     if (!soapAction.empty()) return soapAction;
-    return (options & NoValueForEmptySoapAction) != 0 ? std::string() : std::string("\"\"");
+    return (options_.options & NoValueForEmptySoapAction) != 0 ? std::string()
+                                                               : std::string("\"\"");
 }
 
 std::string HttpTransport::execute(std::string_view request) {
@@ -167,39 +212,8 @@ std::string HttpTransport::get() {
     struct CloseAfter {
         CurlHandle& handle;
         ~CloseAfter() { handle.close(); }
-    } closeAfter{curl_};
+    } closeAfter{*curl_};
     return exchange(Verb::Get, {});
-}
-
-void HttpTransport::applySettings(CURL* curl, char* errorBuffer) {
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(curl, CURLOPT_URL, url_.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
-    if (!userName.empty()) {
-        curl_easy_setopt(curl, CURLOPT_USERNAME, userName.c_str());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
-    }
-    if (!proxyServer.empty()) {
-        curl_easy_setopt(curl, CURLOPT_PROXY, proxyServer.c_str());
-        std::string bypass = proxyBypass;
-        std::replace(bypass.begin(), bypass.end(), ';', ',');
-        curl_easy_setopt(curl, CURLOPT_NOPROXY, bypass.c_str());
-    }
-    // The system's trusted certificates always; a private CA is trusted only when named.
-    if (!caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
-                     connectTimeout > 0 ? connectTimeout : defaultConnectTimeoutMs);
-    // libcurl has one stall window for both directions and counts it in whole
-    // seconds: take the longer configured one so neither direction is cut short.
-    // There is deliberately no total time limit: a response that keeps flowing may run long.
-    const long stallMs = std::max(sendTimeout, receiveTimeout) > 0
-                             ? std::max(sendTimeout, receiveTimeout)
-                             : defaultStallTimeoutMs;
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, (stallMs + 999) / 1000));
 }
 
 std::string HttpTransport::exchange(Verb verb, std::string_view request) {
@@ -207,36 +221,37 @@ std::string HttpTransport::exchange(Verb verb, std::string_view request) {
     if (hasControlCharacter(soapAction)) {
         throw HttpTransportError("Invalid SOAPAction - control characters are not allowed");
     }
-    CURL* curl = curl_.fresh();
+    CURL* curl = curl_->fresh();
     char errorBuffer[CURL_ERROR_SIZE] = {};
     head_ = {};
-    Transfer transfer{request, 0, maxSinglePostSize, {}, &head_, maxResponseSize, false};
-    applySettings(curl, errorBuffer);
+    const TransportOptions& o = options_;
+    Transfer transfer{request, 0, o.maxSinglePostSize, {}, &head_, o.maxResponseSize, false};
+    applySettings(curl, o, url_, errorBuffer);
 
     HeaderList headers;
     if (verb == Verb::Post) {
         const std::string action = actionAsSent();
-        if ((options & NoSoapActionHeader) == 0) {
+        if ((o.options & NoSoapActionHeader) == 0) {
             // libcurl writes "Name;" as a header without value; "Name:" would remove it.
             appendHeader(headers, action.empty()
                                       ? "SOAPAction;"
                                       : "SOAPAction: \"" + (action == "\"\"" ? "" : action) + "\"");
         }
-        appendHeader(headers, utf8InHeader ? "Content-Type: text/xml; charset=\"utf-8\""
-                                           : "Content-Type: text/xml");
+        appendHeader(headers, o.utf8InHeader ? "Content-Type: text/xml; charset=\"utf-8\""
+                                             : "Content-Type: text/xml");
         appendHeader(headers, "Accept:");
         appendHeader(headers, "Expect:");
         const auto size = static_cast<curl_off_t>(request.size());
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, size);
-        if (size <= maxSinglePostSize) {
+        if (size <= o.maxSinglePostSize) {
             curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.data());
         } else {
             // Declared length and pieces of maxSinglePostSize: never chunked, no copy of the body.
-            if (maxSinglePostSize >= std::int64_t{16} * 1024 &&
-                maxSinglePostSize <= std::int64_t{2} * 1024 * 1024) {
+            if (o.maxSinglePostSize >= std::int64_t{16} * 1024 &&
+                o.maxSinglePostSize <= std::int64_t{2} * 1024 * 1024) {
                 curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE,
-                                 static_cast<long>(maxSinglePostSize));
+                                 static_cast<long>(o.maxSinglePostSize));
             }
             curl_easy_setopt(curl, CURLOPT_READFUNCTION, onRequestPiece);
             curl_easy_setopt(curl, CURLOPT_READDATA, &transfer);
@@ -270,7 +285,7 @@ std::string HttpTransport::exchange(Verb verb, std::string_view request) {
         }
         if (transfer.tooLarge) {
             throw HttpTransportError("Response larger than maxResponseSize (" +
-                                     std::to_string(maxResponseSize) + " bytes) - URL:" + url_ +
+                                     std::to_string(o.maxResponseSize) + " bytes) - URL:" + url_ +
                                      " - SOAPAction:" + actionAsSent());
         }
         if (result != CURLE_OK) raiseClientError(result, errorBuffer);
@@ -280,7 +295,7 @@ std::string HttpTransport::exchange(Verb verb, std::string_view request) {
         }
     } catch (...) {
         // The next exchange must not find a connection in an unknown state.
-        curl_.close();
+        curl_->close();
         throw;
     }
     return std::move(transfer.body);

@@ -5,19 +5,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
-#include "soap/curl_handle.h"
 #include "soap/http_response_head.h"
+#include "soap/transport_options.h"
 
 namespace soap {
 
-enum TransportOption : unsigned {
-    NoValueForEmptySoapAction = 1U << 0,   // an empty action goes as "SOAPAction:" alone
-    NoSoapActionHeader = 1U << 1,          // no SOAPAction header at all
-    PickFirstClientCertificate = 1U << 2,  // no certificate dialog exists here; kept for callers
-};
+class CurlHandle;
 
 // True when the text holds CR, LF or another control character, which would split a
 // request or header line.
@@ -28,14 +25,15 @@ enum class TraceEvent { RequestHead, RequestBody, ResponseHead, ResponseBody };
 
 class HttpTransport {
 public:
-    static constexpr std::string_view defaultAgent = "DataQuery-SOAP/1.3";
+    static constexpr std::string_view defaultAgent = TransportOptions::defaultAgent;
     // Used when a timeout is 0: no wait is ever unbounded.
     static constexpr long defaultConnectTimeoutMs = 60000;
     static constexpr long defaultStallTimeoutMs = 30000;
 
-    HttpTransport() = default;
+    explicit HttpTransport(TransportOptions options = {});
     HttpTransport(const HttpTransport&) = delete;
     HttpTransport& operator=(const HttpTransport&) = delete;
+    ~HttpTransport();
 
     // Validates and splits the URL (http and https only), then drops the open
     // connection. An empty URL clears the endpoint.
@@ -47,22 +45,12 @@ public:
     // The request target: the path with its query.
     const std::string& target() const { return target_; }
 
+    // The settings; a change applies from the next exchange on.
+    const TransportOptions& options() const { return options_; }
+    TransportOptions& options() { return options_; }
+
+    // The SOAP action of the current call.
     std::string soapAction;
-    std::string agent{defaultAgent};
-    std::string userName;
-    std::string password;
-    std::string proxyServer;  // empty: the usual proxy environment variables apply
-    std::string proxyBypass;
-    // A PEM file of certificates to trust instead of the system's bundle (a private CA).
-    std::string caFile;
-    bool utf8InHeader = true;
-    unsigned options = 0;
-    long connectTimeout = 0;  // milliseconds; 0: the defaults above
-    long sendTimeout = 0;
-    long receiveTimeout = 0;
-    std::int64_t maxSinglePostSize = 32768;
-    // Largest response body accepted, in bytes; 0 accepts any size.
-    std::int64_t maxResponseSize = 0;
 
     // Called with each piece of every exchange as it is sent or received; unset, the
     // transport traces nothing. Must not throw.
@@ -79,19 +67,19 @@ public:
     std::string get();
 
     const HttpResponseHead& lastResponse() const { return head_; }
-    void closeConnection() { curl_.close(); }
+    void closeConnection();
 
 private:
     enum class Verb { Post, Get };
     std::string exchange(Verb verb, std::string_view request);
-    void applySettings(CURL* curl, char* errorBuffer);
     [[noreturn]] void raiseClientError(int code, const char* errorBuffer) const;
 
+    TransportOptions options_;
     std::string url_;
     std::string host_;
     int port_ = 0;
     std::string target_;
-    CurlHandle curl_;
+    std::unique_ptr<CurlHandle> curl_;
     HttpResponseHead head_;
 };
 

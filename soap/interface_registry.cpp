@@ -1,6 +1,19 @@
 #include "soap/interface_registry.h"
 
+#include <stdexcept>
+
+#include "soap/type_registry.h"
+
 namespace soap {
+
+std::unique_lock<std::mutex> InterfaceRegistry::lockForWriting(const InterfaceInfo& type) {
+    std::unique_lock lock(mutex_);
+    if (frozen()) {
+        throw std::logic_error("The interface registry is frozen: '" + std::string(type.name) +
+                               "' must be registered at start-up, before the first call");
+    }
+    return lock;
+}
 
 const InterfaceEntry* InterfaceRegistry::find(const InterfaceInfo& type) const {
     for (const InterfaceEntry& e : entries_) {
@@ -12,7 +25,7 @@ const InterfaceEntry* InterfaceRegistry::find(const InterfaceInfo& type) const {
 void InterfaceRegistry::registerInterface(const InterfaceInfo& type, std::string_view namespaceUri,
                                           std::string_view wsdlEncoding, std::string_view doc,
                                           std::string_view extName) {
-    std::lock_guard lock(mutex_);
+    const auto lock = lockForWriting(type);
     if (find(type) != nullptr) return;
     InterfaceEntry e;
     e.name = type.name;
@@ -33,7 +46,7 @@ void InterfaceRegistry::registerInterface(const InterfaceInfo& type, std::string
 
 void InterfaceRegistry::registerDefaultSoapAction(const InterfaceInfo& type,
                                                   std::string_view defaultAction) {
-    std::lock_guard lock(mutex_);
+    const auto lock = lockForWriting(type);
     for (InterfaceEntry& e : entries_) {
         if (e.type == &type) {
             e.soapAction = defaultAction;
@@ -43,40 +56,47 @@ void InterfaceRegistry::registerDefaultSoapAction(const InterfaceInfo& type,
     }
 }
 
+void InterfaceRegistry::freeze() {
+    const std::lock_guard lock(mutex_);
+    frozen_.store(true, std::memory_order_release);
+}
+
 bool InterfaceRegistry::isRegistered(const InterfaceInfo& type) const {
-    std::lock_guard lock(mutex_);
-    return find(type) != nullptr;
+    return read([&] { return find(type) != nullptr; });
 }
 
 std::string InterfaceRegistry::namespaceOf(std::string_view interfaceId) const {
-    std::lock_guard lock(mutex_);
-    for (const InterfaceEntry& e : entries_) {
-        if (e.id == interfaceId) return e.namespaceUri;
-    }
-    return {};
+    return read([&] {
+        for (const InterfaceEntry& e : entries_) {
+            if (e.id == interfaceId) return e.namespaceUri;
+        }
+        return std::string();
+    });
 }
 
 std::string InterfaceRegistry::soapActionOf(const InterfaceInfo& type,
                                             std::string_view operationName,
                                             std::size_t /*operationIndex*/) const {
-    std::lock_guard lock(mutex_);
-    const InterfaceEntry* e = find(type);
-    if (e == nullptr) return {};
-    if ((e->options & ioHasDefaultSoapAction) != 0) {
-        std::string action = e->soapAction;
-        static constexpr std::string_view placeholder = "%operationName%";
-        if (auto at = action.find(placeholder); at != std::string::npos) {
-            action.replace(at, placeholder.size(), operationName);
+    return read([&] {
+        const InterfaceEntry* e = find(type);
+        if (e == nullptr) return std::string();
+        if ((e->options & ioHasDefaultSoapAction) != 0) {
+            std::string action = e->soapAction;
+            static constexpr std::string_view placeholder = "%operationName%";
+            if (auto at = action.find(placeholder); at != std::string::npos) {
+                action.replace(at, placeholder.size(), operationName);
+            }
+            return action;
         }
-        return action;
-    }
-    return e->namespaceUri + "#" + std::string(operationName);
+        return e->namespaceUri + "#" + std::string(operationName);
+    });
 }
 
 unsigned InterfaceRegistry::optionsOf(const InterfaceInfo& type) const {
-    std::lock_guard lock(mutex_);
-    const InterfaceEntry* e = find(type);
-    return e == nullptr ? 0 : e->options;
+    return read([&] {
+        const InterfaceEntry* e = find(type);
+        return e == nullptr ? 0U : e->options;
+    });
 }
 
 std::string InterfaceRegistry::operationWireName(const InterfaceInfo& /*type*/,
@@ -91,15 +111,21 @@ std::string InterfaceRegistry::parameterWireName(const InterfaceInfo& /*type*/,
 }
 
 std::string InterfaceRegistry::returnNames(const InterfaceInfo& type) const {
-    std::lock_guard lock(mutex_);
-    const InterfaceEntry* e = find(type);
-    if (e != nullptr && (e->options & ioHasReturnNames) != 0) return e->returnNames;
-    return "Result;Return";
+    return read([&] {
+        const InterfaceEntry* e = find(type);
+        if (e != nullptr && (e->options & ioHasReturnNames) != 0) return e->returnNames;
+        return std::string("Result;Return");
+    });
 }
 
 InterfaceRegistry& interfaceRegistry() {
     static InterfaceRegistry registry;
     return registry;
+}
+
+void freezeRegistries() {
+    typeRegistry().freeze();
+    interfaceRegistry().freeze();
 }
 
 }  // namespace soap

@@ -1,6 +1,7 @@
 // The interface registry: namespace, SOAP action and options of each service interface.
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -38,12 +39,22 @@ struct InterfaceEntry {
     unsigned options = 0;
 };
 
+// Built at start-up, then frozen: from then on only read, without locks.
 class InterfaceRegistry {
 public:
+    InterfaceRegistry() = default;
+    InterfaceRegistry(const InterfaceRegistry&) = delete;
+    InterfaceRegistry& operator=(const InterfaceRegistry&) = delete;
+
+    // Registrations; each raises std::logic_error once the registry is frozen.
     void registerInterface(const InterfaceInfo& type, std::string_view namespaceUri,
                            std::string_view wsdlEncoding, std::string_view doc = {},
                            std::string_view extName = {});
     void registerDefaultSoapAction(const InterfaceInfo& type, std::string_view defaultAction);
+
+    // Ends start-up: no more registrations, and lookups stop taking the lock. Idempotent.
+    void freeze();
+    bool frozen() const { return frozen_.load(std::memory_order_acquire); }
 
     bool isRegistered(const InterfaceInfo& type) const;
     std::string namespaceOf(std::string_view interfaceId) const;
@@ -56,13 +67,24 @@ public:
     std::string returnNames(const InterfaceInfo& type) const;
 
 private:
+    template <class Lookup>
+    auto read(Lookup&& lookup) const {
+        if (frozen()) return lookup();
+        const std::lock_guard lock(mutex_);
+        return lookup();
+    }
+    std::unique_lock<std::mutex> lockForWriting(const InterfaceInfo& type);
     const InterfaceEntry* find(const InterfaceInfo& type) const;
 
     mutable std::mutex mutex_;
+    std::atomic<bool> frozen_{false};
     std::vector<InterfaceEntry> entries_;
 };
 
 // The program's registry.
 InterfaceRegistry& interfaceRegistry();
+
+// Ends the program's start-up: freezes both of its registries.
+void freezeRegistries();
 
 }  // namespace soap

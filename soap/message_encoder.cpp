@@ -52,7 +52,9 @@ void checkHeaderBlocks(pugi::xml_node header) {
 }  // namespace
 
 MessageEncoder::MessageEncoder(TypeRegistry& types, InterfaceRegistry& interfaces)
-    : ValueEncoder(types), types_(types), interfaces_(interfaces) {}
+    : ValueEncoder(types), types_(types), interfaces_(interfaces) {
+    interfaces.freeze();  // messages are built from a finished registry
+}
 
 std::string MessageEncoder::buildRequest(const InterfaceInfo& interface,
                                          const OperationInfo& operation, const CallContext& context,

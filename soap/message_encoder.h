@@ -8,18 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "soap/call_context.h"
 #include "soap/interface_info.h"
 #include "soap/interface_registry.h"
 #include "soap/soap_header.h"
 #include "soap/value_encoder.h"
 
 namespace soap {
-
-// One call's argument values, in declaration order, and its result.
-struct CallContext {
-    std::vector<Value> arguments;
-    std::shared_ptr<Remotable> result;
-};
 
 class MessageEncoder : public ValueEncoder {
 public:
@@ -43,8 +38,8 @@ private:
     std::shared_ptr<Remotable> readReturn(pugi::xml_node response, const InterfaceInfo& interface,
                                           const OperationInfo& operation);
 
-    TypeRegistry& types_;
-    InterfaceRegistry& interfaces_;
+    const TypeRegistry& types_;
+    const InterfaceRegistry& interfaces_;
 };
 
 }  // namespace soap

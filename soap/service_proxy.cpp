@@ -1,11 +1,15 @@
 #include "soap/service_proxy.h"
 
 #include "soap/errors.h"
+#include "soap/message_encoder.h"
+#include "soap/wsdl_document.h"
 
 namespace soap {
 
 HttpServiceProxy::HttpServiceProxy(InterfaceRegistry& interfaces, TypeRegistry& types)
-    : interfaces_(interfaces), encoder_(types, interfaces) {}
+    : interfaces_(interfaces), encoder_(std::make_unique<MessageEncoder>(types, interfaces)) {}
+
+HttpServiceProxy::~HttpServiceProxy() = default;
 
 bool HttpServiceProxy::bind(const InterfaceInfo& interface) {
     if (interface_ != nullptr) return interface_ == &interface;
@@ -51,8 +55,8 @@ std::string HttpServiceProxy::prepare(const OperationInfo& operation, std::size_
             "WSDL or URL property before invoking the Web Service");
     }
     if (!wsdl_) {
-        wsdl_ =
-            std::make_unique<WsdlDocument>(loadWsdlText(wsdlLocation_, transport_), wsdlLocation_);
+        wsdl_ = std::make_unique<WsdlDocument>(loadWsdlText(wsdlLocation_, transport_.options()),
+                                               wsdlLocation_);
     }
     const WsdlBinding binding = wsdl_->bindingFor(
         service_, port_, interfaces_.operationWireName(*interface_, operation.name));
@@ -84,7 +88,7 @@ void HttpServiceProxy::invoke(std::size_t operationIndex, CallContext& context) 
     const std::string operationNamespace = prepare(operation, operationIndex);
     const std::vector<SoapHeader*> outgoing = headers_.outgoing();
     const std::string request =
-        encoder_.buildRequest(*interface_, operation, context, outgoing, operationNamespace);
+        encoder_->buildRequest(*interface_, operation, context, outgoing, operationNamespace);
     std::string response;
     try {
         response = transport_.execute(request);
@@ -93,7 +97,7 @@ void HttpServiceProxy::invoke(std::size_t operationIndex, CallContext& context) 
         throw;
     }
     headers_.clearOutgoing();
-    encoder_.readResponse(std::move(response), *interface_, operation, context);
+    encoder_->readResponse(std::move(response), *interface_, operation, context);
 }
 
 }  // namespace soap

@@ -6,14 +6,16 @@
 #include <memory>
 #include <string>
 
+#include "soap/call_context.h"
 #include "soap/http_transport.h"
 #include "soap/interface_registry.h"
-#include "soap/message_encoder.h"
 #include "soap/soap_headers.h"
 #include "soap/type_registry.h"
-#include "soap/wsdl_document.h"
 
 namespace soap {
+
+class MessageEncoder;
+class WsdlDocument;
 
 class HttpServiceProxy {
 public:
@@ -21,6 +23,7 @@ public:
                               TypeRegistry& types = typeRegistry());
     HttpServiceProxy(const HttpServiceProxy&) = delete;
     HttpServiceProxy& operator=(const HttpServiceProxy&) = delete;
+    ~HttpServiceProxy();
 
     // Binds the proxy to a registered interface, once; false for an unregistered
     // interface or one other than the bound one.
@@ -51,9 +54,9 @@ private:
     // operation namespace the description gives (empty otherwise).
     std::string prepare(const OperationInfo& operation, std::size_t operationIndex);
 
-    InterfaceRegistry& interfaces_;
+    const InterfaceRegistry& interfaces_;
     const InterfaceInfo* interface_ = nullptr;
-    MessageEncoder encoder_;
+    std::unique_ptr<MessageEncoder> encoder_;
     HttpTransport transport_;
     SoapHeaders headers_;
     std::string url_;

@@ -1,8 +1,24 @@
 #include "soap/type_registry.h"
 
+#include <stdexcept>
+
+#include "soap/errors.h"
 #include "soap/namespaces.h"
+#include "soap/property_visitor.h"
 
 namespace soap {
+
+namespace {
+[[noreturn]] void notRegistered(const TypeInfo& type) {
+    throw SoapError("The type '" + std::string(type.name) +
+                    "' is not registered: every type must be registered at start-up");
+}
+
+WireName wireOf(const TypeEntry& e) {
+    return {e.uri, e.extName.empty() ? std::string_view(e.name) : std::string_view(e.extName),
+            e.isScalar};
+}
+}  // namespace
 
 TypeRegistry::TypeRegistry() {
     registerType(builtin::integerType, ns::xsd, "int");
@@ -10,15 +26,24 @@ TypeRegistry::TypeRegistry() {
     registerType(builtin::stringType, ns::xsd, "string");
 }
 
+std::unique_lock<std::mutex> TypeRegistry::lockForWriting(const TypeInfo& type) {
+    std::unique_lock lock(mutex_);
+    if (frozen()) {
+        throw std::logic_error("The type registry is frozen: '" + std::string(type.name) +
+                               "' must be registered at start-up, before the first call");
+    }
+    return lock;
+}
+
 void TypeRegistry::registerClass(const TypeInfo& cls, std::string_view uri, std::string_view name,
                                  std::string_view extName, bool isScalar, MultiRef multiRef) {
-    std::lock_guard lock(mutex_);
+    const auto lock = lockForWriting(cls);
     add(cls, true, uri, name, extName, isScalar, multiRef);
 }
 
 void TypeRegistry::registerType(const TypeInfo& type, std::string_view uri, std::string_view name,
                                 std::string_view extName) {
-    std::lock_guard lock(mutex_);
+    const auto lock = lockForWriting(type);
     add(type, type.isRecord(), uri, name, extName, false, MultiRef::Default);
 }
 
@@ -41,16 +66,27 @@ void TypeRegistry::add(const TypeInfo& type, bool asClass, std::string_view uri,
     entries_.push_back(std::move(e));
     const TypeEntry& added = entries_.back();
     firstByType_.try_emplace(&type, index);
-    if (added.classType != nullptr) firstByClass_.try_emplace(&type, index);
     firstByWire_.try_emplace({added.uri, added.name}, index);
+    if (added.classType != nullptr && firstByClass_.try_emplace(&type, index).second) {
+        computeWireProperties(type);
+    }
 }
 
 void TypeRegistry::registerPropertyName(const TypeInfo& type, std::string_view internalName,
                                         std::string_view externalName) {
-    std::lock_guard lock(mutex_);
+    const auto lock = lockForWriting(type);
     auto it = firstByType_.find(&type);
     if (it == firstByType_.end()) return;  // a rename for an unknown type is lost
     entries_[it->second].renames.push_back({std::string(internalName), std::string(externalName)});
+    // The rename reaches every registered class that inherits the property.
+    for (auto& [cls, properties] : wireProperties_) {
+        if (cls->derivesFrom(type)) computeWireProperties(*cls);
+    }
+}
+
+void TypeRegistry::freeze() {
+    const std::lock_guard lock(mutex_);
+    frozen_.store(true, std::memory_order_release);
 }
 
 const TypeEntry* TypeRegistry::firstEntryOf(const TypeInfo& type) const {
@@ -63,44 +99,40 @@ const TypeEntry* TypeRegistry::firstClassEntryOf(const TypeInfo& cls) const {
     return it == firstByClass_.end() ? nullptr : &entries_[it->second];
 }
 
-WireName TypeRegistry::wireOf(const TypeEntry& e) {
-    return {e.uri, e.extName.empty() ? e.name : e.extName, e.isScalar};
+WireName TypeRegistry::classToWire(const TypeInfo& cls) const {
+    return read([&] {
+        const TypeEntry* e = firstClassEntryOf(cls);
+        if (e == nullptr) notRegistered(cls);
+        return wireOf(*e);
+    });
 }
 
-WireName TypeRegistry::classToWire(const TypeInfo& cls) {
-    std::lock_guard lock(mutex_);
-    if (const TypeEntry* e = firstClassEntryOf(cls)) return wireOf(*e);
-    add(cls, true, {}, {}, {}, false, MultiRef::Default);
-    return wireOf(*firstClassEntryOf(cls));
+WireName TypeRegistry::typeToWire(const TypeInfo& type) const {
+    return read([&] {
+        if (const TypeEntry* e = firstEntryOf(type)) return wireOf(*e);
+        // A type of the same kind and name stands in for it.
+        for (const TypeEntry& e : entries_) {
+            if (e.type->kind == type.kind && e.type->name == type.name) return wireOf(e);
+        }
+        notRegistered(type);
+    });
 }
 
-WireName TypeRegistry::typeToWire(const TypeInfo& type) {
-    std::lock_guard lock(mutex_);
-    if (const TypeEntry* e = firstEntryOf(type)) return wireOf(*e);
-    // A type of the same kind and name stands in for it.
-    for (const TypeEntry& e : entries_) {
-        if (e.type->kind == type.kind && e.type->name == type.name) return wireOf(e);
-    }
-    add(type, type.isRecord(), {}, {}, {}, false, MultiRef::Default);
-    return wireOf(*firstEntryOf(type));
-}
-
-WireName TypeRegistry::wireNameOf(const TypeInfo& type) {
+WireName TypeRegistry::wireNameOf(const TypeInfo& type) const {
     return type.isRecord() ? classToWire(type) : typeToWire(type);
 }
 
 ClassLookup TypeRegistry::classFromWire(std::string_view uri, std::string_view name) const {
-    std::lock_guard lock(mutex_);
-    // A short-lived key; the index compares both parts exactly.
-    auto it = firstByWire_.find({std::string(uri), std::string(name)});
-    if (it == firstByWire_.end()) return {};
-    const TypeEntry& e = entries_[it->second];
-    return {e.classType, e.isScalar};
+    return read([&]() -> ClassLookup {
+        // A short-lived key; the index compares both parts exactly.
+        auto it = firstByWire_.find({std::string(uri), std::string(name)});
+        if (it == firstByWire_.end()) return {};
+        const TypeEntry& e = entries_[it->second];
+        return {e.classType, e.isScalar};
+    });
 }
 
-std::string TypeRegistry::propertyWireName(const TypeInfo& type,
-                                           std::string_view internalName) const {
-    std::lock_guard lock(mutex_);
+std::string TypeRegistry::renamed(const TypeInfo& type, std::string_view internalName) const {
     for (const TypeInfo* t = &type; t != nullptr; t = t->base) {
         if (const TypeEntry* e = firstEntryOf(*t)) {
             for (const PropertyRename& r : e->renames) {
@@ -112,10 +144,32 @@ std::string TypeRegistry::propertyWireName(const TypeInfo& type,
     return std::string(internalName);
 }
 
+std::string TypeRegistry::propertyWireName(const TypeInfo& type,
+                                           std::string_view internalName) const {
+    return read([&] { return renamed(type, internalName); });
+}
+
 MultiRef TypeRegistry::multiRefOf(const TypeInfo& cls) const {
-    std::lock_guard lock(mutex_);
-    const TypeEntry* e = firstClassEntryOf(cls);
-    return e == nullptr ? MultiRef::Default : e->multiRef;
+    return read([&] {
+        const TypeEntry* e = firstClassEntryOf(cls);
+        return e == nullptr ? MultiRef::Default : e->multiRef;
+    });
+}
+
+void TypeRegistry::computeWireProperties(const TypeInfo& cls) {
+    std::vector<WireProperty> properties;
+    forEachProperty(cls, [&](const PropertyInfo& p) {
+        properties.push_back({&p, renamed(cls, p.name)});
+    });
+    wireProperties_[&cls] = std::move(properties);
+}
+
+const std::vector<WireProperty>& TypeRegistry::wirePropertiesOf(const TypeInfo& cls) const {
+    return *read([&] {
+        auto it = wireProperties_.find(&cls);
+        if (it == wireProperties_.end()) notRegistered(cls);
+        return &it->second;
+    });
 }
 
 TypeRegistry& typeRegistry() {

@@ -1,8 +1,11 @@
 // The type registry: namespace and XML name of every type, and property renames.
-// Filled at start-up, read during every call; answers the first matching entry in
-// registration order and compares names exactly.
+// Built at start-up, then frozen: from then on it is only read, without locks, and
+// nothing registers any more. Answers the first matching entry in registration order
+// and compares names exactly.
 #pragma once
 
+#include <atomic>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -32,9 +35,10 @@ struct TypeEntry {
     std::vector<PropertyRename> renames;
 };
 
+// A type as it is written: its namespace and name. The texts live in the registry.
 struct WireName {
-    std::string uri;
-    std::string name;
+    std::string_view uri;
+    std::string_view name;
     bool isScalar = false;
 };
 
@@ -43,11 +47,20 @@ struct ClassLookup {
     bool isScalar = false;
 };
 
+// A property of a class with the XML name it travels under for that class.
+struct WireProperty {
+    const PropertyInfo* info;
+    std::string wireName;
+};
+
 class TypeRegistry {
 public:
     // A registry holding the built-in XML Schema types.
     TypeRegistry();
+    TypeRegistry(const TypeRegistry&) = delete;
+    TypeRegistry& operator=(const TypeRegistry&) = delete;
 
+    // Registrations; each raises std::logic_error once the registry is frozen.
     void registerClass(const TypeInfo& cls, std::string_view uri, std::string_view name,
                        std::string_view extName = {}, bool isScalar = false,
                        MultiRef multiRef = MultiRef::Default);
@@ -56,19 +69,37 @@ public:
     void registerPropertyName(const TypeInfo& type, std::string_view internalName,
                               std::string_view externalName);
 
-    WireName classToWire(const TypeInfo& cls);
-    WireName typeToWire(const TypeInfo& type);
-    WireName wireNameOf(const TypeInfo& type);
+    // Ends start-up: no more registrations, and lookups stop taking the lock. Idempotent.
+    void freeze();
+    bool frozen() const { return frozen_.load(std::memory_order_acquire); }
+
+    // Lookups change nothing. A type that was never registered raises SoapError: a
+    // forgotten registration must not put a made-up name on the wire.
+    WireName classToWire(const TypeInfo& cls) const;
+    WireName typeToWire(const TypeInfo& type) const;
+    WireName wireNameOf(const TypeInfo& type) const;
     ClassLookup classFromWire(std::string_view uri, std::string_view name) const;
     std::string propertyWireName(const TypeInfo& type, std::string_view internalName) const;
     MultiRef multiRefOf(const TypeInfo& cls) const;
+    // Every property of a registered class, those of its bases first, with the names it
+    // travels under (`type_` as "type"). Raises SoapError for an unregistered class.
+    const std::vector<WireProperty>& wirePropertiesOf(const TypeInfo& cls) const;
 
 private:
+    // Runs a lookup: under the lock while registrations may still come, freely after.
+    template <class Lookup>
+    auto read(Lookup&& lookup) const {
+        if (frozen()) return lookup();
+        const std::lock_guard lock(mutex_);
+        return lookup();
+    }
+    std::unique_lock<std::mutex> lockForWriting(const TypeInfo& type);
     void add(const TypeInfo& type, bool asClass, std::string_view uri, std::string_view name,
              std::string_view extName, bool isScalar, MultiRef multiRef);
     const TypeEntry* firstEntryOf(const TypeInfo& type) const;
     const TypeEntry* firstClassEntryOf(const TypeInfo& cls) const;
-    static WireName wireOf(const TypeEntry& e);
+    std::string renamed(const TypeInfo& type, std::string_view internalName) const;
+    void computeWireProperties(const TypeInfo& cls);
 
     struct PairHash {
         std::size_t operator()(const std::pair<std::string, std::string>& p) const {
@@ -77,14 +108,16 @@ private:
     };
 
     mutable std::mutex mutex_;
-    std::vector<TypeEntry> entries_;
+    std::atomic<bool> frozen_{false};
+    std::deque<TypeEntry> entries_;  // a deque: entries never move, WireName points into them
     // Indexes beside the ordered list: the first entry for each key.
     std::unordered_map<const TypeInfo*, std::size_t> firstByType_;
     std::unordered_map<const TypeInfo*, std::size_t> firstByClass_;
     std::unordered_map<std::pair<std::string, std::string>, std::size_t, PairHash> firstByWire_;
+    std::unordered_map<const TypeInfo*, std::vector<WireProperty>> wireProperties_;
 };
 
-// The program's registry, created with the built-in types on first use.
+// The program's registry, holding the built-in types until start-up adds the rest.
 TypeRegistry& typeRegistry();
 
 }  // namespace soap

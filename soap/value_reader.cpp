@@ -1,25 +1,17 @@
 #include "soap/value_reader.h"
 
-#include <algorithm>
-#include <charconv>
 #include <cstring>
 
 #include "soap/errors.h"
 #include "soap/namespaces.h"
+#include "soap/property_visitor.h"
+#include "soap/scalar_text.h"
 #include "soap/xml_names.h"
 #include "soap/xml_writer.h"
 
 namespace soap {
 
 namespace {
-
-// XML Schema's int and boolean collapse surrounding white space.
-std::string_view trimmed(std::string_view text) {
-    constexpr std::string_view blanks = " \t\r\n";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
 
 pugi::xml_node firstChildNamed(pugi::xml_node element, std::string_view name) {
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
@@ -32,22 +24,8 @@ pugi::xml_node firstChildNamed(pugi::xml_node element, std::string_view name) {
 
 }  // namespace
 
-std::int32_t parseInteger(std::string_view text) {
-    std::string_view digits = trimmed(text);
-    if (digits.size() > 1 && digits.front() == '+' && digits[1] != '-') digits.remove_prefix(1);
-    std::int32_t value = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) {
-        throw ConversionError("''" + std::string(text) + "'' is not a valid integer value");
-    }
-    return value;
-}
-
-bool parseBoolean(std::string_view text) {
-    const std::string_view t = trimmed(text);
-    if (xml::equalsIgnoreCase(t, "true") || t == "1") return true;
-    if (xml::equalsIgnoreCase(t, "false") || t == "0") return false;
-    throw PropertyConversionError("Invalid property element: ");
+ValueReader::ValueReader(TypeRegistry& types) : types_(types) {
+    types.freeze();
 }
 
 void ValueReader::indexDocument(pugi::xml_node root) {
@@ -58,7 +36,6 @@ void ValueReader::indexDocument(pugi::xml_node root) {
 void ValueReader::clear() {
     idIndex_.clear();
     otherDecoded_.clear();
-    properties_.clear();
     classes_.clear();
     scopes_.clear();
 }
@@ -198,24 +175,9 @@ const TypeInfo& ValueReader::actualClass(pugi::xml_node element, pugi::xml_attri
     return found != nullptr && found->derivesFrom(declared) ? *found : declared;
 }
 
-const std::vector<ValueReader::BoundProperty>& ValueReader::propertiesOf(const TypeInfo& cls) {
-    auto [it, added] = properties_.try_emplace(&cls);
-    if (added) {
-        std::vector<const TypeInfo*> chain;
-        for (const TypeInfo* t = &cls; t != nullptr; t = t->base) chain.push_back(t);
-        std::reverse(chain.begin(), chain.end());  // inherited properties first
-        for (const TypeInfo* c : chain) {
-            for (const PropertyInfo& p : c->properties) {
-                it->second.push_back({&p, types_.propertyWireName(cls, p.name)});
-            }
-        }
-    }
-    return it->second;
-}
-
 void ValueReader::fill(Remotable& record, pugi::xml_node element) {
-    for (const BoundProperty& bound : propertiesOf(record.typeInfo())) {
-        const PropertyInfo& p = *bound.property;
+    for (const WireProperty& bound : types_.wirePropertiesOf(record.typeInfo())) {
+        const PropertyInfo& p = *bound.info;
         if (p.has(ixText)) {
             setScalar(record, p, textOf(element));
         } else if (p.isAttribute()) {
@@ -223,18 +185,20 @@ void ValueReader::fill(Remotable& record, pugi::xml_node element) {
                 setScalar(record, p, a.value());
             }
         } else if (pugi::xml_node child = firstChildNamed(element, bound.wireName)) {
-            if (p.type->isRecord()) {
-                p.setRecord(record, readRecord(child, *p.type));
-            } else if (p.type->kind == TypeKind::Array) {
-                ArrayBase& array = p.array(record);
-                array.clear();
-                const Markers markers = scan(child);
-                if (markers.nil) continue;
-                const IdIndex::Entry* entry = referred(markers);
-                readArray(array, entry != nullptr ? entry->element : child, *p.type);
-            } else {
-                readScalar(record, p, child);
-            }
+            visitSlot(
+                p, record,
+                Overloaded{
+                    [&](const RecordSlot& slot) { slot.set(readRecord(child, slot.declared())); },
+                    [&](const ArraySlot& slot) {
+                        ArrayBase& array = slot.array();
+                        array.clear();
+                        const Markers markers = scan(child);
+                        if (markers.nil) return;
+                        const IdIndex::Entry* entry = referred(markers);
+                        readArray(array, entry != nullptr ? entry->element : child, *p.type);
+                    },
+                    [&](const auto&) { readScalar(record, p, child); },
+                });
         }
     }
 }
@@ -252,19 +216,13 @@ void ValueReader::readScalar(Remotable& record, const PropertyInfo& p, pugi::xml
 }
 
 void ValueReader::setScalar(Remotable& record, const PropertyInfo& p, std::string text) {
-    switch (p.type->kind) {
-        case TypeKind::Integer:
-            p.setInteger(record, parseInteger(text));
-            break;
-        case TypeKind::Boolean:
-            p.setBoolean(record, parseBoolean(text));
-            break;
-        case TypeKind::Text:
-            p.setText(record, std::move(text));
-            break;
-        default:
-            break;
-    }
+    visitSlot(p, record,
+              Overloaded{
+                  [&](const IntegerSlot& slot) { slot.set(parseInteger(text)); },
+                  [&](const BooleanSlot& slot) { slot.set(parseBoolean(text)); },
+                  [&](const TextSlot& slot) { slot.set(std::move(text)); },
+                  [](const auto&) {},  // records and arrays are no scalars
+              });
 }
 
 void ValueReader::readArray(ArrayBase& array, pugi::xml_node element, const TypeInfo& arrayType) {

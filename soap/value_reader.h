@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "soap/encoder_options.h"
-#include "soap/id_index.h"
+#include "soap/internal/id_index.h"
 #include "soap/remotable.h"
 #include "soap/type_registry.h"
 
@@ -22,7 +22,8 @@ namespace soap {
 
 class ValueReader {
 public:
-    explicit ValueReader(TypeRegistry& types) : types_(types) {}
+    // Reading reads the registry only: it is frozen here if start-up has not done so.
+    explicit ValueReader(TypeRegistry& types);
 
     unsigned options = defaultEncoderOptions;
 
@@ -48,11 +49,6 @@ private:
         int typeCount = 0;
         pugi::xml_attribute unqualifiedType;
     };
-    struct BoundProperty {
-        const PropertyInfo* property;
-        std::string wireName;
-    };
-
     Markers scan(pugi::xml_node element);
     // The index entry an href refers to, or null.
     IdIndex::Entry* referred(const Markers& markers);
@@ -64,8 +60,6 @@ private:
                                 const TypeInfo& declared);
     // The namespace of a prefix at an element; what the ancestors declare is remembered.
     std::string_view namespaceAt(pugi::xml_node element, std::string_view prefix);
-    // A class's properties, inherited first, with their wire names; computed once.
-    const std::vector<BoundProperty>& propertiesOf(const TypeInfo& cls);
     void fill(Remotable& record, pugi::xml_node element);
     void readArray(ArrayBase& array, pugi::xml_node element, const TypeInfo& arrayType);
     void readScalar(Remotable& record, const PropertyInfo& p, pugi::xml_node element);
@@ -82,19 +76,14 @@ private:
     using WireKey = std::pair<std::string_view, std::string_view>;
     using ScopeKey = std::pair<const void*, std::string_view>;
 
-    TypeRegistry& types_;
+    const TypeRegistry& types_;
     IdIndex idIndex_;
     // Records read afresh from an element under another class than its first one, so
     // each (element, class) pair is decoded once and repeated references stay cheap.
     std::unordered_map<DecodedKey, std::shared_ptr<Remotable>, PairHash<DecodedKey>> otherDecoded_;
-    std::unordered_map<const TypeInfo*, std::vector<BoundProperty>> properties_;
     // Classes by (namespace, name) as this response spells them; the texts live in the document.
     std::unordered_map<WireKey, const TypeInfo*, PairHash<WireKey>> classes_;
     std::unordered_map<ScopeKey, std::string_view, PairHash<ScopeKey>> scopes_;
 };
-
-// Scalar conversions; they raise the conversion errors.
-std::int32_t parseInteger(std::string_view text);
-bool parseBoolean(std::string_view text);
 
 }  // namespace soap

@@ -1,20 +1,13 @@
 #include "soap/value_writer.h"
 
-#include <charconv>
-
 #include "soap/errors.h"
+#include "soap/property_visitor.h"
+#include "soap/scalar_text.h"
 #include "soap/xml_names.h"
 
 namespace soap {
 
 namespace {
-
-// The classes of a record from the root class down, so inherited properties come first.
-std::vector<const TypeInfo*> classChain(const TypeInfo& cls) {
-    std::vector<const TypeInfo*> chain;
-    for (const TypeInfo* t = &cls; t != nullptr; t = t->base) chain.push_back(t);
-    return {chain.rbegin(), chain.rend()};
-}
 
 // Element and attribute names are assembled here; pugixml copies them.
 std::string qualified(std::string_view prefix, std::string_view name) {
@@ -30,10 +23,8 @@ bool isBound(pugi::xml_node anchor, std::string_view prefix) {
 
 }  // namespace
 
-std::string integerText(std::int32_t value) {
-    char buffer[16];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return {buffer, end};
+ValueWriter::ValueWriter(TypeRegistry& types) : types_(types) {
+    types.freeze();
 }
 
 void ValueWriter::reset() {
@@ -66,45 +57,30 @@ std::string ValueWriter::declarePrefix(pugi::xml_node element, std::string_view 
 
 void ValueWriter::writeValue(pugi::xml_node anchor, pugi::xml_node parent, std::string_view name,
                              const TypeInfo& type, const Value& value) {
-    switch (type.kind) {
-        case TypeKind::Integer:
-            writeScalar(anchor, parent, name, type, integerText(std::get<std::int32_t>(value)));
-            break;
-        case TypeKind::Boolean:
-            writeScalar(anchor, parent, name, type, booleanText(std::get<bool>(value)));
-            break;
-        case TypeKind::Text:
-            writeScalar(anchor, parent, name, type, std::string(std::get<std::string_view>(value)));
-            break;
-        case TypeKind::Record:
-            if (const Remotable* record = std::get<const Remotable*>(value)) {
-                writeTopRecord(anchor, parent, name, *record);
-            } else {
-                writeNil(parent, name);
-            }
-            break;
-        case TypeKind::Array: {
-            const ArrayBase* array = std::get<const ArrayBase*>(value);
-            struct Empty final : ArrayBase {
-                std::size_t size() const override { return 0; }
-                const Remotable* get(std::size_t) const override { return nullptr; }
-                void clear() override {}
-                void reserve(std::size_t) override {}
-                void append(std::shared_ptr<Remotable>) override {}
-            } static const empty;
-            writeArray(anchor, parent, name, type, array ? *array : empty, false);
-            break;
-        }
-    }
+    std::visit(
+        Overloaded{
+            [&](std::int32_t v) { writeScalar(anchor, parent, name, type, integerText(v)); },
+            [&](bool v) { writeScalar(anchor, parent, name, type, booleanText(v)); },
+            [&](std::string_view v) { writeScalar(anchor, parent, name, type, v); },
+            [&](const Remotable* record) {
+                if (record != nullptr) {
+                    writeTopRecord(anchor, parent, name, *record);
+                } else {
+                    writeNil(parent, name);
+                }
+            },
+            [&](const ArrayBase* array) { writeArray(anchor, parent, name, type, array, false); },
+        },
+        value);
 }
 
 void ValueWriter::writeScalar(pugi::xml_node anchor, pugi::xml_node parent, std::string_view name,
-                              const TypeInfo& type, const std::string& text) {
+                              const TypeInfo& type, std::string_view text) {
     pugi::xml_node element = parent.append_child(std::string(name).c_str());
     const WireName wire = types_.typeToWire(type);
     element.append_attribute("xsi:type")
         .set_value(qualified(prefixFor(anchor, wire.uri), wire.name).c_str());
-    if (!text.empty()) element.append_child(pugi::node_pcdata).set_value(text.c_str());
+    if (!text.empty()) element.append_child(pugi::node_pcdata).set_value(std::string(text).c_str());
 }
 
 void ValueWriter::writeNil(pugi::xml_node parent, std::string_view name) {
@@ -199,58 +175,52 @@ void ValueWriter::setType(pugi::xml_node anchor, pugi::xml_node element, const T
 
 void ValueWriter::writeContent(pugi::xml_node anchor, pugi::xml_node element,
                                const Remotable& record, bool unprefixed) {
-    const TypeInfo& actual = record.typeInfo();
-    for (const TypeInfo* cls : classChain(actual)) {
-        for (const PropertyInfo& p : cls->properties) {
-            if (p.has(ixOptional) && p.isStored != nullptr && !p.isStored(record)) continue;
-            std::string text;
-            switch (p.type->kind) {
-                case TypeKind::Integer:
-                    text = integerText(p.getInteger(record));
-                    break;
-                case TypeKind::Boolean:
-                    text = booleanText(p.getBoolean(record));
-                    break;
-                case TypeKind::Text:
-                    text = p.getText(record);
-                    break;
-                default:
-                    break;
-            }
+    for (const WireProperty& wp : types_.wirePropertiesOf(record.typeInfo())) {
+        const PropertyInfo& p = *wp.info;
+        if (p.has(ixOptional) && p.isStored != nullptr && !p.isStored(record)) continue;
+        // Scalars go as the element's text, an attribute or a child element.
+        const auto scalar = [&](std::string_view text) {
             if (p.has(ixText)) {
-                if (!text.empty()) element.append_child(pugi::node_pcdata).set_value(text.c_str());
-                continue;
-            }
-            const std::string wireName = types_.propertyWireName(actual, p.name);
-            if (p.isAttribute()) {
-                element.append_attribute(wireName.c_str()).set_value(text.c_str());
-            } else if (p.type->isScalar()) {
-                writeScalar(anchor, element, wireName, *p.type, text);
-            } else if (p.type->isRecord()) {
-                writeRecordProperty(anchor, element, wireName, *p.type, p.getRecord(record),
-                                    unprefixed);
+                if (!text.empty()) {
+                    element.append_child(pugi::node_pcdata).set_value(std::string(text).c_str());
+                }
+            } else if (p.isAttribute()) {
+                element.append_attribute(wp.wireName.c_str()).set_value(std::string(text).c_str());
             } else {
-                writeArray(anchor, element, wireName, *p.type, p.getArray(record),
-                           p.has(ixUnbounded));
+                writeScalar(anchor, element, wp.wireName, *p.type, text);
             }
-        }
+        };
+        visitValue(
+            p, record,
+            Overloaded{
+                [&](std::int32_t v) { scalar(integerText(v)); },
+                [&](bool v) { scalar(booleanText(v)); },
+                [&](const std::string& v) { scalar(v); },
+                [&](const Remotable* nested) {
+                    writeRecordProperty(anchor, element, wp.wireName, *p.type, nested, unprefixed);
+                },
+                [&](const ArrayBase& array) {
+                    writeArray(anchor, element, wp.wireName, *p.type, &array, p.has(ixUnbounded));
+                },
+            });
     }
 }
 
 void ValueWriter::writeArray(pugi::xml_node anchor, pugi::xml_node parent, std::string_view name,
-                             const TypeInfo& arrayType, const ArrayBase& array, bool unbounded) {
+                             const TypeInfo& arrayType, const ArrayBase* array, bool unbounded) {
+    const std::size_t size = array != nullptr ? array->size() : 0;  // null: an empty array
     pugi::xml_node container = parent;
     if (!unbounded) {
         const WireName item = types_.wireNameOf(*arrayType.element);
         container = parent.append_child(std::string(name).c_str());
         container.append_attribute("xsi:type").set_value("SOAP-ENC:Array");
-        const std::string arrayTypeText = qualified(prefixFor(anchor, item.uri), item.name) + "[" +
-                                          std::to_string(array.size()) + "]";
+        const std::string arrayTypeText =
+            qualified(prefixFor(anchor, item.uri), item.name) + "[" + std::to_string(size) + "]";
         container.append_attribute("SOAP-ENC:arrayType").set_value(arrayTypeText.c_str());
     }
     const std::string_view itemName = unbounded ? name : "item";
-    for (std::size_t i = 0; i < array.size(); ++i) {
-        if (const Remotable* item = array.get(i)) {
+    for (std::size_t i = 0; i < size; ++i) {
+        if (const Remotable* item = array->get(i)) {
             writeTopRecord(anchor, container, itemName, *item);
         } else {
             writeNil(container, itemName);

@@ -9,22 +9,19 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <variant>
 #include <vector>
 
+#include "soap/call_context.h"
 #include "soap/encoder_options.h"
 #include "soap/remotable.h"
 #include "soap/type_registry.h"
 
 namespace soap {
 
-// A value to write: a scalar, a record (null for none) or an array.
-using Value =
-    std::variant<std::int32_t, bool, std::string_view, const Remotable*, const ArrayBase*>;
-
 class ValueWriter {
 public:
-    explicit ValueWriter(TypeRegistry& types) : types_(types) {}
+    // Writing reads the registry only: it is frozen here if start-up has not done so.
+    explicit ValueWriter(TypeRegistry& types);
 
     // Starts a new message: prefixes from "NS1", element ids from 1.
     void reset();
@@ -47,14 +44,14 @@ public:
 
 private:
     void writeScalar(pugi::xml_node anchor, pugi::xml_node parent, std::string_view name,
-                     const TypeInfo& type, const std::string& text);
+                     const TypeInfo& type, std::string_view text);
     void writeNil(pugi::xml_node parent, std::string_view name);
     void writeTopRecord(pugi::xml_node anchor, pugi::xml_node parent, std::string_view name,
                         const Remotable& record);
     void writeRecordProperty(pugi::xml_node anchor, pugi::xml_node element, std::string_view name,
                              const TypeInfo& declared, const Remotable* record, bool unprefixed);
     void writeArray(pugi::xml_node anchor, pugi::xml_node parent, std::string_view name,
-                    const TypeInfo& arrayType, const ArrayBase& array, bool unbounded);
+                    const TypeInfo& arrayType, const ArrayBase* array, bool unbounded);
     int writeMultiRef(pugi::xml_node anchor, const Remotable& record, std::string_view name,
                       std::string_view ns);
     void writeContent(pugi::xml_node anchor, pugi::xml_node element, const Remotable& record,
@@ -63,17 +60,11 @@ private:
     bool asMultiRef(const TypeInfo& cls);
     void enterInline(const Remotable& record);
 
-    TypeRegistry& types_;
+    const TypeRegistry& types_;
     unsigned prefixCounter_ = 0;
     int nextId_ = 1;
     std::unordered_map<const Remotable*, int> objectTable_;
     std::vector<const Remotable*> writing_;  // inline records being written, innermost last
 };
-
-// Text forms of the scalar kinds.
-std::string integerText(std::int32_t value);
-inline std::string booleanText(bool value) {
-    return value ? "true" : "false";
-}
 
 }  // namespace soap

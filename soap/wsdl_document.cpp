@@ -7,6 +7,7 @@
 
 #include "soap/errors.h"
 #include "soap/http_transport.h"
+#include "soap/scalar_text.h"
 #include "soap/xml_names.h"
 
 namespace soap {
@@ -44,12 +45,6 @@ pugi::xml_node soapChild(pugi::xml_node parent, std::string_view local) {
     return {};
 }
 
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 bool startsWithIgnoreCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() &&
            xml::equalsIgnoreCase(text.substr(0, prefix.size()), prefix);
@@ -65,15 +60,12 @@ std::string readLocalFile(const std::string& path) {
 }
 }  // namespace
 
-std::string loadWsdlText(const std::string& location, const HttpTransport& like) {
-    const std::string where = trimmed(location);
+std::string loadWsdlText(const std::string& location, const TransportOptions& options) {
+    const std::string where(trimXmlSpace(location));
     std::string text;
     try {
         if (startsWithIgnoreCase(where, "http://") || startsWithIgnoreCase(where, "https://")) {
-            HttpTransport fetcher;
-            fetcher.userName = like.userName;
-            fetcher.password = like.password;
-            fetcher.proxyServer = like.proxyServer;
+            HttpTransport fetcher(options);  // the calls' TLS, proxy, limits and timeouts
             fetcher.setUrl(where);
             text = fetcher.get();
         } else {

@@ -8,6 +8,8 @@
 
 #include <pugixml.hpp>
 
+#include "soap/transport_options.h"
+
 namespace soap {
 
 // What a call needs from the description.
@@ -38,9 +40,8 @@ private:
     std::string location_;
 };
 
-// Reads a description from an http(s) location through a transport of its own, or from
-// a local file; raises the load errors of WSDL mode. `like` lends its credentials and proxy.
-class HttpTransport;
-std::string loadWsdlText(const std::string& location, const HttpTransport& like);
+// Reads a description from an http(s) location through a transport of its own, made with
+// the calls' options, or from a local file; raises the load errors of WSDL mode.
+std::string loadWsdlText(const std::string& location, const TransportOptions& options);
 
 }  // namespace soap

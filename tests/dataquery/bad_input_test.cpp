@@ -40,7 +40,7 @@ struct Outcome {
 Outcome callFirst(const RawHttpServer::Reply& reply, long receiveTimeoutMs = 1000) {
     RawHttpServer server({reply});
     auto proxy = std::make_shared<soap::HttpServiceProxy>();
-    proxy->transport().receiveTimeout = receiveTimeoutMs;
+    proxy->transport().options().receiveTimeout = receiveTimeoutMs;
     auto service = dataquery::createDataQueryServiceProxy(false, server.url(), proxy);
     Outcome outcome;
     const auto start = std::chrono::steady_clock::now();
@@ -299,7 +299,7 @@ TEST(BadPeers, MalformedStatusLine) {
 TEST(BadPeers, ResponseLargerThanMaxResponseSizeEndsTheExchange) {
     RawHttpServer server({RawHttpServer::ok(goodBody)});
     auto proxy = std::make_shared<soap::HttpServiceProxy>();
-    proxy->transport().maxResponseSize = 100;
+    proxy->transport().options().maxResponseSize = 100;
     auto service = dataquery::createDataQueryServiceProxy(false, server.url(), proxy);
     try {
         service->first("Q", nullptr, 10, false);

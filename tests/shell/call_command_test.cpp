@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "dataquery/registrations.h"
-#include "shell/call_command.h"
+#include "shell/cli/call_command.h"
 #include "test_server.h"
 #include "wsse/registration.h"
 

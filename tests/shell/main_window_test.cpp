@@ -13,9 +13,9 @@
 
 #include "dataquery/registrations.h"
 #include "recording_presenter.h"
-#include "shell/application.h"
-#include "shell/main_window.h"
-#include "shell/settings_dialog.h"
+#include "shell/app/application.h"
+#include "shell/window/main_window.h"
+#include "shell/window/settings_dialog.h"
 #include "soap/errors.h"
 #include "test_server.h"
 #include "wsse/registration.h"

@@ -3,7 +3,7 @@
 
 #include <QStringList>
 
-#include "shell/presenter.h"
+#include "shell/app/presenter.h"
 
 namespace shelltest {
 

@@ -3,8 +3,8 @@
 
 #include <QTemporaryDir>
 
-#include "shell/command_line.h"
-#include "shell/settings.h"
+#include "shell/app/command_line.h"
+#include "shell/app/settings.h"
 
 namespace {
 const char* const environmentNames[] = {"DATAQUERY_ENDPOINT", "DATAQUERY_USER",

@@ -3,8 +3,8 @@
 
 #include <stdexcept>
 
-#include "shell/app_title.h"
-#include "shell/error_text.h"
+#include "shell/app/app_title.h"
+#include "shell/app/error_text.h"
 #include "soap/errors.h"
 
 class TextRulesTest : public QObject {

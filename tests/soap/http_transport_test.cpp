@@ -104,8 +104,8 @@ TEST_P(SoapActionHeaderTest, WritesTheActionLine) {
     HttpTransport transport;
     transport.setUrl(server.url());
     transport.soapAction = c.action;
-    transport.options = c.options;
-    transport.utf8InHeader = c.utf8;
+    transport.options().options = c.options;
+    transport.options().utf8InHeader = c.utf8;
     transport.execute("<r/>");
 
     const ParsedRequest request = onlyRequest(server);
@@ -270,7 +270,7 @@ TEST(HttpTransportTest, StalledPeerFailsWithinTheReceiveTimeout) {
     RawHttpServer server({{{}, false, true}});
     HttpTransport transport;
     transport.setUrl(server.url());
-    transport.receiveTimeout = 1000;
+    transport.options().receiveTimeout = 1000;
     const auto start = std::chrono::steady_clock::now();
     try {
         transport.execute("<r/>");

@@ -75,7 +75,7 @@ protected:
     static std::string post(int port, const std::string& caFile) {
         soap::HttpTransport transport;
         transport.setUrl("https://127.0.0.1:" + std::to_string(port) + "/svc");
-        transport.caFile = caFile;
+        transport.options().caFile = caFile;
         return transport.execute("<request/>");
     }
 

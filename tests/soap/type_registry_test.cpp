@@ -1,6 +1,9 @@
 // Registry rules that hold for any registered type.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
+#include "soap/errors.h"
 #include "soap/interface_registry.h"
 #include "soap/remotable.h"
 #include "soap/type_registry.h"
@@ -30,12 +33,36 @@ TEST(TypeRegistry, RenameBeforeRegistrationIsLost) {
     EXPECT_EQ(types.propertyWireName(Special::staticType, "kind"), "Kind");
 }
 
-TEST(TypeRegistry, UnregisteredClassIsRegisteredOnTheFlyWithDefaults) {
+TEST(TypeRegistry, UnregisteredTypeFailsLoudlyAndRegistersNothing) {
     soap::TypeRegistry types;
-    const soap::WireName wire = types.classToWire(Special::staticType);
-    EXPECT_EQ(wire.uri, "urn:things");
-    EXPECT_EQ(wire.name, "Special");
-    EXPECT_EQ(types.classFromWire("urn:things", "Special").cls, &Special::staticType);
+    EXPECT_THROW(types.classToWire(Special::staticType), soap::SoapError);
+    EXPECT_THROW(types.wirePropertiesOf(Special::staticType), soap::SoapError);
+    EXPECT_EQ(types.classFromWire("urn:things", "Special").cls, nullptr);
+    // Unregistered, so still free to register with its defaults.
+    types.registerClass(Special::staticType, "", "");
+    EXPECT_EQ(types.classToWire(Special::staticType).uri, "urn:things");
+    EXPECT_EQ(types.classToWire(Special::staticType).name, "Special");
+}
+
+TEST(TypeRegistry, FrozenRegistryRefusesRegistrationsAndStillAnswers) {
+    soap::TypeRegistry types;
+    types.registerClass(Thing::staticType, "urn:t", "Thing");
+    types.freeze();
+    EXPECT_THROW(types.registerClass(Special::staticType, "urn:t", "Special"), std::logic_error);
+    EXPECT_THROW(types.registerPropertyName(Thing::staticType, "kind", "Kind"), std::logic_error);
+    EXPECT_EQ(types.classToWire(Thing::staticType).name, "Thing");
+    EXPECT_EQ(types.classFromWire("urn:t", "Special").cls, nullptr);
+    const auto& properties = types.wirePropertiesOf(Thing::staticType);
+    ASSERT_EQ(properties.size(), 1U);
+    EXPECT_EQ(properties[0].wireName, "kind");
+}
+
+TEST(TypeRegistry, WirePropertiesFollowRenamesOfTheBaseClass) {
+    soap::TypeRegistry types;
+    types.registerClass(Thing::staticType, "urn:t", "Thing");
+    types.registerClass(Special::staticType, "urn:t", "Special");
+    types.registerPropertyName(Thing::staticType, "kind", "Kind");
+    EXPECT_EQ(types.wirePropertiesOf(Special::staticType).at(0).wireName, "Kind");
 }
 
 TEST(TypeRegistry, ExternalNameIsWrittenButNeverLookedUp) {

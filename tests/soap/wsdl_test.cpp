@@ -91,7 +91,7 @@ TEST(WsdlDocumentTest, RefusesEmptyAndMalformedDocuments) {
 TEST(WsdlLoadTest, ReadsALocalFileWithSurroundingBlanks) {
     const std::string path = testing::TempDir() + "wsdl_load_test.wsdl";
     std::ofstream(path, std::ios::binary) << fixtureWsdl();
-    EXPECT_EQ(soap::loadWsdlText("  " + path + " ", soap::HttpTransport()), fixtureWsdl());
+    EXPECT_EQ(soap::loadWsdlText("  " + path + " ", soap::TransportOptions()), fixtureWsdl());
     std::remove(path.c_str());
 }
 
@@ -99,26 +99,26 @@ TEST(WsdlLoadTest, FetchesOverHttpInAnyLetterCase) {
     testsupport::RawHttpServer server({testsupport::RawHttpServer::ok(fixtureWsdl())});
     std::string location = server.url("/service?wsdl");
     location.replace(0, 4, "HTTP");
-    EXPECT_EQ(soap::loadWsdlText(location, soap::HttpTransport()), fixtureWsdl());
+    EXPECT_EQ(soap::loadWsdlText(location, soap::TransportOptions()), fixtureWsdl());
     EXPECT_EQ(server.requests().at(0).rfind("GET /service?wsdl HTTP/1.1\r\n", 0), 0U);
 }
 
 TEST(WsdlLoadTest, ReportsWhyItCouldNotLoad) {
     const std::string missing = testing::TempDir() + "no-such-description.wsdl";
     EXPECT_EQ(
-        errorOf([&] { soap::loadWsdlText(missing, soap::HttpTransport()); }),
+        errorOf([&] { soap::loadWsdlText(missing, soap::TransportOptions()); }),
         "Unable to load WSDL File/Location: " + missing + ".  Error [No such file or directory]");
 
     testsupport::RawHttpServer server({testsupport::RawHttpServer::status(404, "Not Found")});
     const std::string url = server.url("/service?wsdl");
     EXPECT_EQ(
-        errorOf([&] { soap::loadWsdlText(url, soap::HttpTransport()); }),
+        errorOf([&] { soap::loadWsdlText(url, soap::TransportOptions()); }),
         "Unable to load WSDL File/Location: " + url + ".  Error [Not Found (404) - '" + url + "']");
 }
 
 TEST(WsdlLoadTest, EmptyAnswerIsAnEmptyDocument) {
     testsupport::RawHttpServer server({testsupport::RawHttpServer::ok("")});
-    EXPECT_EQ(errorOf([&] { soap::loadWsdlText(server.url(), soap::HttpTransport()); }),
+    EXPECT_EQ(errorOf([&] { soap::loadWsdlText(server.url(), soap::TransportOptions()); }),
               "Empty document");
 }
 

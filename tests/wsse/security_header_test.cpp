@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dataquery/contract.h"
+#include "dataquery/registrations.h"
 #include "soap/errors.h"
 #include "soap/message_encoder.h"
 #include "wsse/security.h"
@@ -28,9 +29,10 @@ const std::string passwordType =
     "oasis-200401-wss-username-token-profile-1.0#PasswordText";
 
 // The Header element of a `test` request carrying the given blocks.
-std::string headerOf(const std::vector<soap::SoapHeader*>& blocks) {
+std::string headerOf(const std::vector<soap::SoapHeader*>& blocks,
+                     soap::TypeRegistry& types = soap::typeRegistry()) {
     const dataquery::DataQueryParams params;
-    soap::MessageEncoder encoder;
+    soap::MessageEncoder encoder(types);
     soap::CallContext context{{&params}, nullptr};
     const std::string request =
         encoder.buildRequest(DataQueryService::interfaceInfo,
@@ -136,10 +138,15 @@ TEST(SecurityHeader, HeaderlessRequestHasNoHeaderElementAndSameBlockRepeats) {
 }
 
 TEST(SecurityHeader, InlineRecordThatContainsItselfIsRefused) {
+    // A header class of this test's own, in registries of its own.
+    soap::TypeRegistry types;
+    soap::InterfaceRegistry interfaces;
+    dataquery::registerDataQueryService(interfaces, types, {});
+    types.registerClass(Loop::staticType, "urn:tests", "Loop");
     auto loop = std::make_shared<Loop>();
     loop->next = loop;
     try {
-        headerOf({loop.get()});
+        headerOf({loop.get()}, types);
         ADD_FAILURE() << "no error raised";
     } catch (const soap::SoapMessageError& error) {
         EXPECT_STREQ(

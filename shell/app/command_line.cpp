@@ -1,0 +1,165 @@
+#include "shell/app/command_line.h"
+
+#include <QFile>
+
+namespace shell {
+
+// The first line without its line break; the rest of the file is not read.
+std::string readPasswordFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw CommandLineError("cannot read the password file '" + path.toStdString() + "'");
+    }
+    QByteArray line = file.readLine();
+    if (line.endsWith('\n')) line.chop(1);
+    if (line.endsWith('\r')) line.chop(1);
+    return line.toStdString();
+}
+
+ArgumentOption::ArgumentOption(const QStringList& arguments, qsizetype& index)
+    : arguments_(arguments), index_(index), name_(arguments[index]) {
+    if (name_.startsWith(QStringLiteral("--"))) {
+        const qsizetype equals = name_.indexOf(QLatin1Char('='));
+        if (equals >= 0) {
+            inlineValue_ = name_.mid(equals + 1);
+            name_.truncate(equals);
+        }
+    }
+}
+
+std::string ArgumentOption::value() {
+    if (inlineValue_) return inlineValue_->toStdString();
+    if (index_ + 1 >= arguments_.size()) {
+        throw CommandLineError("missing value for " + name_.toStdString());
+    }
+    return arguments_[++index_].toStdString();
+}
+
+bool ArgumentOption::flag() const {
+    if (inlineValue_) throw CommandLineError(name_.toStdString() + " takes no value");
+    return true;
+}
+
+namespace {
+
+// The options that set a setting: the same in every mode.
+struct SettingsOption {
+    std::string_view name;
+    std::string_view placeholder;
+    std::string_view help;
+    void (*set)(SettingsValues&, std::string value);
+};
+
+const SettingsOption settingsOptions[] = {
+    {"--endpoint", "URL", "the service endpoint (env DATAQUERY_ENDPOINT)",
+     [](SettingsValues& s, std::string v) { s.endpointUrl = std::move(v); }},
+    {"--user", "NAME", "the user name of the security header (env DATAQUERY_USER)",
+     [](SettingsValues& s, std::string v) { s.userName = std::move(v); }},
+    {"--password-file", "FILE", "the password is the first line of FILE (env DATAQUERY_PASSWORD)",
+     [](SettingsValues& s, std::string v) {
+         s.password = readPasswordFile(QString::fromStdString(v));
+     }},
+    {"--browser", "NAME", "the query the first operation pages (env DATAQUERY_BROWSER)",
+     [](SettingsValues& s, std::string v) { s.browserName = std::move(v); }},
+};
+
+// One help line: the option and its placeholder, then the text from column 24.
+QString helpLine(std::string_view option, std::string_view placeholder, std::string_view help) {
+    constexpr qsizetype column = 24;
+    QString left =
+        QStringLiteral("  ") + QString::fromUtf8(option.data(), qsizetype(option.size()));
+    if (!placeholder.empty()) {
+        left +=
+            QLatin1Char(' ') + QString::fromUtf8(placeholder.data(), qsizetype(placeholder.size()));
+    }
+    // A long option gets the text on a line of its own.
+    left = left.size() <= column - 2 ? left.leftJustified(column)
+                                     : left + QLatin1Char('\n') + QString(column, QLatin1Char(' '));
+    QString text = QString::fromUtf8(help.data(), qsizetype(help.size()));
+    text.replace(QLatin1Char('\n'), QLatin1Char('\n') + QString(column, QLatin1Char(' ')));
+    return left + text + QLatin1Char('\n');
+}
+
+}  // namespace
+
+bool takeSettingsOption(ArgumentOption& option, SettingsValues& settings) {
+    for (const SettingsOption& known : settingsOptions) {
+        if (option.name() == QLatin1String(known.name.data(), known.name.size())) {
+            known.set(settings, option.value());
+            return true;
+        }
+    }
+    return false;
+}
+
+QString settingsOptionsHelp() {
+    QString text;
+    for (const SettingsOption& option : settingsOptions) {
+        text += helpLine(option.name, option.placeholder, option.help);
+    }
+    return text;
+}
+
+QString optionHelpLine(std::string_view option, std::string_view placeholder,
+                       std::string_view help) {
+    return helpLine(option, placeholder, help);
+}
+
+CommandLine parseCommandLine(const QStringList& arguments) {
+    CommandLine result;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        ArgumentOption option(arguments, i);
+        const QString& name = option.name();
+        if (name == QStringLiteral("--check")) {
+            result.check = option.flag();
+        } else if (name == QStringLiteral("--help") || name == QStringLiteral("-h")) {
+            result.help = option.flag();
+        } else if (name == QStringLiteral("--version")) {
+            result.version = option.flag();
+        } else if (!takeSettingsOption(option, result.settings)) {
+            throw CommandLineError("unknown argument " + name.toStdString());
+        }
+    }
+    return result;
+}
+
+bool isCallCommand(const QStringList& arguments) {
+    return !arguments.isEmpty() && arguments.front() == QStringLiteral("call");
+}
+
+bool wantsConsole(const QStringList& arguments) {
+    if (isCallCommand(arguments)) return true;
+    for (const QString& argument : arguments) {
+        if (argument == QStringLiteral("--check") || argument == QStringLiteral("--help") ||
+            argument == QStringLiteral("-h") || argument == QStringLiteral("--version")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString usageText() {
+    return QStringLiteral(
+               "Usage: dataquery-client [--check] [options]\n"
+               "       dataquery-client call OPERATION [options]\n"
+               "\n"
+               "Tests the DataQueryService: calls its test operation, then its first operation.\n"
+               "Without --check a window opens with a button that runs the test.\n"
+               "The call command calls any one operation and prints its result; see\n"
+               "'dataquery-client call --help'.\n"
+               "\n"
+               "  --check               run the test once without a window; outcome messages go "
+               "to\n"
+               "                        stdout, an error to stderr; exit 0 done, 1 error, 2 bad "
+               "options\n") +
+           settingsOptionsHelp() +
+           QStringLiteral(
+               "  --help                show this text\n"
+               "  --version             show the version\n"
+               "\n"
+               "Settings not given here are read from the environment, then from\n"
+               "$XDG_CONFIG_HOME/dataquery-client/settings.ini; the password is never stored "
+               "there.\n");
+}
+
+}  // namespace shell

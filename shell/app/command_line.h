@@ -1,0 +1,72 @@
+// The program's command line.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <QStringList>
+
+#include "shell/app/settings.h"
+
+namespace shell {
+
+struct CommandLine {
+    bool check = false;
+    bool help = false;
+    bool version = false;
+    // --endpoint, --user, --browser, and the password read from --password-file.
+    SettingsValues settings;
+};
+
+// A command line the program cannot run with; the message names the offending argument.
+class CommandLineError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One option of an argument list, written "--name value" or "--name=value".
+class ArgumentOption {
+public:
+    // Reads arguments[index]; value() may step `index` past the option's value.
+    ArgumentOption(const QStringList& arguments, qsizetype& index);
+    const QString& name() const { return name_; }
+    // The option's value; raises CommandLineError when it has none.
+    std::string value();
+    // For an option without value: true; raises CommandLineError when given one.
+    bool flag() const;
+
+private:
+    const QStringList& arguments_;
+    qsizetype& index_;
+    QString name_;
+    std::optional<QString> inlineValue_;
+};
+
+// Applies a settings option (--endpoint, --user, --password-file, --browser), which every
+// mode takes; false when the option is none of them.
+bool takeSettingsOption(ArgumentOption& option, SettingsValues& settings);
+// The help lines of the settings options.
+QString settingsOptionsHelp();
+// One help line: the option and its placeholder in a column, then the text.
+QString optionHelpLine(std::string_view option, std::string_view placeholder,
+                       std::string_view help);
+
+// Parses the arguments after the program name. Reads the password file's first line.
+// Raises CommandLineError for an unknown option, a missing value or an unreadable file.
+CommandLine parseCommandLine(const QStringList& arguments);
+
+// The password: the first line of the file. Raises CommandLineError when it cannot be read.
+std::string readPasswordFile(const QString& path);
+
+// Whether the arguments ask for a mode without a window (call, --check, --help, --version).
+bool wantsConsole(const QStringList& arguments);
+
+// Whether the arguments start with the call command, which has options of its own.
+bool isCallCommand(const QStringList& arguments);
+
+// The usage text for --help and for bad options.
+QString usageText();
+
+}  // namespace shell

@@ -1,0 +1,37 @@
+#include "shell/app/service_test_action.h"
+
+#include "dataquery/proxy_factory.h"
+#include "dataquery/records.h"
+#include "wsse/security.h"
+
+namespace shell {
+
+void runServiceTest(const ServiceTestSettings& settings, Presenter& presenter) {
+    // Declaration order makes unwinding release the header, then the parameters, then
+    // the header list and finally the proxy, whatever step fails.
+    const std::shared_ptr<dataquery::DataQueryService> service =
+        dataquery::createDataQueryServiceProxy(false, settings.endpointUrl);
+    const std::shared_ptr<soap::SoapHeaders> headers = dataquery::soapHeadersOf(service);
+    dataquery::DataQueryParams params;
+    const std::shared_ptr<wsse::Security> security =
+        wsse::makeUsernameTokenHeader(settings.userName, settings.password);
+
+    headers->send(security);
+    {
+        const auto result = service->test(&params);
+        presenter.showInfo(result ? QStringLiteral("Done for test method.")
+                                  : QStringLiteral("Test method returned nil!"));
+    }
+
+    params.firm = 1;
+    params.period = 1;
+    // The call emptied the outgoing list; the second request needs the header again.
+    headers->send(security);
+    {
+        const auto result = service->first(settings.browserName, &params, 10, false);
+        presenter.showInfo(result ? QStringLiteral("Done for first method.")
+                                  : QStringLiteral("First method returned nil!"));
+    }
+}
+
+}  // namespace shell

@@ -1,0 +1,15 @@
+// The service test action: `test`, then `first`, on one proxy, both signed with a
+// UsernameToken, each followed by a message saying whether a result came back.
+#pragma once
+
+#include "shell/app/presenter.h"
+#include "shell/app/settings.h"
+
+namespace shell {
+
+// Runs the action once; blocks while each call is on the wire. Errors propagate to the
+// caller after everything the action built has been released; nothing carries over
+// from one run to the next.
+void runServiceTest(const ServiceTestSettings& settings, Presenter& presenter);
+
+}  // namespace shell

@@ -1,0 +1,39 @@
+// The settings of an HTTP transport as one value: a second transport (the service
+// description fetch) takes a copy of the whole, so nothing is lost on the way.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace soap {
+
+// Behaviour switches of a transport, one bit each.
+enum TransportOption : unsigned {
+    NoValueForEmptySoapAction = 1U << 0,   // an empty action goes as "SOAPAction:" alone
+    NoSoapActionHeader = 1U << 1,          // no SOAPAction header at all
+    PickFirstClientCertificate = 1U << 2,  // a configured client certificate is sent unasked
+};
+
+struct TransportOptions {
+    static constexpr std::string_view defaultAgent = "DataQuery-SOAP/1.3";
+
+    std::string agent{defaultAgent};
+    // HTTP authentication of the server (Basic or Digest); unrelated to the security header.
+    std::string userName;
+    std::string password;
+    std::string proxyServer;  // empty: the usual proxy environment variables apply
+    std::string proxyBypass;
+    // A PEM file of certificates to trust instead of the system's bundle (a private CA).
+    std::string caFile;
+    bool utf8InHeader = true;
+    unsigned options = 0;     // TransportOption bits
+    long connectTimeout = 0;  // milliseconds; 0: the transport's defaults
+    long sendTimeout = 0;
+    long receiveTimeout = 0;
+    std::int64_t maxSinglePostSize = 32768;
+    // Largest response body accepted, in bytes; 0 accepts any size.
+    std::int64_t maxResponseSize = 0;
+};
+
+}  // namespace soap
