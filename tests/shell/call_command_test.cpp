@@ -10,7 +10,7 @@
 
 #include "dataquery/registrations.h"
 #include "shell/cli/call_command.h"
-#include "test_server.h"
+#include "test_action_check.h"
 #include "wsse/registration.h"
 
 using shelltest::Answer;

@@ -4,7 +4,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "test_server.h"
+#include "test_action_check.h"
 
 using shelltest::fixtureAnswer;
 using shelltest::TestServer;

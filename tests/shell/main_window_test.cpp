@@ -17,7 +17,7 @@
 #include "shell/window/main_window.h"
 #include "shell/window/settings_dialog.h"
 #include "soap/errors.h"
-#include "test_server.h"
+#include "test_action_check.h"
 #include "wsse/registration.h"
 
 using shelltest::asTestAnswer;

@@ -1,54 +1,25 @@
-// A loopback DataQueryService stand-in: answers each operation with a canned response
-// and records every request it receives.
+// What the shell tests check of the service test action's requests, and the loopback
+// service they send them to.
 #pragma once
 
-#include <map>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-namespace httplib {
-class Server;
-}
+#include "support/soap_test_server.h"
 
 namespace shelltest {
 
-struct Answer {
-    int status = 200;
-    std::string body;
-};
+using testsupport::Answer;
+using testsupport::asTestAnswer;
+using testsupport::fixtureAnswer;
+using testsupport::Request;
 
-// The status and body of a peer capture.
-Answer fixtureAnswer(const std::string& fixture);
-// A capture of the first operation rewritten as the answer of the test operation.
-Answer asTestAnswer(Answer firstAnswer);
-
-struct Request {
-    std::string operation;  // the local name of the Body's operation element
-    std::string body;
-};
-
-class TestServer {
+// A loopback service that answers only what it is told to: every other operation gets
+// status 500 and an empty body.
+class TestServer : public testsupport::SoapTestServer {
 public:
-    TestServer();
-    ~TestServer();
-    TestServer(const TestServer&) = delete;
-    TestServer& operator=(const TestServer&) = delete;
-
-    // Operations without an answer get status 500 and an empty body.
-    void answer(const std::string& operation, Answer answer);
-    std::string endpoint() const;
-    std::vector<Request> requests() const;
-
-private:
-    std::unique_ptr<httplib::Server> server_;
-    int port_ = 0;
-    std::thread thread_;
-    mutable std::mutex mutex_;
-    std::map<std::string, Answer> answers_;
-    std::vector<Request> requests_;
+    TestServer() : SoapTestServer("") {}
+    std::string endpoint() const { return endpointUrl(); }
 };
 
 // The Security header block of a request envelope, empty when there is none.
