@@ -23,10 +23,6 @@ int badOptions(std::FILE* err, const CommandLineError& error) {
     return 2;
 }
 
-ServiceTestSettings settingsFrom(const CommandLine& commandLine) {
-    return resolveSettings(commandLine.settings, environmentSettings(),
-                           readSettingsFile(defaultSettingsFilePath()));
-}
 }  // namespace
 
 int runConsole(const QStringList& arguments, std::FILE* out, std::FILE* err) {
@@ -47,7 +43,8 @@ int runConsole(const QStringList& arguments, std::FILE* out, std::FILE* err) {
     }
     ConsolePresenter presenter(out, err);
     try {
-        runServiceTest(settingsFrom(commandLine), presenter);
+        const ProgramSettings settings = resolveProgramSettings(commandLine.settings);
+        runServiceTest(settings.service, presenter, settings.connection);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         if (!isSilentAbort(error)) presenter.showError(errorBoxText(error));
@@ -65,7 +62,16 @@ int runDesktop(int& argc, char** argv) {
     } catch (const CommandLineError& error) {
         return badOptions(stderr, error);
     }
-    MainWindow window(settingsFrom(commandLine), app.presenter(), defaultSettingsFilePath());
+    ProgramSettings settings;
+    try {
+        settings = resolveProgramSettings(commandLine.settings);
+    } catch (const SettingsError& error) {
+        // The window cannot start with a setting it cannot use; the box says which.
+        app.presenter().showError(withFullStop(QString::fromUtf8(error.what())));
+        return 1;
+    }
+    MainWindow window(std::move(settings.service), app.presenter(), defaultSettingsFilePath());
+    window.setConnectionSettings(std::move(settings.connection));
     window.show();
     return app.exec();
 }

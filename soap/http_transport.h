@@ -39,7 +39,6 @@ public:
     // connection. An empty URL clears the endpoint.
     void setUrl(const std::string& url);
     const std::string& url() const { return url_; }
-    bool hasUrl() const { return !url_.empty(); }
     const std::string& host() const { return host_; }
     int port() const { return port_; }
     // The request target: the path with its query.

@@ -3,6 +3,7 @@
 #include "soap/errors.h"
 #include "soap/property_visitor.h"
 #include "soap/scalar_text.h"
+#include "soap/writable_text.h"
 #include "soap/xml_names.h"
 
 namespace soap {
@@ -19,6 +20,16 @@ std::string qualified(std::string_view prefix, std::string_view name) {
 
 bool isBound(pugi::xml_node anchor, std::string_view prefix) {
     return !xml::resolvePrefix(anchor, prefix).empty();
+}
+
+// A text XML cannot carry would make the whole request ill-formed: refuse it here, naming
+// the element or attribute, never the text (it may be a password).
+std::string writableText(std::string_view owner, std::string_view text) {
+    if (const auto problem = unwritableTextProblem(text)) {
+        throw SoapMessageError("The text of " + std::string(owner) + " " + *problem +
+                               ", which XML cannot carry");
+    }
+    return std::string(text);
 }
 
 }  // namespace
@@ -80,7 +91,9 @@ void ValueWriter::writeScalar(pugi::xml_node anchor, pugi::xml_node parent, std:
     const WireName wire = types_.typeToWire(type);
     element.append_attribute("xsi:type")
         .set_value(qualified(prefixFor(anchor, wire.uri), wire.name).c_str());
-    if (!text.empty()) element.append_child(pugi::node_pcdata).set_value(std::string(text).c_str());
+    if (!text.empty()) {
+        element.append_child(pugi::node_pcdata).set_value(writableText(name, text).c_str());
+    }
 }
 
 void ValueWriter::writeNil(pugi::xml_node parent, std::string_view name) {
@@ -182,10 +195,12 @@ void ValueWriter::writeContent(pugi::xml_node anchor, pugi::xml_node element,
         const auto scalar = [&](std::string_view text) {
             if (p.has(ixText)) {
                 if (!text.empty()) {
-                    element.append_child(pugi::node_pcdata).set_value(std::string(text).c_str());
+                    element.append_child(pugi::node_pcdata)
+                        .set_value(writableText(record.typeInfo().name, text).c_str());
                 }
             } else if (p.isAttribute()) {
-                element.append_attribute(wp.wireName.c_str()).set_value(std::string(text).c_str());
+                element.append_attribute(wp.wireName.c_str())
+                    .set_value(writableText(wp.wireName, text).c_str());
             } else {
                 writeScalar(anchor, element, wp.wireName, *p.type, text);
             }

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include "soap/writable_text.h"
+
 namespace shell {
 
 // The first line without its line break; the rest of the file is not read.
@@ -13,7 +15,8 @@ std::string readPasswordFile(const QString& path) {
     QByteArray line = file.readLine();
     if (line.endsWith('\n')) line.chop(1);
     if (line.endsWith('\r')) line.chop(1);
-    return line.toStdString();
+    // Named, never quoted: the line is a secret.
+    return checkedArgument("the password file '" + path.toStdString() + "'", line.toStdString());
 }
 
 ArgumentOption::ArgumentOption(const QStringList& arguments, qsizetype& index)
@@ -42,7 +45,7 @@ bool ArgumentOption::flag() const {
 
 namespace {
 
-// The options that set a setting: the same in every mode.
+// The options that set a setting of the service test: the same in every mode.
 struct SettingsOption {
     std::string_view name;
     std::string_view placeholder;
@@ -83,19 +86,43 @@ QString helpLine(std::string_view option, std::string_view placeholder, std::str
 }  // namespace
 
 bool takeSettingsOption(ArgumentOption& option, SettingsValues& settings) {
+    const std::string name = option.name().toStdString();
     for (const SettingsOption& known : settingsOptions) {
-        if (option.name() == QLatin1String(known.name.data(), known.name.size())) {
-            known.set(settings, option.value());
+        if (name == known.name) {
+            known.set(settings, checkedArgument(name, option.value()));
             return true;
         }
     }
+    for (const ConnectionSetting& setting : connectionSettings()) {
+        if (name != setting.option) continue;
+        std::string value = option.value();
+        if (setting.secret) value = readPasswordFile(QString::fromStdString(value));
+        if (std::holds_alternative<std::int64_t ConnectionSettings::*>(setting.field) &&
+            !parseCount(value)) {
+            throw CommandLineError("bad number '" + value + "' for " + name);
+        }
+        settings.connection.insert_or_assign(std::string(setting.name), std::move(value));
+        return true;
+    }
     return false;
+}
+
+std::string checkedArgument(const std::string& option, std::string value) {
+    if (const auto problem = soap::unwritableTextProblem(value)) {
+        throw CommandLineError(option + " " + *problem);
+    }
+    return value;
 }
 
 QString settingsOptionsHelp() {
     QString text;
     for (const SettingsOption& option : settingsOptions) {
         text += helpLine(option.name, option.placeholder, option.help);
+    }
+    for (const ConnectionSetting& setting : connectionSettings()) {
+        text +=
+            helpLine(setting.option, setting.placeholder,
+                     std::string(setting.help) + " (env " + std::string(setting.environment) + ")");
     }
     return text;
 }
@@ -111,7 +138,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         ArgumentOption option(arguments, i);
         const QString& name = option.name();
         if (name == QStringLiteral("--check")) {
-            result.check = option.flag();
+            option.flag();  // the mode is chosen before parsing (wantsConsole)
         } else if (name == QStringLiteral("--help") || name == QStringLiteral("-h")) {
             result.help = option.flag();
         } else if (name == QStringLiteral("--version")) {

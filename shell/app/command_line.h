@@ -13,7 +13,6 @@
 namespace shell {
 
 struct CommandLine {
-    bool check = false;
     bool help = false;
     bool version = false;
     // --endpoint, --user, --browser, and the password read from --password-file.
@@ -44,9 +43,12 @@ private:
     std::optional<QString> inlineValue_;
 };
 
-// Applies a settings option (--endpoint, --user, --password-file, --browser), which every
-// mode takes; false when the option is none of them.
+// Applies a settings option (--endpoint, --user, --password-file, --browser and the
+// connection settings), which every mode takes; false when the option is none of them.
 bool takeSettingsOption(ArgumentOption& option, SettingsValues& settings);
+// The value of an argument, refused (CommandLineError naming `option`) when it is a text
+// no request can carry.
+std::string checkedArgument(const std::string& option, std::string value);
 // The help lines of the settings options.
 QString settingsOptionsHelp();
 // One help line: the option and its placeholder in a column, then the text.

@@ -2,15 +2,19 @@
 
 #include "dataquery/proxy_factory.h"
 #include "dataquery/records.h"
+#include "shell/app/service_connection.h"
 #include "wsse/security.h"
 
 namespace shell {
 
-void runServiceTest(const ServiceTestSettings& settings, Presenter& presenter) {
+void runServiceTest(const ServiceTestSettings& settings, Presenter& presenter,
+                    const ConnectionSettings& connection) {
+    // Nothing is sent that the peer could not read as XML.
+    if (const auto problem = serviceTestSettingsProblem(settings)) throw SettingsError(*problem);
     // Declaration order makes unwinding release the header, then the parameters, then
     // the header list and finally the proxy, whatever step fails.
     const std::shared_ptr<dataquery::DataQueryService> service =
-        dataquery::createDataQueryServiceProxy(false, settings.endpointUrl);
+        connectService(settings, connection);
     const std::shared_ptr<soap::SoapHeaders> headers = dataquery::soapHeadersOf(service);
     dataquery::DataQueryParams params;
     const std::shared_ptr<wsse::Security> security =

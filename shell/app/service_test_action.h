@@ -10,6 +10,8 @@ namespace shell {
 // Runs the action once; blocks while each call is on the wire. Errors propagate to the
 // caller after everything the action built has been released; nothing carries over
 // from one run to the next.
-void runServiceTest(const ServiceTestSettings& settings, Presenter& presenter);
+// Settings that no request can carry end it with SettingsError before anything is sent.
+void runServiceTest(const ServiceTestSettings& settings, Presenter& presenter,
+                    const ConnectionSettings& connection = {});
 
 }  // namespace shell

@@ -4,7 +4,10 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <charconv>
+
 #include "dataquery/registrations.h"
+#include "soap/writable_text.h"
 
 namespace shell {
 
@@ -18,6 +21,20 @@ std::optional<std::string> environmentValue(const char* name) {
     const QByteArray value = qgetenv(name);
     if (value.isEmpty()) return std::nullopt;
     return value.toStdString();
+}
+
+const ConnectionSetting connectionSettingTable[] = {
+    {"MaxResponseSize", "DATAQUERY_MAX_RESPONSE_SIZE", "--max-response-size", "BYTES",
+     "the largest response accepted, in bytes;\ndefault 536870912 (512 MiB), 0: no limit",
+     &ConnectionSettings::maxResponseSize},
+    {"MaxCells", "DATAQUERY_MAX_CELLS", "--max-cells", "N",
+     "the most cells (rows x columns) a result may expand to\nbefore it is shown; "
+     "default 10000000, 0: no limit",
+     &ConnectionSettings::maxCells},
+};
+
+QString keyOf(std::string_view name) {
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 std::optional<std::string> fileValue(const QSettings& file, const QString& key) {
@@ -39,9 +56,22 @@ ServiceTestSettings defaultSettings() {
     return {dataquery::contractSettings().defaultEndpointUrl(), "admin", {}, "KTRVItemBrowser"};
 }
 
+std::span<const ConnectionSetting> connectionSettings() {
+    return connectionSettingTable;
+}
+
 SettingsValues environmentSettings() {
-    return {environmentValue("DATAQUERY_ENDPOINT"), environmentValue("DATAQUERY_USER"),
-            environmentValue("DATAQUERY_PASSWORD"), environmentValue("DATAQUERY_BROWSER")};
+    SettingsValues values{environmentValue("DATAQUERY_ENDPOINT"),
+                          environmentValue("DATAQUERY_USER"),
+                          environmentValue("DATAQUERY_PASSWORD"),
+                          environmentValue("DATAQUERY_BROWSER"),
+                          {}};
+    for (const ConnectionSetting& setting : connectionSettingTable) {
+        if (auto value = environmentValue(std::string(setting.environment).c_str())) {
+            values.connection.emplace(setting.name, std::move(*value));
+        }
+    }
+    return values;
 }
 
 QString defaultSettingsFilePath() {
@@ -53,17 +83,45 @@ QString defaultSettingsFilePath() {
 SettingsValues readSettingsFile(const QString& path) {
     if (!QFileInfo::exists(path)) return {};
     const QSettings file(path, QSettings::IniFormat);
-    return {fileValue(file, endpointKey), fileValue(file, userKey), std::nullopt,
-            fileValue(file, browserKey)};
+    SettingsValues values{fileValue(file, endpointKey),
+                          fileValue(file, userKey),
+                          std::nullopt,
+                          fileValue(file, browserKey),
+                          {}};
+    for (const ConnectionSetting& setting : connectionSettingTable) {
+        if (setting.secret) continue;  // a secret is never taken from the file
+        if (auto value = fileValue(file, keyOf(setting.name))) {
+            values.connection.emplace(setting.name, std::move(*value));
+        }
+    }
+    return values;
 }
 
-void writeSettingsFile(const QString& path, const ServiceTestSettings& settings) {
+void writeSettingsFile(const QString& path, const ServiceTestSettings& settings,
+                       const ConnectionSettings& connection) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSettings file(path, QSettings::IniFormat);
     file.setValue(endpointKey, QString::fromStdString(settings.endpointUrl));
     file.setValue(userKey, QString::fromStdString(settings.userName));
     file.setValue(browserKey, QString::fromStdString(settings.browserName));
     file.remove(passwordKey);
+    for (const ConnectionSetting& setting : connectionSettingTable) {
+        const QString key = keyOf(setting.name);
+        if (setting.secret) {
+            file.remove(key);
+            continue;
+        }
+        std::visit(
+            [&](auto ConnectionSettings::*field) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(connection.*field)>,
+                                             std::string>) {
+                    file.setValue(key, QString::fromStdString(connection.*field));
+                } else {
+                    file.setValue(key, QString::number(connection.*field));
+                }
+            },
+            setting.field);
+    }
     file.sync();
 }
 
@@ -78,6 +136,71 @@ ServiceTestSettings resolveSettings(const SettingsValues& commandLine,
     pick(settings.browserName,
          {&commandLine.browserName, &environment.browserName, &file.browserName});
     return settings;
+}
+
+std::optional<std::int64_t> parseCount(std::string_view text) {
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<std::string> serviceTestSettingsProblem(const ServiceTestSettings& settings) {
+    // The endpoint is the transport's to refuse, with its invalid-URL error.
+    const std::pair<const char*, const std::string*> texts[] = {
+        {"SecurityUserName", &settings.userName},
+        {"SecurityPassword", &settings.password},
+        {"BrowserName", &settings.browserName},
+    };
+    for (const auto& [name, text] : texts) {
+        if (const auto problem = soap::unwritableTextProblem(*text)) {
+            return "The setting " + std::string(name) + " " + *problem;
+        }
+    }
+    return std::nullopt;
+}
+
+ProgramSettings resolveProgramSettings(const SettingsValues& commandLine,
+                                       const SettingsValues& environment,
+                                       const SettingsValues& file) {
+    ProgramSettings settings{resolveSettings(commandLine, environment, file), {}};
+    if (const auto problem = serviceTestSettingsProblem(settings.service)) {
+        throw SettingsError(*problem);
+    }
+    for (const ConnectionSetting& setting : connectionSettingTable) {
+        const std::string* text = nullptr;
+        for (const SettingsValues* source : {&commandLine, &environment, &file}) {
+            const auto found = source->connection.find(setting.name);
+            if (found != source->connection.end()) {
+                text = &found->second;
+                break;
+            }
+        }
+        if (text == nullptr) continue;  // the built-in value stays
+        std::visit(
+            [&](auto ConnectionSettings::*field) {
+                auto& target = settings.connection.*field;
+                if constexpr (std::is_same_v<std::decay_t<decltype(target)>, std::string>) {
+                    target = *text;
+                } else {
+                    const auto number = parseCount(*text);
+                    if (!number) {
+                        throw SettingsError("The setting " + std::string(setting.name) +
+                                            " is not a whole number of at least 0");
+                    }
+                    target = *number;
+                }
+            },
+            setting.field);
+    }
+    return settings;
+}
+
+ProgramSettings resolveProgramSettings(const SettingsValues& commandLine) {
+    return resolveProgramSettings(commandLine, environmentSettings(),
+                                  readSettingsFile(defaultSettingsFilePath()));
 }
 
 }  // namespace shell

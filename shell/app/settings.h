@@ -1,13 +1,23 @@
-// The settings of the service test and where they come from.
+// The program's settings and where they come from: the command line, then the
+// environment, then the settings file, then the built-in values. Secrets (passwords)
+// come only from the command line (a file named there) or the environment, and are never
+// written anywhere.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <optional>
+#include <span>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <variant>
 
 #include <QString>
 
 namespace shell {
 
+// What the service test action needs.
 struct ServiceTestSettings {
     std::string endpointUrl;
     std::string userName;
@@ -16,32 +26,85 @@ struct ServiceTestSettings {
     std::string browserName;
 };
 
+// How calls reach the service and what the program accepts back.
+struct ConnectionSettings {
+    // Largest response body accepted, in bytes; 0: no limit.
+    std::int64_t maxResponseSize = std::int64_t{512} * 1024 * 1024;
+    // Most cells (rows times columns, shared records counted each time) a result may
+    // expand to before it is printed or shown; 0: no limit.
+    std::int64_t maxCells = 10'000'000;
+};
+
+struct ProgramSettings {
+    ServiceTestSettings service;
+    ConnectionSettings connection;
+};
+
+// One setting of ConnectionSettings, described once for every source.
+struct ConnectionSetting {
+    std::string_view name;         // the key in the settings file
+    std::string_view environment;  // the environment variable
+    std::string_view option;       // the command-line option
+    std::string_view placeholder;  // of the option's value in the help
+    std::string_view help;
+    std::variant<std::string ConnectionSettings::*, std::int64_t ConnectionSettings::*> field;
+    // A secret: the option names a file whose first line is the value; never stored.
+    bool secret = false;
+};
+std::span<const ConnectionSetting> connectionSettings();
+
 // Values one source supplies; an absent field leaves the choice to the next source.
 struct SettingsValues {
     std::optional<std::string> endpointUrl;
     std::optional<std::string> userName;
     std::optional<std::string> password;
     std::optional<std::string> browserName;
+    // Connection settings by name, as texts.
+    std::map<std::string, std::string, std::less<>> connection;
+};
+
+// A setting from the environment or the settings file the program cannot use; the
+// message names the setting and never quotes a secret.
+class SettingsError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // The built-in values: the contract's default endpoint, "admin", no password, "KTRVItemBrowser".
 ServiceTestSettings defaultSettings();
 
-// DATAQUERY_ENDPOINT, DATAQUERY_USER, DATAQUERY_PASSWORD, DATAQUERY_BROWSER; empty ones count as
-// unset.
+// DATAQUERY_ENDPOINT, DATAQUERY_USER, DATAQUERY_PASSWORD, DATAQUERY_BROWSER and the
+// connection settings' variables; empty ones count as unset.
 SettingsValues environmentSettings();
 
 // $XDG_CONFIG_HOME/dataquery-client/settings.ini, else ~/.config/dataquery-client/settings.ini.
 QString defaultSettingsFilePath();
 
-// The file's EndpointURL, SecurityUserName and BrowserName. A password found there is ignored.
+// The file's EndpointURL, SecurityUserName, BrowserName and connection settings. Secrets
+// found there are ignored.
 SettingsValues readSettingsFile(const QString& path);
 
-// Stores everything but the password, and drops any password the file held.
-void writeSettingsFile(const QString& path, const ServiceTestSettings& settings);
+// Stores everything but the secrets, and drops any secret the file held.
+void writeSettingsFile(const QString& path, const ServiceTestSettings& settings,
+                       const ConnectionSettings& connection = {});
 
 // Command line over environment over settings file over the built-in values.
 ServiceTestSettings resolveSettings(const SettingsValues& commandLine,
                                     const SettingsValues& environment, const SettingsValues& file);
+// The same for every setting; raises SettingsError for a value the program cannot use
+// (a number that is none, a text XML cannot carry), naming the setting.
+ProgramSettings resolveProgramSettings(const SettingsValues& commandLine,
+                                       const SettingsValues& environment,
+                                       const SettingsValues& file);
+// All sources as the program finds them: the command line's values, the environment and
+// the default settings file.
+ProgramSettings resolveProgramSettings(const SettingsValues& commandLine);
+
+// What is wrong with the texts that travel in every request (the user name, the password,
+// the browser name), naming the setting; none when they can be sent.
+std::optional<std::string> serviceTestSettingsProblem(const ServiceTestSettings& settings);
+
+// A whole number of at least 0 (sizes, counts, seconds); none for anything else.
+std::optional<std::int64_t> parseCount(std::string_view text);
 
 }  // namespace shell

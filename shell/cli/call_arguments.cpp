@@ -111,8 +111,13 @@ void store(const ParameterOption& option, ArgumentOption& argument, CallArgument
     const std::string name(option.name);
     std::visit(
         soap::Overloaded{
-            [&](std::optional<std::string> CallArguments::*f) { call.*f = argument.value(); },
-            [&](std::string CallArguments::*f) { call.*f = argument.value(); },
+            // Texts travel in the request: refused here when XML cannot carry them.
+            [&](std::optional<std::string> CallArguments::*f) {
+                call.*f = checkedArgument(name, argument.value());
+            },
+            [&](std::string CallArguments::*f) {
+                call.*f = checkedArgument(name, argument.value());
+            },
             [&](std::int32_t CallArguments::*f) { call.*f = parseNumber(name, argument.value()); },
             [&](std::optional<std::int32_t> CallArguments::*f) {
                 call.*f = parseNumber(name, argument.value());

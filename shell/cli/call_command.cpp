@@ -3,9 +3,11 @@
 #include <optional>
 
 #include "dataquery/proxy_factory.h"
-#include "shell/cli/call_arguments.h"
 #include "shell/app/command_line.h"
 #include "shell/app/error_text.h"
+#include "shell/app/result_size.h"
+#include "shell/app/service_connection.h"
+#include "shell/cli/call_arguments.h"
 #include "shell/cli/params_json.h"
 #include "shell/cli/result_json.h"
 #include "shell/cli/result_table.h"
@@ -46,8 +48,15 @@ int runCallCommand(const QStringList& arguments, std::FILE* out, std::FILE* err)
     // The options override what the file says.
     applyParamsOptions(call, params);
 
-    const ServiceTestSettings settings = resolveSettings(
-        call.settings, environmentSettings(), readSettingsFile(defaultSettingsFilePath()));
+    // Settings from the environment or the settings file: an error, not a usage problem.
+    ProgramSettings program;
+    try {
+        program = resolveProgramSettings(call.settings);
+    } catch (const SettingsError& error) {
+        write(err, withFullStop(QString::fromUtf8(error.what())).toStdString() + "\n");
+        return 1;
+    }
+    const ServiceTestSettings& settings = program.service;
 
     // Declared before the proxy, so it outlives the transport that feeds it.
     std::optional<TracePrinter> tracer;
@@ -63,8 +72,7 @@ int runCallCommand(const QStringList& arguments, std::FILE* out, std::FILE* err)
                 };
             }
             const std::shared_ptr<dataquery::DataQueryService> service =
-                dataquery::createDataQueryServiceProxy(false, settings.endpointUrl, proxy);
-            proxy.reset();
+                connectService(settings, program.connection, std::move(proxy));
             // The header is built as the test action builds it and queued for this call.
             const std::shared_ptr<wsse::Security> security =
                 wsse::makeUsernameTokenHeader(settings.userName, settings.password);
@@ -73,14 +81,17 @@ int runCallCommand(const QStringList& arguments, std::FILE* out, std::FILE* err)
                 *service, call.operation, callArgumentValues(call, settings.browserName, params));
         }
         if (tracer) tracer->finish();
+        // Before anything is printed: a small response may stand for billions of cells.
+        checkCellLimit(result.get(), program.connection.maxCells);
+        const TextSink toOut = [out](std::string_view piece) {
+            std::fwrite(piece.data(), 1, piece.size(), out);
+        };
         if (call.json) {
-            write(out,
-                  recordToJson(result.get())
-                          .dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
-                      "\n");
+            writeJson(result.get(), toOut);
         } else {
-            write(out, readableResult(result.get()));
+            writeReadableResult(result.get(), toOut);
         }
+        std::fflush(out);
     } catch (...) {
         if (tracer) tracer->finish();
         const std::exception_ptr error = std::current_exception();

@@ -7,6 +7,7 @@
 
 #include "soap/property_visitor.h"
 #include "soap/type_registry.h"
+#include "soap/writable_text.h"
 
 namespace shell {
 
@@ -47,7 +48,11 @@ void setProperty(soap::Remotable& record, const soap::PropertyInfo& info,
                         },
                         [&](const soap::TextSlot& slot) {
                             if (!value.is_string()) wrongKind(where, "a string");
-                            slot.set(value.get<std::string>());
+                            std::string text = value.get<std::string>();
+                            if (const auto problem = soap::unwritableTextProblem(text)) {
+                                throw ParamsJsonError(where + " " + *problem);
+                            }
+                            slot.set(std::move(text));
                         },
                         [&](const soap::RecordSlot& slot) {
                             if (!value.is_null() && !value.is_object())

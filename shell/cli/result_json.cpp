@@ -1,6 +1,7 @@
 #include "shell/cli/result_json.h"
 
 #include "soap/property_visitor.h"
+#include "soap/scalar_text.h"
 #include "soap/type_registry.h"
 
 namespace shell {
@@ -27,6 +28,95 @@ nlohmann::ordered_json recordToJson(const soap::Remotable* record) {
                              });
     }
     return object;
+}
+
+namespace {
+
+// Writes one record (or null) at an indentation level, buffering the text and handing
+// it on in pieces. Records nest as deep as the contract's classes do, never deeper.
+class JsonWriter {
+public:
+    explicit JsonWriter(const TextSink& out) : out_(out) {}
+    ~JsonWriter() { flush(); }
+    JsonWriter(const JsonWriter&) = delete;
+    JsonWriter& operator=(const JsonWriter&) = delete;
+
+    void record(const soap::Remotable* record, int level) {
+        if (record == nullptr) {
+            text_ += "null";
+            return;
+        }
+        const auto& properties = soap::typeRegistry().wirePropertiesOf(record->typeInfo());
+        if (properties.empty()) {
+            text_ += "{}";
+            return;
+        }
+        text_ += "{\n";
+        for (std::size_t i = 0; i < properties.size(); ++i) {
+            indent(level + 1);
+            string(properties[i].wireName);
+            text_ += ": ";
+            value(*properties[i].info, *record, level + 1);
+            text_ += i + 1 < properties.size() ? ",\n" : "\n";
+        }
+        indent(level);
+        text_ += '}';
+        if (text_.size() >= flushSize) flush();
+    }
+
+    void flush() {
+        if (!text_.empty()) out_(text_);
+        text_.clear();
+    }
+
+private:
+    static constexpr std::size_t flushSize = 64 * 1024;
+
+    void value(const soap::PropertyInfo& p, const soap::Remotable& owner, int level) {
+        soap::visitValue(p, owner,
+                         soap::Overloaded{
+                             [&](std::int32_t v) { text_ += std::to_string(v); },
+                             [&](bool v) { text_ += soap::booleanText(v); },
+                             [&](const std::string& v) { string(v); },
+                             [&](const soap::Remotable* nested) { record(nested, level); },
+                             [&](const soap::ArrayBase& items) { array(items, level); },
+                         });
+    }
+
+    void array(const soap::ArrayBase& items, int level) {
+        if (items.size() == 0) {
+            text_ += "[]";
+            return;
+        }
+        text_ += "[\n";
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            indent(level + 1);
+            record(items.get(i), level + 1);
+            text_ += i + 1 < items.size() ? ",\n" : "\n";
+        }
+        indent(level);
+        text_ += ']';
+    }
+
+    // Escaped exactly as the JSON library escapes it.
+    void string(const std::string& text) {
+        text_ += nlohmann::ordered_json(text).dump(
+            -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    }
+
+    void indent(int level) { text_.append(static_cast<std::size_t>(level) * 2, ' '); }
+
+    const TextSink& out_;
+    std::string text_;
+};
+
+}  // namespace
+
+void writeJson(const soap::Remotable* record, const TextSink& out) {
+    JsonWriter writer(out);
+    writer.record(record, 0);
+    writer.flush();
+    out("\n");
 }
 
 }  // namespace shell

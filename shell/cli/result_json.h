@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/cli/result_table.h"
 #include "soap/remotable.h"
 
 namespace shell {
@@ -11,5 +12,10 @@ namespace shell {
 // (inherited first); arrays as lists, an absent record or array slot as null, integers as
 // numbers, Booleans as true/false. A null record gives null.
 nlohmann::ordered_json recordToJson(const soap::Remotable* record);
+
+// The same document as recordToJson(record).dump(2) and a line break, written piece by
+// piece as it is formatted, so no tree of the whole result is built first. Text that is
+// not UTF-8 shows U+FFFD.
+void writeJson(const soap::Remotable* record, const TextSink& out);
 
 }  // namespace shell

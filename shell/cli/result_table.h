@@ -1,12 +1,18 @@
-// The readable form of a call's result: what `call` prints without --json.
+// The readable form of a call's result: what `call` prints without --json. Rows go out
+// as they are formatted, never gathered into a copy of the whole result.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dataquery/records.h"
 
 namespace shell {
+
+// Where printed text goes: a stream, or a string in the tests.
+using TextSink = std::function<void(std::string_view)>;
 
 // Left-aligned columns under a header line, two spaces apart. Control characters in the
 // cells show as escapes so each row stays on one line.
@@ -15,13 +21,14 @@ std::string formatTable(const std::vector<std::string>& header,
 
 // One line per row: the primary key, then the column values under their aliases; the
 // outcome first when the result is not successful or carries an error message.
-std::string resultTable(const dataquery::DataQueryResult& result);
+void writeResultTable(const dataquery::DataQueryResult& result, const TextSink& out);
 // The count on a line of its own, after the outcome when not successful.
 std::string countText(const dataquery::DataQueryCountResult& result);
 // The query name, then the filters as a table.
 std::string browserInfoText(const dataquery::DataQueryBrowserInfo& result);
 
 // The text for any result of the nine operations; "(no result)" for none.
+void writeReadableResult(const soap::Remotable* result, const TextSink& out);
 std::string readableResult(const soap::Remotable* result);
 
 }  // namespace shell

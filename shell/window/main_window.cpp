@@ -26,7 +26,7 @@ QFont storedLayoutFont() {
 MainWindow::MainWindow(ServiceTestSettings settings, Presenter& presenter, QString settingsFile,
                        QWidget* parent)
     : QMainWindow(parent),
-      settings_(std::move(settings)),
+      settings_{std::move(settings), {}},
       presenter_(presenter),
       settingsFile_(std::move(settingsFile)) {
     setObjectName(QStringLiteral("mainWindow"));
@@ -58,14 +58,16 @@ MainWindow::MainWindow(ServiceTestSettings settings, Presenter& presenter, QStri
 }
 
 void MainWindow::onTestClicked() {
-    runServiceTest(settings_, presenter_);
+    runServiceTest(settings_.service, presenter_, settings_.connection);
 }
 
 void MainWindow::editSettings() {
-    SettingsDialog dialog(settings_, presenter_, this);
+    SettingsDialog dialog(settings_.service, presenter_, this);
     if (dialog.exec() != QDialog::Accepted) return;
-    settings_ = dialog.settings();
-    if (!settingsFile_.isEmpty()) writeSettingsFile(settingsFile_, settings_);
+    settings_.service = dialog.settings();
+    if (!settingsFile_.isEmpty()) {
+        writeSettingsFile(settingsFile_, settings_.service, settings_.connection);
+    }
 }
 
 void MainWindow::showAbout() {

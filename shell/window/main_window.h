@@ -24,7 +24,11 @@ public:
 
     QWidget* clientArea() const { return centralWidget(); }
     QPushButton* testButton() const { return testButton_; }
-    const ServiceTestSettings& settings() const { return settings_; }
+    const ServiceTestSettings& settings() const { return settings_.service; }
+    const ConnectionSettings& connectionSettings() const { return settings_.connection; }
+    void setConnectionSettings(ConnectionSettings connection) {
+        settings_.connection = std::move(connection);
+    }
 
 public Q_SLOTS:
     // The service test action; its errors go on to the application's default handling.
@@ -33,7 +37,7 @@ public Q_SLOTS:
     void showAbout();
 
 private:
-    ServiceTestSettings settings_;
+    ProgramSettings settings_;
     Presenter& presenter_;
     QString settingsFile_;
     QPushButton* testButton_;

@@ -62,6 +62,10 @@ void SettingsDialog::accept() {
         endpointEdit_->setFocus();
         return;
     }
+    if (const auto problem = serviceTestSettingsProblem(settings())) {
+        presenter_.showError(withFullStop(QString::fromStdString(*problem)));
+        return;
+    }
     QDialog::accept();
 }
 

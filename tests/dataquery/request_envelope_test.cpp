@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dataquery/contract.h"
+#include "soap/errors.h"
 #include "soap/message_encoder.h"
 #include "wsse/security.h"
 
@@ -138,6 +139,40 @@ TEST(RequestEnvelope, WithoutHeaderIdsStartAtOneAndOperationTakesNS1) {
         R"(<NS2:DataQueryParams id="1" xsi:type="NS2:DataQueryParams">)" +
         paramsContent(0, 0, "NS3") + "</NS2:DataQueryParams></SOAP-ENV:Body></SOAP-ENV:Envelope>";
     EXPECT_EQ(build(Operation::test, {&params}, {}), expected);
+}
+
+// Text XML cannot carry never reaches the wire: the request is refused, naming where the
+// text stood and never quoting it (it may be the password).
+TEST(RequestEnvelope, TextThatXmlCannotCarryIsRefused) {
+    struct Case {
+        std::string queryName;
+        std::string password;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"Q\x01", "secret", "The text of queryName holds the control character U+0001"},
+        {"Q\xef\xbf\xbf", "secret", "The text of queryName holds the noncharacter U+FFFF"},
+        {"caf\xe9", "secret", "The text of queryName is not valid UTF-8"},
+        {"Q",
+         "se\x1f"
+         "cret",
+         "The text of Password holds the control character U+001F"},
+    };
+    const DataQueryParams params;
+    for (const Case& c : cases) {
+        const auto security = wsse::makeUsernameTokenHeader("admin", c.password);
+        try {
+            build(Operation::first, {std::string_view(c.queryName), &params, 10, false},
+                  {security.get()});
+            ADD_FAILURE() << "accepted " << c.message;
+        } catch (const soap::SoapMessageError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0U) << error.what();
+            EXPECT_EQ(std::string(error.what()).find("cret"), std::string::npos);
+        }
+    }
+    // Tab, line feed and carriage return are text like any other.
+    EXPECT_NO_THROW(
+        build(Operation::first, {std::string_view("a\tb\nc\rd"), &params, 10, false}, {}));
 }
 
 }  // namespace
