@@ -4,6 +4,7 @@
 #include "shell/app/command_line.h"
 #include "shell/app/console_presenter.h"
 #include "shell/app/error_text.h"
+#include "shell/app/service_connection.h"
 #include "shell/app/service_test_action.h"
 #include "shell/cli/call_command.h"
 #include "shell/window/main_window.h"
@@ -47,7 +48,11 @@ int runConsole(const QStringList& arguments, std::FILE* out, std::FILE* err) {
         runServiceTest(settings.service, presenter, settings.connection);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        if (!isSilentAbort(error)) presenter.showError(errorBoxText(error));
+        if (!isSilentAbort(error)) {
+            presenter.showError(errorBoxText(error));
+            if (const auto hint = connectionHint(error))
+                writeText(err, QString::fromStdString(*hint + "\n"));
+        }
         return 1;
     }
     return 0;

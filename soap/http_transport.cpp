@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "soap/errors.h"
 #include "soap/internal/curl_handle.h"
+#include "soap/xml_names.h"
 
 namespace soap {
 
@@ -115,6 +117,29 @@ void appendHeader(HeaderList& list, const std::string& line) {
     list.reset(grown);
 }
 
+bool isPkcs12File(const std::string& path) {
+    std::string lower;
+    for (const char c : path.substr(path.size() >= 4 ? path.size() - 4 : 0)) {
+        lower += xml::asciiLower(c);
+    }
+    return lower == ".p12" || lower == ".pfx";
+}
+
+// What a failed send lacked that the user could supply, if anything: a 401 or 407 answer,
+// or a TLS handshake the server ended for want of a client certificate (TLS 1.3 names the
+// alert; an older handshake failure says too little to tell).
+std::optional<SendFailure::Kind> sendFailureKind(int status, CURLcode result,
+                                                 const char* errorBuffer,
+                                                 const TransportOptions& o) {
+    if (status == 401) return SendFailure::ServerAuthentication;
+    if (status == 407) return SendFailure::ProxyAuthentication;
+    if (result != CURLE_OK && o.clientCertificate.empty() &&
+        std::string_view(errorBuffer).find("certificate required") != std::string_view::npos) {
+        return SendFailure::ClientCertificate;
+    }
+    return std::nullopt;
+}
+
 // Every setting of the transport as libcurl options, in one place.
 void applySettings(CURL* curl, const TransportOptions& o, const std::string& url,
                    char* errorBuffer) {
@@ -127,15 +152,31 @@ void applySettings(CURL* curl, const TransportOptions& o, const std::string& url
     if (!o.userName.empty()) {
         curl_easy_setopt(curl, CURLOPT_USERNAME, o.userName.c_str());
         curl_easy_setopt(curl, CURLOPT_PASSWORD, o.password.c_str());
+        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC | CURLAUTH_DIGEST);
     }
-    if (!o.proxyServer.empty()) {
-        curl_easy_setopt(curl, CURLOPT_PROXY, o.proxyServer.c_str());
+    // Empty: libcurl takes the usual proxy environment variables (http_proxy, no_proxy...).
+    if (!o.proxyServer.empty()) curl_easy_setopt(curl, CURLOPT_PROXY, o.proxyServer.c_str());
+    if (!o.proxyBypass.empty()) {
         std::string bypass = o.proxyBypass;
         std::replace(bypass.begin(), bypass.end(), ';', ',');
         curl_easy_setopt(curl, CURLOPT_NOPROXY, bypass.c_str());
     }
+    if (!o.proxyUserName.empty()) {
+        curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, o.proxyUserName.c_str());
+        curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, o.proxyPassword.c_str());
+        curl_easy_setopt(curl, CURLOPT_PROXYAUTH, CURLAUTH_BASIC | CURLAUTH_DIGEST);
+    }
     // The system's trusted certificates always; a private CA is trusted only when named.
     if (!o.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, o.caFile.c_str());
+    if (!o.clientCertificate.empty()) {
+        curl_easy_setopt(curl, CURLOPT_SSLCERT, o.clientCertificate.c_str());
+        curl_easy_setopt(curl, CURLOPT_SSLCERTTYPE,
+                         isPkcs12File(o.clientCertificate) ? "P12" : "PEM");
+        if (!o.clientKey.empty()) curl_easy_setopt(curl, CURLOPT_SSLKEY, o.clientKey.c_str());
+        if (!o.clientKeyPassword.empty()) {
+            curl_easy_setopt(curl, CURLOPT_KEYPASSWD, o.clientKeyPassword.c_str());
+        }
+    }
     curl_easy_setopt(
         curl, CURLOPT_CONNECTTIMEOUT_MS,
         o.connectTimeout > 0 ? o.connectTimeout : HttpTransport::defaultConnectTimeoutMs);
@@ -207,6 +248,17 @@ std::string HttpTransport::execute(std::string_view request) {
     return exchange(Verb::Post, request);
 }
 
+std::string HttpTransport::exchange(Verb verb, std::string_view request) {
+    // A header line must never be split by what a service description supplied.
+    if (hasControlCharacter(soapAction)) {
+        throw HttpTransportError("Invalid SOAPAction - control characters are not allowed");
+    }
+    // A failure the resolver answers with Retry sends the whole request again.
+    for (;;) {
+        if (auto body = attempt(verb, request)) return std::move(*body);
+    }
+}
+
 std::string HttpTransport::get() {
     if (url_.empty()) throw HttpTransportError("No URL was specified for 'GET'");
     struct CloseAfter {
@@ -216,11 +268,7 @@ std::string HttpTransport::get() {
     return exchange(Verb::Get, {});
 }
 
-std::string HttpTransport::exchange(Verb verb, std::string_view request) {
-    // A header line must never be split by what a service description supplied.
-    if (hasControlCharacter(soapAction)) {
-        throw HttpTransportError("Invalid SOAPAction - control characters are not allowed");
-    }
+std::optional<std::string> HttpTransport::attempt(Verb verb, std::string_view request) {
     CURL* curl = curl_->fresh();
     char errorBuffer[CURL_ERROR_SIZE] = {};
     head_ = {};
@@ -239,6 +287,8 @@ std::string HttpTransport::exchange(Verb verb, std::string_view request) {
         }
         appendHeader(headers, o.utf8InHeader ? "Content-Type: text/xml; charset=\"utf-8\""
                                              : "Content-Type: text/xml");
+        // An HTTP/1.0 peer keeps the connection for the next call only when asked to.
+        appendHeader(headers, "Connection: Keep-Alive");
         appendHeader(headers, "Accept:");
         appendHeader(headers, "Expect:");
         const auto size = static_cast<curl_off_t>(request.size());
@@ -277,6 +327,18 @@ std::string HttpTransport::exchange(Verb verb, std::string_view request) {
     const CURLcode result = curl_easy_perform(curl);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    if (const auto kind = sendFailureKind(head_.status, result, errorBuffer, o);
+        kind && resolveSendFailure) {
+        switch (resolveSendFailure({*kind, url_}, options_)) {
+            case SendResolution::Retry:
+                return std::nullopt;
+            case SendResolution::Cancel:
+                curl_->close();
+                throw SilentAbort();
+            case SendResolution::Proceed:
+                break;  // on to the error of the failure
+        }
+    }
     try {
         if (isStatusError(head_.status)) {
             throw HttpTransportError(

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,21 @@ bool hasControlCharacter(std::string_view text);
 
 // What a trace hook is handed: the bytes of each part of an exchange as they travel.
 enum class TraceEvent { RequestHead, RequestBody, ResponseHead, ResponseBody };
+
+// A send that failed for want of something the user may supply.
+struct SendFailure {
+    enum Kind {
+        ServerAuthentication,  // status 401: the server asks for HTTP authentication
+        ProxyAuthentication,   // status 407: the proxy does
+        ClientCertificate,     // the server asks for a client certificate and none is set
+    };
+    Kind kind;
+    std::string url;
+};
+
+// How a send failure is resolved: go on to the error, send again (with what the resolver
+// put into the options), or end the call without a word.
+enum class SendResolution { Proceed, Retry, Cancel };
 
 class HttpTransport {
 public:
@@ -55,6 +71,10 @@ public:
     // transport traces nothing. Must not throw.
     std::function<void(TraceEvent, std::string_view)> trace;
 
+    // Asked when a send fails for want of credentials or a client certificate; it may fill
+    // them into the options and answer Retry. Unset, every such failure proceeds to its error.
+    std::function<SendResolution(const SendFailure&, TransportOptions&)> resolveSendFailure;
+
     // The action as it goes on the wire: `""` for an empty one unless the
     // options say otherwise.
     std::string actionAsSent() const;
@@ -71,6 +91,8 @@ public:
 private:
     enum class Verb { Post, Get };
     std::string exchange(Verb verb, std::string_view request);
+    // One send of the request: the body, or none when the send is to be repeated.
+    std::optional<std::string> attempt(Verb verb, std::string_view request);
     [[noreturn]] void raiseClientError(int code, const char* errorBuffer) const;
 
     TransportOptions options_;

@@ -55,8 +55,9 @@ std::string HttpServiceProxy::prepare(const OperationInfo& operation, std::size_
             "WSDL or URL property before invoking the Web Service");
     }
     if (!wsdl_) {
-        wsdl_ = std::make_unique<WsdlDocument>(loadWsdlText(wsdlLocation_, transport_.options()),
-                                               wsdlLocation_);
+        wsdl_ = std::make_unique<WsdlDocument>(
+            loadWsdlText(wsdlLocation_, transport_.options(), transport_.resolveSendFailure),
+            wsdlLocation_);
     }
     const WsdlBinding binding = wsdl_->bindingFor(
         service_, port_, interfaces_.operationWireName(*interface_, operation.name));

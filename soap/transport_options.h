@@ -10,9 +10,11 @@ namespace soap {
 
 // Behaviour switches of a transport, one bit each.
 enum TransportOption : unsigned {
-    NoValueForEmptySoapAction = 1U << 0,   // an empty action goes as "SOAPAction:" alone
-    NoSoapActionHeader = 1U << 1,          // no SOAPAction header at all
-    PickFirstClientCertificate = 1U << 2,  // a configured client certificate is sent unasked
+    NoValueForEmptySoapAction = 1U << 0,  // an empty action goes as "SOAPAction:" alone
+    NoSoapActionHeader = 1U << 1,         // no SOAPAction header at all
+    // A configured client certificate is sent when the server asks for one, without asking
+    // the user; libcurl does so whenever a certificate is configured.
+    PickFirstClientCertificate = 1U << 2,
 };
 
 struct TransportOptions {
@@ -23,9 +25,16 @@ struct TransportOptions {
     std::string userName;
     std::string password;
     std::string proxyServer;  // empty: the usual proxy environment variables apply
-    std::string proxyBypass;
+    std::string proxyBypass;  // hosts reached without the proxy, separated by ";" or ","
+    std::string proxyUserName;
+    std::string proxyPassword;
     // A PEM file of certificates to trust instead of the system's bundle (a private CA).
     std::string caFile;
+    // The client certificate (PEM, or PKCS#12 when the file ends in .p12 or .pfx), its key
+    // (PEM; empty: in the certificate's file) and the key's password.
+    std::string clientCertificate;
+    std::string clientKey;
+    std::string clientKeyPassword;
     bool utf8InHeader = true;
     unsigned options = 0;     // TransportOption bits
     long connectTimeout = 0;  // milliseconds; 0: the transport's defaults

@@ -60,12 +60,15 @@ std::string readLocalFile(const std::string& path) {
 }
 }  // namespace
 
-std::string loadWsdlText(const std::string& location, const TransportOptions& options) {
+std::string loadWsdlText(
+    const std::string& location, const TransportOptions& options,
+    const std::function<SendResolution(const SendFailure&, TransportOptions&)>& resolve) {
     const std::string where(trimXmlSpace(location));
     std::string text;
     try {
         if (startsWithIgnoreCase(where, "http://") || startsWithIgnoreCase(where, "https://")) {
             HttpTransport fetcher(options);  // the calls' TLS, proxy, limits and timeouts
+            fetcher.resolveSendFailure = resolve;
             fetcher.setUrl(where);
             text = fetcher.get();
         } else {

@@ -2,12 +2,14 @@
 // an operation its SOAP action, its input body namespace and the endpoint address.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include <pugixml.hpp>
 
+#include "soap/http_transport.h"
 #include "soap/transport_options.h"
 
 namespace soap {
@@ -41,7 +43,10 @@ private:
 };
 
 // Reads a description from an http(s) location through a transport of its own, made with
-// the calls' options, or from a local file; raises the load errors of WSDL mode.
-std::string loadWsdlText(const std::string& location, const TransportOptions& options);
+// the calls' options and send-failure resolution, or from a local file; raises the load
+// errors of WSDL mode.
+std::string loadWsdlText(
+    const std::string& location, const TransportOptions& options,
+    const std::function<SendResolution(const SendFailure&, TransportOptions&)>& resolve = {});
 
 }  // namespace soap

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "soap/http_transport.h"
 #include "soap/writable_text.h"
 
 namespace shell {
@@ -97,6 +98,11 @@ bool takeSettingsOption(ArgumentOption& option, SettingsValues& settings) {
         if (name != setting.option) continue;
         std::string value = option.value();
         if (setting.secret) value = readPasswordFile(QString::fromStdString(value));
+        if (std::holds_alternative<std::string ConnectionSettings::*>(setting.field) &&
+            soap::hasControlCharacter(value)) {
+            // Never quoted: the value may be a secret read from a file.
+            throw CommandLineError(name + " holds a control character");
+        }
         if (std::holds_alternative<std::int64_t ConnectionSettings::*>(setting.field) &&
             !parseCount(value)) {
             throw CommandLineError("bad number '" + value + "' for " + name);

@@ -1,22 +1,89 @@
 #include "shell/app/service_connection.h"
 
+#include <algorithm>
+
 #include "dataquery/proxy_factory.h"
+#include "shell/app/remembered_credentials.h"
+#include "soap/errors.h"
 #include "soap/service_proxy.h"
 
 namespace shell {
 
+namespace {
+// Seconds as the transport's milliseconds; a year is as long as any wait needs to be.
+long milliseconds(std::int64_t seconds) {
+    constexpr std::int64_t year = std::int64_t{365} * 24 * 3600;
+    return static_cast<long>(std::min(seconds, year) * 1000);
+}
+}  // namespace
+
 soap::TransportOptions transportOptionsFor(const ConnectionSettings& connection) {
     soap::TransportOptions options;
+    options.userName = connection.httpUser;
+    options.password = connection.httpPassword;
+    options.proxyServer = connection.proxy;
+    options.proxyBypass = connection.noProxy;
+    options.proxyUserName = connection.proxyUser;
+    options.proxyPassword = connection.proxyPassword;
+    options.caFile = connection.caFile;
+    options.clientCertificate = connection.clientCertificate;
+    options.clientKey = connection.clientKey;
+    options.clientKeyPassword = connection.clientKeyPassword;
+    if (!connection.clientCertificate.empty()) options.options |= soap::PickFirstClientCertificate;
+    options.connectTimeout = milliseconds(connection.connectTimeout);
+    options.receiveTimeout = milliseconds(connection.timeout);
     options.maxResponseSize = connection.maxResponseSize;
     return options;
 }
 
 std::shared_ptr<dataquery::DataQueryService> connectService(
     const ServiceTestSettings& settings, const ConnectionSettings& connection,
-    std::shared_ptr<soap::HttpServiceProxy> proxy) {
+    std::shared_ptr<soap::HttpServiceProxy> proxy, SendFailureResolver resolver) {
     if (!proxy) proxy = std::make_shared<soap::HttpServiceProxy>();
-    proxy->transport().options() = transportOptionsFor(connection);
-    return dataquery::createDataQueryServiceProxy(false, settings.endpointUrl, std::move(proxy));
+    soap::TransportOptions& options = proxy->transport().options();
+    options = transportOptionsFor(connection);
+    rememberedCredentials().applyTo(options);
+    if (resolver) {
+        // What the user supplies is remembered for the calls that follow.
+        proxy->transport().resolveSendFailure = [resolver = std::move(resolver)](
+                                                    const soap::SendFailure& failure,
+                                                    soap::TransportOptions& options) {
+            // Typed in already, for the description's fetch or another window: no
+            // need to ask again.
+            if (rememberedCredentials().fill(failure.kind, options)) {
+                return soap::SendResolution::Retry;
+            }
+            const soap::SendResolution answer = resolver(failure, options);
+            if (answer == soap::SendResolution::Retry) {
+                rememberedCredentials().remember(failure.kind, options);
+            }
+            return answer;
+        };
+    }
+    const bool viaWsdl = !connection.serviceDescription.empty();
+    return dataquery::createDataQueryServiceProxy(
+        viaWsdl, viaWsdl ? connection.serviceDescription : settings.endpointUrl, std::move(proxy));
+}
+
+std::optional<std::string> connectionHint(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const soap::HttpTransportError& e) {
+        if (e.statusCode() == 401) {
+            return "The server asks for HTTP authentication: --http-user NAME and "
+                   "--http-password-file FILE (or DATAQUERY_HTTP_PASSWORD) supply it.";
+        }
+        if (e.statusCode() == 407) {
+            return "The proxy asks for authentication: --proxy-user NAME and "
+                   "--proxy-password-file FILE (or DATAQUERY_PROXY_PASSWORD) supply it.";
+        }
+        if (std::string_view(e.what()).find("certificate required") != std::string_view::npos) {
+            return "The server asks for a client certificate: --client-cert FILE (and "
+                   "--client-key FILE, --client-key-password-file FILE) supply it.";
+        }
+    } catch (...) {
+    }
+    return std::nullopt;
 }
 
 }  // namespace shell

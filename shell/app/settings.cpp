@@ -7,6 +7,7 @@
 #include <charconv>
 
 #include "dataquery/registrations.h"
+#include "soap/http_transport.h"
 #include "soap/writable_text.h"
 
 namespace shell {
@@ -24,6 +25,35 @@ std::optional<std::string> environmentValue(const char* name) {
 }
 
 const ConnectionSetting connectionSettingTable[] = {
+    {"ServiceDescription", "DATAQUERY_WSDL", "--wsdl", "URL",
+     "the service description (a URL or a file); the endpoint\nand SOAPAction come from it",
+     &ConnectionSettings::serviceDescription},
+    {"HttpUser", "DATAQUERY_HTTP_USER", "--http-user", "NAME",
+     "the user name the server's HTTP authentication asks for", &ConnectionSettings::httpUser},
+    {"HttpPassword", "DATAQUERY_HTTP_PASSWORD", "--http-password-file", "FILE",
+     "its password is the first line of FILE", &ConnectionSettings::httpPassword, true},
+    {"Proxy", "DATAQUERY_PROXY", "--proxy", "URL",
+     "the HTTP proxy; empty: the system's (http_proxy and the like)", &ConnectionSettings::proxy},
+    {"NoProxy", "DATAQUERY_NO_PROXY", "--no-proxy", "HOSTS",
+     "hosts reached without the proxy, separated by commas", &ConnectionSettings::noProxy},
+    {"ProxyUser", "DATAQUERY_PROXY_USER", "--proxy-user", "NAME",
+     "the user name the proxy asks for", &ConnectionSettings::proxyUser},
+    {"ProxyPassword", "DATAQUERY_PROXY_PASSWORD", "--proxy-password-file", "FILE",
+     "its password is the first line of FILE", &ConnectionSettings::proxyPassword, true},
+    {"CaFile", "DATAQUERY_CA_FILE", "--ca-file", "FILE",
+     "certificate authorities to trust besides the system's (PEM)", &ConnectionSettings::caFile},
+    {"ClientCertificate", "DATAQUERY_CLIENT_CERT", "--client-cert", "FILE",
+     "the client certificate sent when the server asks for one\n(PEM, or PKCS#12 as .p12/.pfx)",
+     &ConnectionSettings::clientCertificate},
+    {"ClientKey", "DATAQUERY_CLIENT_KEY", "--client-key", "FILE",
+     "its private key (PEM); empty: in the certificate's file", &ConnectionSettings::clientKey},
+    {"ClientKeyPassword", "DATAQUERY_CLIENT_KEY_PASSWORD", "--client-key-password-file", "FILE",
+     "the key's password is the first line of FILE", &ConnectionSettings::clientKeyPassword, true},
+    {"ConnectTimeout", "DATAQUERY_CONNECT_TIMEOUT", "--connect-timeout", "S",
+     "seconds to wait for a connection; 0: the default, 60", &ConnectionSettings::connectTimeout},
+    {"Timeout", "DATAQUERY_TIMEOUT", "--timeout", "S",
+     "seconds an answer may stall before the call fails;\n0: the default, 30",
+     &ConnectionSettings::timeout},
     {"MaxResponseSize", "DATAQUERY_MAX_RESPONSE_SIZE", "--max-response-size", "BYTES",
      "the largest response accepted, in bytes;\ndefault 536870912 (512 MiB), 0: no limit",
      &ConnectionSettings::maxResponseSize},
@@ -183,6 +213,11 @@ ProgramSettings resolveProgramSettings(const SettingsValues& commandLine,
             [&](auto ConnectionSettings::*field) {
                 auto& target = settings.connection.*field;
                 if constexpr (std::is_same_v<std::decay_t<decltype(target)>, std::string>) {
+                    // Names, passwords and paths go into HTTP headers and libcurl options.
+                    if (soap::hasControlCharacter(*text)) {
+                        throw SettingsError("The setting " + std::string(setting.name) +
+                                            " holds a control character");
+                    }
                     target = *text;
                 } else {
                     const auto number = parseCount(*text);

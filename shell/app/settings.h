@@ -28,6 +28,24 @@ struct ServiceTestSettings {
 
 // How calls reach the service and what the program accepts back.
 struct ConnectionSettings {
+    // Where the service description lies (a URL or a file); empty: the endpoint is used.
+    std::string serviceDescription;
+    // HTTP authentication of the server (Basic or Digest), apart from the security header.
+    std::string httpUser;
+    std::string httpPassword;  // a secret
+    // Empty: the usual proxy environment variables apply.
+    std::string proxy;
+    std::string noProxy;  // hosts reached without the proxy
+    std::string proxyUser;
+    std::string proxyPassword;  // a secret
+    // TLS: a file of certificate authorities to trust; a client certificate and its key.
+    std::string caFile;
+    std::string clientCertificate;
+    std::string clientKey;
+    std::string clientKeyPassword;  // a secret
+    // Seconds; 0 keeps the defaults (60 s to connect, 30 s without progress).
+    std::int64_t connectTimeout = 0;
+    std::int64_t timeout = 0;
     // Largest response body accepted, in bytes; 0: no limit.
     std::int64_t maxResponseSize = std::int64_t{512} * 1024 * 1024;
     // Most cells (rows times columns, shared records counted each time) a result may

@@ -97,6 +97,7 @@ int runCallCommand(const QStringList& arguments, std::FILE* out, std::FILE* err)
         const std::exception_ptr error = std::current_exception();
         if (!isSilentAbort(error)) {
             write(err, scrubPassword(errorBoxText(error).toStdString(), settings.password) + "\n");
+            if (const auto hint = connectionHint(error)) write(err, *hint + "\n");
         }
         return 1;
     }
