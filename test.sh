@@ -4,7 +4,8 @@
 #   2. builds and runs every test under AddressSanitizer, LeakSanitizer and
 #      UndefinedBehaviorSanitizer (build-asan/),
 #   3. runs each fuzzer briefly (build-fuzz/, see fuzz.sh),
-#   4. runs every test of the plain build.
+#   4. runs every test of the plain build,
+#   5. builds the Debian package and checks it and the install (scripts/package_check.sh).
 # Set DQ_FUZZ_SECONDS to fuzz longer (default 45 per target).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -35,3 +36,6 @@ echo "== fuzzing"
 
 echo "== tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== package"
+scripts/package_check.sh build

@@ -1,4 +1,4 @@
-# Installs the Debian packages that the build, the tests and the program need,
+# Installs the Debian packages that the build, the tests, the program and its package need,
 # when any of them is missing. Sourced by run.sh and test.sh.
 DQ_PACKAGES=(
   cmake ninja-build g++ pkg-config
@@ -7,6 +7,7 @@ DQ_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev
   openssl clang libclang-rt-14-dev clang-format clang-tidy
+  help2man dpkg-dev file man-db lintian desktop-file-utils
 )
 
 dq_install_missing() {

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Completes command lines with the generated completion script, as bash would, and compares
+# what it offers with what the program takes.
+# Usage: bash_completion_test.sh COMPLETION_SCRIPT
+set -uo pipefail
+export LC_ALL=C
+# shellcheck source=/dev/null
+source "$1"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch" && touch params.json pass.txt
+
+failed=0
+# check EXPECTED WORD...: the last word is the one being completed; EXPECTED is sorted.
+check() {
+  local expected="$1" got
+  shift
+  COMP_WORDS=("$@")
+  COMP_CWORD=$(($# - 1))
+  COMPREPLY=()
+  _dataquery_client
+  got=$(printf '%s\n' "${COMPREPLY[@]}" | sort | paste -sd ' ')
+  if [ "$got" != "$expected" ]; then
+    echo "FAIL: '$*': expected '$expected', got '$got'"
+    failed=$((failed + 1))
+  fi
+}
+
+p=dataquery-client
+# The first word: the command, or the options of the test run.
+check "call" $p ''
+check "--browser --check --endpoint --help --password-file --user --version" $p --
+check "--password-file" $p --endpoint url --pa
+# The operations come from the service description.
+check "first getBrowserQueryInfo getRowCount last next previous search select test" $p call ''
+check "getBrowserQueryInfo getRowCount" $p call get
+# Option values are skipped when looking for the operation, in both spellings.
+check "search select" $p call --max 5 se
+check "search select" $p call --max = 5 se
+# Each operation is offered the options it takes, and only those.
+check "--comparison" $p call search --co
+check "" $p call next --co
+check "--ref --reverse" $p call next --re
+check "" $p call select --re
+check "--comparison" $p call --max 5 search --co
+check "--browser --browser-name --endpoint --firm --help --json --language --password-file --period --trace --user" \
+  $p call getBrowserQueryInfo --
+check "" $p call test --la
+# Before the operation: every option of the command.
+check "--browser --browser-name" $p call --browser
+# A file after an option taking one, nothing after one taking other text.
+check "params.json pass.txt" $p call test --params p
+check "pass.txt" $p --password-file = pas
+check "" $p call test --endpoint ''
+check "" $p --user ''
+
+if [ "$failed" -ne 0 ]; then
+  echo "$failed completion cases failed"
+  exit 1
+fi
+echo "bash completion: all cases passed"
