@@ -120,6 +120,25 @@ std::string checkedArgument(const std::string& option, std::string value) {
     return value;
 }
 
+std::vector<OptionDescription> settingsOptionDescriptions() {
+    std::vector<OptionDescription> options;
+    for (const SettingsOption& option : settingsOptions) {
+        options.push_back({std::string(option.name), std::string(option.placeholder)});
+    }
+    for (const ConnectionSetting& setting : connectionSettings()) {
+        options.push_back({std::string(setting.option), std::string(setting.placeholder)});
+    }
+    return options;
+}
+
+std::vector<OptionDescription> programOptionDescriptions() {
+    std::vector<OptionDescription> options{{"--check", ""}, {"--help", ""}, {"--version", ""}};
+    for (OptionDescription& option : settingsOptionDescriptions()) {
+        options.push_back(std::move(option));
+    }
+    return options;
+}
+
 QString settingsOptionsHelp() {
     QString text;
     for (const SettingsOption& option : settingsOptions) {

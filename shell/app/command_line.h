@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <QStringList>
 
@@ -46,6 +47,17 @@ private:
 // Applies a settings option (--endpoint, --user, --password-file, --browser and the
 // connection settings), which every mode takes; false when the option is none of them.
 bool takeSettingsOption(ArgumentOption& option, SettingsValues& settings);
+// An option as the help and the shell's completion see it: its name and the placeholder
+// of its value ("FILE" for a file; empty for an option without value).
+struct OptionDescription {
+    std::string name;
+    std::string placeholder;
+};
+// The settings options every mode takes.
+std::vector<OptionDescription> settingsOptionDescriptions();
+// The options of the program's own command line (the window and --check).
+std::vector<OptionDescription> programOptionDescriptions();
+
 // The value of an argument, refused (CommandLineError naming `option`) when it is a text
 // no request can carry.
 std::string checkedArgument(const std::string& option, std::string value);

@@ -253,6 +253,25 @@ std::vector<soap::Value> callArgumentValues(const CallArguments& call,
     return values;
 }
 
+std::vector<CallOptionDescription> callOptionDescriptions() {
+    const auto all = dataquery::allOperations();
+    std::vector<CallOptionDescription> options;
+    for (const ParameterOption& option : parameterOptions) {
+        CallOptionDescription description{
+            std::string(option.name), std::string(option.placeholder), {}};
+        for (const Operation op : all) {
+            if (suits(option, op)) description.operations.push_back(op);
+        }
+        options.push_back(std::move(description));
+    }
+    std::vector<OptionDescription> common{{"--json", ""}, {"--trace", ""}, {"--help", ""}};
+    for (OptionDescription& option : settingsOptionDescriptions()) common.push_back(option);
+    for (const OptionDescription& option : common) {
+        options.push_back({option.name, option.placeholder, {all.begin(), all.end()}});
+    }
+    return options;
+}
+
 QString callUsageText() {
     QString text = QStringLiteral(
         "Usage: dataquery-client call OPERATION [options]\n"

@@ -58,6 +58,16 @@ std::vector<soap::Value> callArgumentValues(const CallArguments& call,
                                             const std::string& browserSetting,
                                             const dataquery::DataQueryParams& params);
 
+// An option of the call command and the operations it applies to.
+struct CallOptionDescription {
+    std::string name;
+    std::string placeholder;  // "FILE" for a file; empty for an option without value
+    std::vector<dataquery::Operation> operations;
+};
+// Every option of the call command: those that fill parameters, the call's own and the
+// settings options.
+std::vector<CallOptionDescription> callOptionDescriptions();
+
 // The usage text of the call command.
 QString callUsageText();
 

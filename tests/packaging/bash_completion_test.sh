@@ -29,7 +29,8 @@ check() {
 p=dataquery-client
 # The first word: the command, or the options of the test run.
 check "call" $p ''
-check "--browser --check --endpoint --help --password-file --user --version" $p --
+check "--browser --ca-file --check --client-cert --client-key --client-key-password-file --connect-timeout --endpoint --help --http-password-file --http-user --max-cells --max-response-size --no-proxy --password-file --proxy --proxy-password-file --proxy-user --timeout --user --version --wsdl" \
+  $p --
 check "--password-file" $p --endpoint url --pa
 # The operations come from the service description.
 check "first getBrowserQueryInfo getRowCount last next previous search select test" $p call ''
@@ -38,12 +39,12 @@ check "getBrowserQueryInfo getRowCount" $p call get
 check "search select" $p call --max 5 se
 check "search select" $p call --max = 5 se
 # Each operation is offered the options it takes, and only those.
-check "--comparison" $p call search --co
-check "" $p call next --co
+check "--comparison" $p call search --com
+check "" $p call next --com
 check "--ref --reverse" $p call next --re
 check "" $p call select --re
-check "--comparison" $p call --max 5 search --co
-check "--browser --browser-name --endpoint --firm --help --json --language --password-file --period --trace --user" \
+check "--comparison" $p call --max 5 search --com
+check "--browser --browser-name --ca-file --client-cert --client-key --client-key-password-file --connect-timeout --endpoint --firm --help --http-password-file --http-user --json --language --max-cells --max-response-size --no-proxy --password-file --period --proxy --proxy-password-file --proxy-user --timeout --trace --user --wsdl" \
   $p call getBrowserQueryInfo --
 check "" $p call test --la
 # Before the operation: every option of the command.
