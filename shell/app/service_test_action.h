@@ -3,6 +3,7 @@
 #pragma once
 
 #include "shell/app/presenter.h"
+#include "shell/app/service_connection.h"
 #include "shell/app/settings.h"
 
 namespace shell {
@@ -11,7 +12,9 @@ namespace shell {
 // caller after everything the action built has been released; nothing carries over
 // from one run to the next.
 // Settings that no request can carry end it with SettingsError before anything is sent.
+// `resolver`, when given, is asked when the server or a proxy wants credentials or a
+// client certificate the settings lack.
 void runServiceTest(const ServiceTestSettings& settings, Presenter& presenter,
-                    const ConnectionSettings& connection = {});
+                    const ConnectionSettings& connection = {}, SendFailureResolver resolver = {});
 
 }  // namespace shell

@@ -65,6 +65,7 @@ struct ConnectionSetting {
     std::string_view option;       // the command-line option
     std::string_view placeholder;  // of the option's value in the help
     std::string_view help;
+    std::string_view caption;  // in the Settings dialog
     std::variant<std::string ConnectionSettings::*, std::int64_t ConnectionSettings::*> field;
     // A secret: the option names a file whose first line is the value; never stored.
     bool secret = false;

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "shell/app/service_test_action.h"
+#include "shell/window/send_failure_resolver.h"
 #include "shell/window/settings_dialog.h"
 
 namespace shell {
@@ -58,13 +59,15 @@ MainWindow::MainWindow(ServiceTestSettings settings, Presenter& presenter, QStri
 }
 
 void MainWindow::onTestClicked() {
-    runServiceTest(settings_.service, presenter_, settings_.connection);
+    runServiceTest(settings_.service, presenter_, settings_.connection, windowResolver(this));
 }
 
 void MainWindow::editSettings() {
     SettingsDialog dialog(settings_.service, presenter_, this);
+    dialog.setConnectionSettings(settings_.connection);
     if (dialog.exec() != QDialog::Accepted) return;
     settings_.service = dialog.settings();
+    settings_.connection = dialog.connectionSettings();
     if (!settingsFile_.isEmpty()) {
         writeSettingsFile(settingsFile_, settings_.service, settings_.connection);
     }

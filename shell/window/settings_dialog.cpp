@@ -1,9 +1,14 @@
 #include "shell/window/settings_dialog.h"
 
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include "shell/app/error_text.h"
 
@@ -29,14 +34,36 @@ QLineEdit* addField(QFormLayout* form, const QString& label, const QString& name
     form->addRow(label, edit);
     return edit;
 }
+
+QString text(std::string_view view) {
+    return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size()));
+}
+
+// A field and a button that picks a file for it.
+QWidget* withBrowseButton(QLineEdit* edit, const QString& caption) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(edit, 1);
+    auto* browse = new QPushButton(QObject::tr("Browse..."));
+    browse->setAccessibleName(caption + QObject::tr(" browse"));
+    layout->addWidget(browse);
+    QObject::connect(browse, &QPushButton::clicked, edit, [edit, caption] {
+        const QString file = QFileDialog::getOpenFileName(edit, caption, edit->text());
+        if (!file.isEmpty()) edit->setText(file);
+    });
+    return row;
+}
 }  // namespace
 
 SettingsDialog::SettingsDialog(const ServiceTestSettings& settings, Presenter& presenter,
                                QWidget* parent)
-    : QDialog(parent), presenter_(presenter) {
+    : QDialog(parent), presenter_(presenter), tabs_(new QTabWidget) {
     setObjectName(QStringLiteral("settingsDialog"));
     setWindowTitle(tr("Settings"));
-    auto* form = new QFormLayout(this);
+
+    auto* service = new QWidget;
+    auto* form = new QFormLayout(service);
     endpointEdit_ =
         addField(form, tr("&Endpoint URL:"), QStringLiteral("endpointEdit"), settings.endpointUrl);
     userEdit_ = addField(form, tr("&User name:"), QStringLiteral("userEdit"), settings.userName);
@@ -45,10 +72,53 @@ SettingsDialog::SettingsDialog(const ServiceTestSettings& settings, Presenter& p
     passwordEdit_->setEchoMode(QLineEdit::Password);
     browserEdit_ =
         addField(form, tr("&Browser name:"), QStringLiteral("browserEdit"), settings.browserName);
+    tabs_->addTab(service, tr("&Service"));
+
+    // The connection tab: one field per setting of the table, in its order.
+    auto* connection = new QWidget;
+    auto* connectionForm = new QFormLayout(connection);
+    for (const ConnectionSetting& setting : shell::connectionSettings()) {
+        auto* edit = new QLineEdit;
+        edit->setObjectName(text(setting.name) + QStringLiteral("Edit"));
+        edit->setToolTip(text(setting.help).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        edit->setMinimumWidth(300);
+        if (setting.secret) edit->setEchoMode(QLineEdit::Password);
+        const QString caption = text(setting.caption);
+        edit->setAccessibleName(caption);
+        if (setting.placeholder == "FILE" || setting.name == "ServiceDescription") {
+            connectionForm->addRow(caption, withBrowseButton(edit, caption));
+        } else {
+            connectionForm->addRow(caption, edit);
+        }
+        connectionEdits_.push_back(edit);
+    }
+    tabs_->addTab(connection, tr("&Connection"));
+    setConnectionSettings({});
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &SettingsDialog::reject);
-    form->addRow(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tabs_);
+    layout->addWidget(buttons);
+    endpointEdit_->setFocus();
+}
+
+void SettingsDialog::setConnectionSettings(const ConnectionSettings& connection) {
+    connection_ = connection;
+    const auto settings = shell::connectionSettings();
+    for (std::size_t i = 0; i < settings.size(); ++i) {
+        std::visit(
+            [&](auto ConnectionSettings::*field) {
+                const auto& value = connection.*field;
+                if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::string>) {
+                    connectionEdits_[i]->setText(QString::fromStdString(value));
+                } else {
+                    connectionEdits_[i]->setText(QString::number(value));
+                }
+            },
+            settings[i].field);
+    }
 }
 
 ServiceTestSettings SettingsDialog::settings() const {
@@ -58,12 +128,27 @@ ServiceTestSettings SettingsDialog::settings() const {
 
 void SettingsDialog::accept() {
     if (const auto problem = endpointProblem(endpointEdit_->text())) {
+        tabs_->setCurrentIndex(0);
         presenter_.showError(withFullStop(*problem));
         endpointEdit_->setFocus();
         return;
     }
-    if (const auto problem = serviceTestSettingsProblem(settings())) {
-        presenter_.showError(withFullStop(QString::fromStdString(*problem)));
+    // The fields go through the same checks as every other source of settings.
+    SettingsValues values;
+    const ServiceTestSettings service = settings();
+    values.endpointUrl = service.endpointUrl;
+    values.userName = service.userName;
+    values.password = service.password;
+    values.browserName = service.browserName;
+    const auto table = shell::connectionSettings();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        values.connection.emplace(table[i].name,
+                                  connectionEdits_[i]->text().trimmed().toStdString());
+    }
+    try {
+        connection_ = resolveProgramSettings(values, {}, {}).connection;
+    } catch (const SettingsError& error) {
+        presenter_.showError(withFullStop(QString::fromUtf8(error.what())));
         return;
     }
     QDialog::accept();

@@ -1,7 +1,9 @@
-// Edits the settings of the service test. The password is masked and stays in memory.
+// Edits the program's settings: the service test's on one tab, how calls reach the
+// service on another. Passwords are masked and stay in memory.
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include <QDialog>
 
@@ -9,6 +11,7 @@
 #include "shell/app/settings.h"
 
 class QLineEdit;
+class QTabWidget;
 
 namespace shell {
 
@@ -21,18 +24,28 @@ public:
     SettingsDialog(const ServiceTestSettings& settings, Presenter& presenter,
                    QWidget* parent = nullptr);
 
+    // The connection tab shows these; without a call it shows the built-in values.
+    void setConnectionSettings(const ConnectionSettings& connection);
+
     // The edited values.
     ServiceTestSettings settings() const;
+    // Valid once the dialog was accepted.
+    const ConnectionSettings& connectionSettings() const { return connection_; }
 
-    // Refuses an endpoint that the transport would refuse, with its message.
+    // Refuses an endpoint that the transport would refuse, with its message, and a setting
+    // the program cannot use, naming it.
     void accept() override;
 
 private:
     Presenter& presenter_;
+    QTabWidget* tabs_;
     QLineEdit* endpointEdit_;
     QLineEdit* userEdit_;
     QLineEdit* passwordEdit_;
     QLineEdit* browserEdit_;
+    // One field per connection setting, in the order of the settings' table.
+    std::vector<QLineEdit*> connectionEdits_;
+    ConnectionSettings connection_;
 };
 
 }  // namespace shell

@@ -1,0 +1,100 @@
+#include "shell/window/credentials_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace shell {
+
+namespace {
+QDialogButtonBox* okCancel(QDialog* dialog) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return buttons;
+}
+
+QLabel* explanation(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    return label;
+}
+}  // namespace
+
+CredentialsDialog::CredentialsDialog(bool proxy, const QString& url, const QString& user,
+                                     QWidget* parent)
+    : QDialog(parent), userEdit_(new QLineEdit(user)), passwordEdit_(new QLineEdit) {
+    setObjectName(QStringLiteral("credentialsDialog"));
+    setWindowTitle(proxy ? tr("Proxy authentication") : tr("HTTP authentication"));
+    auto* form = new QFormLayout(this);
+    form->addRow(
+        explanation(proxy ? tr("The proxy asks for a user name and password to reach %1.").arg(url)
+                          : tr("The server at %1 asks for a user name and password.").arg(url)));
+    userEdit_->setObjectName(QStringLiteral("credentialsUserEdit"));
+    userEdit_->setMinimumWidth(300);
+    passwordEdit_->setObjectName(QStringLiteral("credentialsPasswordEdit"));
+    passwordEdit_->setEchoMode(QLineEdit::Password);
+    form->addRow(tr("&User name:"), userEdit_);
+    form->addRow(tr("&Password:"), passwordEdit_);
+    form->addRow(okCancel(this));
+    (user.isEmpty() ? userEdit_ : passwordEdit_)->setFocus();
+}
+
+QString CredentialsDialog::user() const {
+    return userEdit_->text();
+}
+
+QString CredentialsDialog::password() const {
+    return passwordEdit_->text();
+}
+
+CertificateDialog::CertificateDialog(const QString& url, QWidget* parent)
+    : QDialog(parent), fileEdit_(new QLineEdit), passwordEdit_(new QLineEdit) {
+    setObjectName(QStringLiteral("certificateDialog"));
+    setWindowTitle(tr("Client certificate"));
+    auto* form = new QFormLayout(this);
+    form->addRow(explanation(tr("The server at %1 asks for a client certificate.").arg(url)));
+    fileEdit_->setObjectName(QStringLiteral("certificateFileEdit"));
+    fileEdit_->setMinimumWidth(300);
+    auto* row = new QWidget;
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->addWidget(fileEdit_, 1);
+    auto* browse = new QPushButton(tr("&Browse..."));
+    rowLayout->addWidget(browse);
+    connect(browse, &QPushButton::clicked, this, [this] {
+        const QString file = QFileDialog::getOpenFileName(
+            this, tr("Client certificate"), fileEdit_->text(),
+            tr("Certificates (*.pem *.crt *.p12 *.pfx);;All files (*)"));
+        if (!file.isEmpty()) fileEdit_->setText(file);
+    });
+    form->addRow(tr("&Certificate (with its key):"), row);
+    passwordEdit_->setObjectName(QStringLiteral("certificatePasswordEdit"));
+    passwordEdit_->setEchoMode(QLineEdit::Password);
+    passwordEdit_->setPlaceholderText(tr("if the key has one"));
+    form->addRow(tr("&Key password:"), passwordEdit_);
+    form->addRow(okCancel(this));
+    fileEdit_->setFocus();
+}
+
+QString CertificateDialog::certificateFile() const {
+    return fileEdit_->text().trimmed();
+}
+
+QString CertificateDialog::keyPassword() const {
+    return passwordEdit_->text();
+}
+
+void CertificateDialog::accept() {
+    if (certificateFile().isEmpty()) {
+        fileEdit_->setFocus();
+        return;
+    }
+    QDialog::accept();
+}
+
+}  // namespace shell

@@ -1,0 +1,40 @@
+// The dialogs a call opens when the server or a proxy asks for what the settings lack:
+// a user name and password, or a client certificate. Passwords are masked.
+#pragma once
+
+#include <QDialog>
+
+class QLineEdit;
+
+namespace shell {
+
+class CredentialsDialog : public QDialog {
+    Q_OBJECT
+public:
+    // `proxy`: the proxy asks, not the server. `url` is where the call goes.
+    CredentialsDialog(bool proxy, const QString& url, const QString& user,
+                      QWidget* parent = nullptr);
+    QString user() const;
+    QString password() const;
+
+private:
+    QLineEdit* userEdit_;
+    QLineEdit* passwordEdit_;
+};
+
+class CertificateDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit CertificateDialog(const QString& url, QWidget* parent = nullptr);
+    QString certificateFile() const;
+    QString keyPassword() const;
+
+    // Refuses an empty file name.
+    void accept() override;
+
+private:
+    QLineEdit* fileEdit_;
+    QLineEdit* passwordEdit_;
+};
+
+}  // namespace shell
