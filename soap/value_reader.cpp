@@ -6,6 +6,7 @@
 
 #include "soap/errors.h"
 #include "soap/namespaces.h"
+#include "soap/text_encoding.h"
 #include "soap/xml_names.h"
 #include "soap/xml_writer.h"
 
@@ -252,6 +253,7 @@ void ValueReader::readScalar(Remotable& record, const PropertyInfo& p, pugi::xml
 }
 
 void ValueReader::setScalar(Remotable& record, const PropertyInfo& p, std::string text) {
+    joinSurrogatePairs(text);
     switch (p.type->kind) {
         case TypeKind::Integer:
             p.setInteger(record, parseInteger(text));
