@@ -55,9 +55,9 @@ std::string trace(const Exchange& exchange, std::string_view password) {
     if (stream == nullptr) std::abort();
     {
         shell::TracePrinter printer(stream, std::string(password));
-        printer.onEvent(soap::TraceEvent::RequestHead,
-                        "POST /service HTTP/1.1\r\nAuthorization: Basic " + std::string(password) +
-                            "\r\n\r\n");
+        printer.onEvent(
+            soap::TraceEvent::RequestHead,
+            "POST /service HTTP/1.1\r\nAuthorization: Basic " + std::string(password) + "\r\n\r\n");
         printer.onEvent(soap::TraceEvent::RequestBody, request);
         printer.onEvent(soap::TraceEvent::ResponseHead, exchange.responseHead);
         // In two pieces, as the transport hands a body over.
@@ -102,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     exchange.responseBody = response.substr(bodyStart);
 
     const std::string full = trace(exchange, longPassword);
-    for (const auto context : {soap::xml::EscapeContext::Text, soap::xml::EscapeContext::Attribute}) {
+    for (const auto context :
+         {soap::xml::EscapeContext::Text, soap::xml::EscapeContext::Attribute}) {
         check(!contains(full, escaped(longPassword, context)), "the password shows escaped", full);
     }
     check(!contains(full, longPassword), "the password shows", full);

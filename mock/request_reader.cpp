@@ -110,8 +110,7 @@ RequestReader::RequestReader(std::string_view body) {
     // Checked first, so that after parsing a surrogate's three bytes come from references only.
     if (soap::isUtf8Document(body)) {
         if (const auto bad = soap::firstInvalidUtf8(body)) {
-            throw RequestError("the request is not valid UTF-8 at offset " +
-                               std::to_string(*bad));
+            throw RequestError("the request is not valid UTF-8 at offset " + std::to_string(*bad));
         }
     }
     // pugixml expands no entities of a DTD; a DOCTYPE is refused outright all the same.

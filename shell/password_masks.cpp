@@ -19,8 +19,8 @@ bool isBlank(char c) {
 // Letters, digits, "_.-:" and every byte of a multi-byte character.
 bool isNameChar(char c) {
     const auto u = static_cast<unsigned char>(c);
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
-           u == '_' || u == '.' || u == '-' || u == ':' || u >= 0x80;
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' ||
+           u == '.' || u == '-' || u == ':' || u >= 0x80;
 }
 
 std::size_t nameEnd(std::string_view text, std::size_t from) {
@@ -66,8 +66,7 @@ std::string maskPasswordTags(std::string_view text) {
     // stretch of the text is searched twice.
     std::size_t searchedFrom = 0;
     std::size_t tagClose = text.find('>');
-    for (std::size_t at = text.find('<'); at != none && tagClose != none;
-         at = text.find('<', at)) {
+    for (std::size_t at = text.find('<'); at != none && tagClose != none; at = text.find('<', at)) {
         const std::size_t end = nameEnd(text, at + 1);
         if (end == at + 1 || end == text.size() ||
             !isPasswordElement(text.substr(at + 1, end - at - 1)) ||
@@ -115,7 +114,8 @@ std::string maskCredentials(std::string_view line) {
 std::string scrubPassword(std::string text, const std::string& password) {
     if (password.size() < 4) return text;
     std::vector<std::string> forms{password};
-    for (const auto context : {soap::xml::EscapeContext::Text, soap::xml::EscapeContext::Attribute}) {
+    for (const auto context :
+         {soap::xml::EscapeContext::Text, soap::xml::EscapeContext::Attribute}) {
         std::string escaped;
         soap::xml::appendEscaped(password, context, escaped);
         if (std::find(forms.begin(), forms.end(), escaped) == forms.end()) {

@@ -101,35 +101,33 @@ std::optional<std::size_t> firstInvalidUtf8(std::string_view bytes) {
 }
 
 void joinSurrogatePairs(std::string& text, LoneSurrogate lone) {
-    // Most texts hold no ED byte at all: one memchr and nothing else.
-    const void* found = std::memchr(text.data(), 0xED, text.size());
-    if (found == nullptr) return;
-    std::size_t at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    // Most texts hold no ED byte at all: one search (a memchr) and nothing else.
+    constexpr char lead = '\xED';
+    std::size_t at = text.find(lead);
+    if (at == std::string::npos) return;
     std::string out;
     std::size_t copied = 0;
-    while (at < text.size()) {
+    while (at != std::string::npos) {
         const unsigned half = surrogateAt(text, at);
         if (half == 0) {
-            ++at;
-        } else {
-            out.append(text, copied, at - copied);
-            const unsigned low = half < 0xDC00 ? surrogateAt(text, at + 3) : 0;
-            if (low >= 0xDC00) {
-                appendUtf8(0x10000U + ((half - 0xD800U) << 10) + (low - 0xDC00U), out);
-                at += 6;
-            } else if (lone == LoneSurrogate::Refuse) {
-                throw XmlParseError("Unpaired surrogate U+" + hex(half) +
-                                    " in a character reference: a character beyond U+FFFF is "
-                                    "written as a high surrogate followed by a low one");
-            } else {
-                out += "&#x" + hex(half) + ";";
-                at += 3;
-            }
-            copied = at;
+            at = text.find(lead, at + 1);
+            continue;
         }
-        const void* next = std::memchr(text.data() + at, 0xED, text.size() - at);
-        at = next == nullptr ? text.size()
-                             : static_cast<std::size_t>(static_cast<const char*>(next) - text.data());
+        out.append(text, copied, at - copied);
+        const unsigned low = half < 0xDC00 ? surrogateAt(text, at + 3) : 0;
+        if (low >= 0xDC00) {
+            appendUtf8(0x10000U + ((half - 0xD800U) << 10) + (low - 0xDC00U), out);
+            at += 6;
+        } else if (lone == LoneSurrogate::Refuse) {
+            throw XmlParseError("Unpaired surrogate U+" + hex(half) +
+                                " in a character reference: a character beyond U+FFFF is "
+                                "written as a high surrogate followed by a low one");
+        } else {
+            out += "&#x" + hex(half) + ";";
+            at += 3;
+        }
+        copied = at;
+        at = text.find(lead, at);
     }
     if (copied == 0) return;  // ED bytes, but no surrogate among them
     out.append(text, copied, std::string::npos);

@@ -333,9 +333,10 @@ TEST(PeerText, SurrogateReferencesGiveTheirCharacter) {
     const std::vector<std::pair<std::string, std::string>> cases{
         {"smile &#xD83D;&#xDE00;!", "smile \xF0\x9F\x98\x80!"},
         {"&#55357;&#56832;&#xd83d;&#xde00;", "\xF0\x9F\x98\x80\xF0\x9F\x98\x80"},
-        {"&#xD800;&#xDC00;", "\xF0\x90\x80\x80"},    // U+10000, the first
-        {"&#xDBFF;&#xDFFF;", "\xF4\x8F\xBF\xBF"},    // U+10FFFF, the last
-        {"\xED\x9F\xBF&#xD7FF;\xEE\x80\x80", "\xED\x9F\xBF\xED\x9F\xBF\xEE\x80\x80"},  // around them
+        {"&#xD800;&#xDC00;", "\xF0\x90\x80\x80"},  // U+10000, the first
+        {"&#xDBFF;&#xDFFF;", "\xF4\x8F\xBF\xBF"},  // U+10FFFF, the last
+        {"\xED\x9F\xBF&#xD7FF;\xEE\x80\x80",
+         "\xED\x9F\xBF\xED\x9F\xBF\xEE\x80\x80"},  // around them
         {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // sent as UTF-8
     };
     for (const auto& [wire, text] : cases) {
@@ -344,10 +345,11 @@ TEST(PeerText, SurrogateReferencesGiveTheirCharacter) {
         EXPECT_EQ(result->errorMessage, text) << wire;
     }
     try {
-        decode(envelope("<e:Body><e:Fault><faultcode>e:&#xD83D;&#xDE00;</faultcode>"
-                        "<faultstring>&#xD83D;&#xDE00;</faultstring><faultactor>&#xD83D;&#xDE00;"
-                        "</faultactor><detail><d a=\"&#xD83D;&#xDE00;\">&#xD83D;&#xDE00;</d></detail>"
-                        "</e:Fault></e:Body>"));
+        decode(
+            envelope("<e:Body><e:Fault><faultcode>e:&#xD83D;&#xDE00;</faultcode>"
+                     "<faultstring>&#xD83D;&#xDE00;</faultstring><faultactor>&#xD83D;&#xDE00;"
+                     "</faultactor><detail><d a=\"&#xD83D;&#xDE00;\">&#xD83D;&#xDE00;</d></detail>"
+                     "</e:Fault></e:Body>"));
         FAIL() << "no fault raised";
     } catch (const soap::SoapFault& fault) {
         EXPECT_STREQ(fault.what(), "\xF0\x9F\x98\x80");

@@ -174,7 +174,8 @@ private Q_SLOTS:
             QVERIFY2(!text->contains(password), "the password was printed");
             // An answer in UTF-8 is printed in UTF-8: no surrogate goes out as three bytes.
             if (!soap::firstInvalidUtf8(answer)) {
-                QVERIFY2(!text->contains(QChar::ReplacementCharacter), qPrintable(text->left(2000)));
+                QVERIFY2(!text->contains(QChar::ReplacementCharacter),
+                         qPrintable(text->left(2000)));
             }
         }
         if (Mode(mode) == Mode::Trace) {

@@ -53,9 +53,9 @@ private Q_SLOTS:
               "getBrowserQueryInfo.http", "test-no-header.http", "test-wrong-password.http"}) {
             QTest::newRow(fixture) << QByteArray::fromStdString(testsupport::fixtureBody(fixture));
         }
-        QTest::newRow("mixed content, empty elements, CDATA, quotes")
-            << QByteArray("<?xml version=\"1.0\"?><a x=\"1\" y='q\"'><b/><c>t</c>mixed<d/>"
-                          "<![CDATA[x<y]]><e><f>1 &amp; 2</f></e><g>t<h/></g></a>");
+        QTest::newRow("mixed content, empty elements, CDATA, quotes") << QByteArray(
+            "<?xml version=\"1.0\"?><a x=\"1\" y='q\"'><b/><c>t</c>mixed<d/>"
+            "<![CDATA[x<y]]><e><f>1 &amp; 2</f></e><g>t<h/></g></a>");
     }
     void ordinaryMessagesLookAsBefore() {
         QFETCH(QByteArray, body);
@@ -78,7 +78,8 @@ private Q_SLOTS:
             << QByteArray(R"(<a><w:Password Type="t"><x/>secret</w:Password><b/></a>)")
             << QByteArray("<a>\n  <w:Password Type=\"t\">********</w:Password>\n  <b />\n</a>\n");
         QTest::newRow("an empty Password element too")
-            << QByteArray("<a><Password/></a>") << QByteArray("<a>\n  <Password>********</Password>\n</a>\n");
+            << QByteArray("<a><Password/></a>")
+            << QByteArray("<a>\n  <Password>********</Password>\n</a>\n");
         QTest::newRow("cut off: as it came, masked to the end")
             << QByteArray("<a><Password>secret</Pass") << QByteArray("<a><Password>********");
         QTest::newRow("unparseable: masked up to the end tag")
@@ -97,25 +98,35 @@ private Q_SLOTS:
     void passwordMasks_data() {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QByteArray>("hidden");
-        QTest::newRow("plain") << QByteArray::fromStdString(passwordOpen + "secret" + passwordClose) << QByteArray("secret");
-        QTest::newRow("escaped ampersand") << QByteArray::fromStdString(passwordOpen + "a&amp;b" + passwordClose)
-                                           << QByteArray("a&");
+        QTest::newRow("plain") << QByteArray::fromStdString(passwordOpen + "secret" + passwordClose)
+                               << QByteArray("secret");
+        QTest::newRow("escaped ampersand")
+            << QByteArray::fromStdString(passwordOpen + "a&amp;b" + passwordClose)
+            << QByteArray("a&");
         QTest::newRow("escaped angle brackets")
-            << QByteArray::fromStdString(passwordOpen + "&lt;pw&gt;" + passwordClose) << QByteArray("pw");
+            << QByteArray::fromStdString(passwordOpen + "&lt;pw&gt;" + passwordClose)
+            << QByteArray("pw");
         QTest::newRow("character reference")
-            << QByteArray::fromStdString(passwordOpen + "p&#x41;ss" + passwordClose) << QByteArray("pA");
-        QTest::newRow("CDATA") << QByteArray::fromStdString(passwordOpen + "<![CDATA[x<y]]>" + passwordClose)
+            << QByteArray::fromStdString(passwordOpen + "p&#x41;ss" + passwordClose)
+            << QByteArray("pA");
+        QTest::newRow("CDATA") << QByteArray::fromStdString(passwordOpen + "<![CDATA[x<y]]>" +
+                                                            passwordClose)
                                << QByteArray("x<y");
-        QTest::newRow("no prefix") << QByteArray("<Password>secret</Password>") << QByteArray("secret");
-        QTest::newRow("cut off") << QByteArray::fromStdString(passwordOpen + "secret</w:Pass") << QByteArray("secret");
-        QTest::newRow("unparseable") << QByteArray("<a><w:Password>a&b</w:Password><b></a>")
-                                     << QByteArray("a&b");
+        QTest::newRow("no prefix")
+            << QByteArray("<Password>secret</Password>") << QByteArray("secret");
+        QTest::newRow("cut off") << QByteArray::fromStdString(passwordOpen + "secret</w:Pass")
+                                 << QByteArray("secret");
+        QTest::newRow("unparseable")
+            << QByteArray("<a><w:Password>a&b</w:Password><b></a>") << QByteArray("a&b");
         QTest::newRow("200000 levels deep inside")
-            << QByteArray::fromStdString(passwordOpen + nested(200000, "secret") + passwordClose) << QByteArray("secret");
+            << QByteArray::fromStdString(passwordOpen + nested(200000, "secret") + passwordClose)
+            << QByteArray("secret");
         QTest::newRow("cut off after 200 KB")
-            << QByteArray::fromStdString(passwordOpen + "secret" + std::string(200000, 'x')) << QByteArray("secret");
+            << QByteArray::fromStdString(passwordOpen + "secret" + std::string(200000, 'x'))
+            << QByteArray("secret");
         QTest::newRow("after 20000 empty start tags")
-            << QByteArray::fromStdString(repeat("<Password ", 20000) + "/>" + passwordOpen + "secret")
+            << QByteArray::fromStdString(repeat("<Password ", 20000) + "/>" + passwordOpen +
+                                         "secret")
             << QByteArray("secret");
     }
     void passwordMasks() {
@@ -150,7 +161,8 @@ private Q_SLOTS:
     void heads_data() {
         QTest::addColumn<QByteArray>("head");
         QTest::addColumn<QByteArray>("text");
-        QTest::newRow("request") << QByteArray("POST / HTTP/1.1\r\nAuthorization: Basic dTpw\r\n\r\n")
+        QTest::newRow("request") << QByteArray(
+                                        "POST / HTTP/1.1\r\nAuthorization: Basic dTpw\r\n\r\n")
                                  << QByteArray("POST / HTTP/1.1\nAuthorization: Basic ********\n");
         QTest::newRow("proxy, any letter case, blanks kept")
             << QByteArray("GET / HTTP/1.1\r\nproxy-AUTHORIZATION:  Digest a=1, b=2\r\n")
@@ -159,11 +171,10 @@ private Q_SLOTS:
             << QByteArray::fromStdString("HTTP/1.1 200 OK\r\nAuthorization: Basic " +
                                          std::string(200000, 'A') + "\r\n\r\n")
             << QByteArray("HTTP/1.1 200 OK\nAuthorization: Basic ********\n");
-        QTest::newRow("a carriage return inside")
-            << QByteArray("Authorization: Basic ab\rcd\r\n")
-            << QByteArray("Authorization: Basic ********\n");
-        QTest::newRow("scheme alone") << QByteArray("Authorization: Basic\r\n")
-                                      << QByteArray("Authorization: Basic\n");
+        QTest::newRow("a carriage return inside") << QByteArray("Authorization: Basic ab\rcd\r\n")
+                                                  << QByteArray("Authorization: Basic ********\n");
+        QTest::newRow("scheme alone")
+            << QByteArray("Authorization: Basic\r\n") << QByteArray("Authorization: Basic\n");
         QTest::newRow("other headers") << QByteArray("X-Authorization: Basic ab\nHost: h\n")
                                        << QByteArray("X-Authorization: Basic ab\nHost: h\n");
         QTest::newRow("blank") << QByteArray("\r\n") << QByteArray();
@@ -178,8 +189,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QByteArray>("password");
         QTest::addColumn<QByteArray>("scrubbed");
-        QTest::newRow("too short to mask") << QByteArray("x a&b a&amp;b y") << QByteArray("a&b")
-                                           << QByteArray("x a&b a&amp;b y");
+        QTest::newRow("too short to mask")
+            << QByteArray("x a&b a&amp;b y") << QByteArray("a&b") << QByteArray("x a&b a&amp;b y");
         QTest::newRow("plain and escaped") << QByteArray("x p&ss p&amp;ss y") << QByteArray("p&ss")
                                            << QByteArray("x ******** ******** y");
         QTest::newRow("escaped as an attribute value")
@@ -188,8 +199,8 @@ private Q_SLOTS:
         QTest::newRow("an escaped form that holds the plain one")
             << QByteArray("abcd&amp; abcd&") << QByteArray("abcd&")
             << QByteArray("******** ********");
-        QTest::newRow("side by side") << QByteArray("pwpwpwpw") << QByteArray("pwpw")
-                                      << QByteArray("****************");
+        QTest::newRow("side by side")
+            << QByteArray("pwpwpwpw") << QByteArray("pwpw") << QByteArray("****************");
     }
     void scrubbing() {
         QFETCH(QByteArray, text);
