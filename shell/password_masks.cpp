@@ -62,9 +62,8 @@ bool isPasswordElement(std::string_view qualifiedName) {
 std::string maskPasswordTags(std::string_view text) {
     std::string out;
     std::size_t copied = 0;
-    // The first '>' at or after `searchedFrom`: start tags that overlap reuse it, so no
-    // stretch of the text is searched twice.
-    std::size_t searchedFrom = 0;
+    // The first '>' after the last place searched from: start tags that overlap reuse it,
+    // so no stretch of the text is searched twice.
     std::size_t tagClose = text.find('>');
     for (std::size_t at = text.find('<'); at != none && tagClose != none; at = text.find('<', at)) {
         const std::size_t end = nameEnd(text, at + 1);
@@ -74,8 +73,7 @@ std::string maskPasswordTags(std::string_view text) {
             at = std::max(end, at + 1);
             continue;
         }
-        if (end > tagClose || end < searchedFrom) {
-            searchedFrom = end;
+        if (end > tagClose) {
             tagClose = text.find('>', end);
             if (tagClose == none) break;  // cut off inside the start tag: no content yet
         }
