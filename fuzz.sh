@@ -14,7 +14,7 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DDQ_FUZZ=ON -DDQ_BUILD_SHE
 cmake --build "$build" -j "$(nproc)"
 
 fixtures="$(cd .. && pwd)/shared/fixtures"
-seed() {  # the body of each captured response, or the description itself
+seed() {  # from the peer captures: bodies, heads, whole answers, or the description
   local target="$1" corpus="$2"
   mkdir -p "$corpus"
   case "$target" in
@@ -28,11 +28,17 @@ seed() {  # the body of each captured response, or the description itself
     wsdl_fuzzer) cp "$fixtures/DataQueryService.wsdl" "$corpus/" ;;
     response_head_fuzzer)
       for f in "$fixtures"/*.http; do sed '/^\r\{0,1\}$/q' "$f" >"$corpus/$(basename "$f")"; done ;;
+    trace_fuzzer)
+      # the request the client writes (without its Password element), a NUL, a whole answer
+      "$build/fuzz/trace_seed" >"$build/trace-request.seed"
+      for f in "$fixtures"/*.http; do
+        { cat "$build/trace-request.seed"; printf '\0'; cat "$f"; } >"$corpus/$(basename "$f")"
+      done ;;
   esac
 }
 
 status=0
-for target in response_fuzzer wsdl_fuzzer response_head_fuzzer; do
+for target in response_fuzzer wsdl_fuzzer response_head_fuzzer trace_fuzzer; do
   corpus="$build/corpus/$target"
   seed "$target" "$corpus"
   echo "== $target for ${seconds}s"

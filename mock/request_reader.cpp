@@ -5,8 +5,10 @@
 
 #include "dataquery/contract.h"
 #include "dataquery/registrations.h"
+#include "soap/errors.h"
 #include "soap/namespaces.h"
 #include "soap/scalar_text.h"
+#include "soap/text_encoding.h"
 #include "soap/type_registry.h"
 #include "soap/value_reader.h"
 #include "soap/xml_names.h"
@@ -45,6 +47,18 @@ bool isNil(pugi::xml_node element) {
         }
     }
     return false;
+}
+
+// An element's text, with a character beyond U+FFFF written as two surrogate references
+// joined into that character; `what` names the text in the error.
+std::string textOf(pugi::xml_node element, const std::string& what) {
+    std::string text = element.child_value();
+    try {
+        soap::joinSurrogatePairs(text);
+    } catch (const soap::SoapError& e) {
+        throw RequestError(what + " cannot be read: " + e.what());
+    }
+    return text;
 }
 
 // Walks the tree without recursion, so a deep document cannot exhaust the stack.
@@ -95,6 +109,12 @@ RequestReader::RequestReader(std::string_view body) {
         throw RequestError("the request is larger than " + std::to_string(maxRequestBytes) +
                            " bytes");
     }
+    // Checked first, so that after parsing a surrogate's three bytes come from references only.
+    if (soap::isUtf8Document(body)) {
+        if (const auto bad = soap::firstInvalidUtf8(body)) {
+            throw RequestError("the request is not valid UTF-8 at offset " + std::to_string(*bad));
+        }
+    }
     // pugixml expands no entities of a DTD; a DOCTYPE is refused outright all the same.
     const pugi::xml_parse_result parsed = document_.load_buffer(
         body.data(), body.size(), pugi::parse_default | pugi::parse_doctype, pugi::encoding_utf8);
@@ -120,6 +140,10 @@ RequestReader::RequestReader(std::string_view body) {
     if (!operation_) throw RequestError("the Body holds no operation element");
 }
 
+bool RequestReader::hasSecurityHeader() const {
+    return childNamed(header_, wsse::secextNamespace, "Security");
+}
+
 std::optional<UsernameToken> RequestReader::usernameToken() const {
     if (!header_) return std::nullopt;
     const pugi::xml_node security = childNamed(header_, wsse::secextNamespace, "Security");
@@ -127,7 +151,7 @@ std::optional<UsernameToken> RequestReader::usernameToken() const {
     const pugi::xml_node user = childNamed(token, wsse::secextNamespace, "Username");
     const pugi::xml_node password = childNamed(token, wsse::secextNamespace, "Password");
     if (!user || !password) return std::nullopt;
-    return UsernameToken{user.child_value(), password.child_value()};
+    return UsernameToken{textOf(user, "the UsernameToken"), textOf(password, "the UsernameToken")};
 }
 
 std::string RequestReader::operationName() const {
@@ -186,7 +210,8 @@ ServiceCall RequestReader::call() const {
         if (firstElement(value)) {
             throw RequestError("the parameter '" + parameterName + "' holds elements, not a value");
         }
-        call.scalars.insert_or_assign(parameterName, value.child_value());
+        call.scalars.insert_or_assign(parameterName,
+                                      textOf(value, "the parameter '" + parameterName + "'"));
     }
     return call;
 }

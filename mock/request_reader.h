@@ -50,7 +50,10 @@ public:
     // Parses and checks the envelope; throws RequestError.
     explicit RequestReader(std::string_view body);
 
+    // True when the Header holds a WS-Security Security block.
+    bool hasSecurityHeader() const;
     // The UsernameToken of the Security header; none when the header or token is missing.
+    // Throws RequestError for text that cannot be read.
     std::optional<UsernameToken> usernameToken() const;
     // The operation's name without reading its parameters (for the log).
     std::string operationName() const;

@@ -90,13 +90,17 @@ bool constantTimeEquals(std::string_view a, std::string_view b) {
 MockService::MockService(BrowserStore& store, Account account)
     : store_(store), account_(std::move(account)) {}
 
-bool MockService::authenticated(const RequestReader& request) const {
+std::optional<Fault> MockService::securityFault(const RequestReader& request) const {
+    const std::string secext(wsse::secextNamespace);
+    if (!request.hasSecurityHeader()) {
+        return Fault{"wsse:InvalidSecurity", "wsse", secext, std::string(missingSecurityFaultText)};
+    }
     const std::optional<UsernameToken> token = request.usernameToken();
-    if (!token) return false;
     // Both compared, always, so the answer time says nothing about which one failed.
-    const bool user = constantTimeEquals(token->user, account_.user);
-    const bool password = constantTimeEquals(token->password, account_.password);
-    return user && password;
+    const bool user = token && constantTimeEquals(token->user, account_.user);
+    const bool password = token && constantTimeEquals(token->password, account_.password);
+    if (user && password) return std::nullopt;
+    return Fault{"wsse:FailedAuthentication", "wsse", secext, std::string(authenticationFaultText)};
 }
 
 DataQueryResult MockService::page(const ServiceCall& call) {
@@ -230,10 +234,8 @@ Answer MockService::handle(std::string_view requestBody) noexcept {
     try {
         const RequestReader request(requestBody);
         operation = request.operationName();
-        if (!authenticated(request)) {
-            return faultAnswer(
-                operation, {"wsse:FailedAuthentication", "wsse", std::string(wsse::secextNamespace),
-                            std::string(authenticationFaultText)});
+        if (const std::optional<Fault> fault = securityFault(request)) {
+            return faultAnswer(operation, *fault);
         }
         const ServiceCall call = request.call();
         const Outcome outcome = answer(call);

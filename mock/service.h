@@ -11,11 +11,15 @@
 #include "dataquery/records.h"
 #include "mock/browser_store.h"
 #include "mock/request_reader.h"
+#include "mock/response_writer.h"
 
 namespace mock {
 
 inline constexpr std::string_view authenticationFaultText =
     "The security token could not be authenticated or authorized";
+// As the peer words it (test-no-header.http).
+inline constexpr std::string_view missingSecurityFaultText =
+    "WS-Security check failed: the request has no wsse:Security header block";
 // Larger pages are cut to this many rows, so one request cannot ask for a huge answer.
 inline constexpr std::int32_t maxPageRows = 10000;
 
@@ -52,7 +56,8 @@ private:
         std::optional<std::string> failure;  // the errorMessage of an unsuccessful result
     };
     Outcome answer(const ServiceCall& call);
-    bool authenticated(const RequestReader& request) const;
+    // The fault for a request without a Security header or with the wrong credentials.
+    std::optional<Fault> securityFault(const RequestReader& request) const;
 
     BrowserStore& store_;
     Account account_;

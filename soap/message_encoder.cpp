@@ -19,6 +19,13 @@ struct ClearOnExit {
     ~ClearOnExit() { reader.clear(); }
 };
 
+// A fault's text as the user reads it: surrogate references joined into their character.
+std::string faultText(pugi::xml_node element) {
+    std::string text = ValueReader::textOf(element);
+    joinSurrogatePairs(text);
+    return text;
+}
+
 [[noreturn]] void raiseFault(pugi::xml_node fault) {
     pugi::xml_node code, text, actor, detail;
     for (pugi::xml_node child : fault.children()) {
@@ -29,10 +36,13 @@ struct ClearOnExit {
         if (xml::equalsIgnoreCase(name, "faultactor")) actor = child;
         if (xml::equalsIgnoreCase(name, "detail")) detail = child;
     }
-    SoapFault error(text ? ValueReader::textOf(text) : std::string());
-    if (code) error.faultCode = ValueReader::textOf(code);
-    if (actor) error.faultActor = ValueReader::textOf(actor);
-    if (detail) xml::render(detail, error.faultDetail);
+    SoapFault error(text ? faultText(text) : std::string());
+    if (code) error.faultCode = faultText(code);
+    if (actor) error.faultActor = faultText(actor);
+    if (detail) {
+        xml::render(detail, error.faultDetail);
+        joinSurrogatePairs(error.faultDetail);
+    }
     throw error;
 }
 

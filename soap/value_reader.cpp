@@ -6,6 +6,7 @@
 #include "soap/namespaces.h"
 #include "soap/property_visitor.h"
 #include "soap/scalar_text.h"
+#include "soap/text_encoding.h"
 #include "soap/xml_names.h"
 #include "soap/xml_writer.h"
 
@@ -216,6 +217,7 @@ void ValueReader::readScalar(Remotable& record, const PropertyInfo& p, pugi::xml
 }
 
 void ValueReader::setScalar(Remotable& record, const PropertyInfo& p, std::string text) {
+    joinSurrogatePairs(text);
     visitSlot(p, record,
               Overloaded{
                   [&](const IntegerSlot& slot) { slot.set(parseInteger(text)); },

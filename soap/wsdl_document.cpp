@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 #include "soap/errors.h"
 #include "soap/http_transport.h"
@@ -50,13 +49,21 @@ bool startsWithIgnoreCase(std::string_view text, std::string_view prefix) {
            xml::equalsIgnoreCase(text.substr(0, prefix.size()), prefix);
 }
 
+// Read a piece at a time up to the limit: a path may name something without end.
 std::string readLocalFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw SoapError(std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::string text;
+    char piece[65536];
+    while (in.read(piece, sizeof piece) || in.gcount() > 0) {
+        text.append(piece, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > maxWsdlSize) {
+            throw SoapError("The description is larger than " + std::to_string(maxWsdlSize) +
+                            " bytes");
+        }
+    }
     if (in.bad()) throw SoapError(std::strerror(errno));
-    return text.str();
+    return text;
 }
 }  // namespace
 
@@ -69,6 +76,11 @@ std::string loadWsdlText(
         if (startsWithIgnoreCase(where, "http://") || startsWithIgnoreCase(where, "https://")) {
             HttpTransport fetcher(options);  // the calls' TLS, proxy, limits and timeouts
             fetcher.resolveSendFailure = resolve;
+            // A description is never larger than this, whatever the calls accept.
+            if (fetcher.options().maxResponseSize == 0 ||
+                fetcher.options().maxResponseSize > static_cast<std::int64_t>(maxWsdlSize)) {
+                fetcher.options().maxResponseSize = static_cast<std::int64_t>(maxWsdlSize);
+            }
             fetcher.setUrl(where);
             text = fetcher.get();
         } else {

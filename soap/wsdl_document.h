@@ -2,6 +2,7 @@
 // an operation its SOAP action, its input body namespace and the endpoint address.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -41,6 +42,9 @@ private:
     pugi::xml_document document_;
     std::string location_;
 };
+
+// The largest description read, from a file or over HTTP.
+inline constexpr std::size_t maxWsdlSize = std::size_t{8} * 1024 * 1024;
 
 // Reads a description from an http(s) location through a transport of its own, made with
 // the calls' options and send-failure resolution, or from a local file; raises the load

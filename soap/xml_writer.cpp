@@ -1,12 +1,10 @@
 #include "soap/xml_writer.h"
 
-#include <string_view>
-
 namespace soap::xml {
 
 namespace {
 
-enum class Context { Text, Attribute };
+using Context = EscapeContext;
 
 // The character reference or entity a character needs, or null when it goes as is.
 // In text a parser would turn CR into LF; in attribute values it would turn tab, CR
@@ -32,16 +30,6 @@ const char* escapeOf(char c, Context context) {
     }
 }
 
-void escape(std::string_view text, Context context, std::string& out) {
-    for (char c : text) {
-        if (const char* reference = escapeOf(c, context)) {
-            out += reference;
-        } else {
-            out += c;
-        }
-    }
-}
-
 void openTag(pugi::xml_node element, std::string& out) {
     out += '<';
     out += element.name();
@@ -49,7 +37,7 @@ void openTag(pugi::xml_node element, std::string& out) {
         out += ' ';
         out += a.name();
         out += "=\"";
-        escape(a.value(), Context::Attribute, out);
+        appendEscaped(a.value(), Context::Attribute, out);
         out += '"';
     }
     out += element.first_child() ? ">" : "/>";
@@ -66,7 +54,7 @@ void renderLeaf(pugi::xml_node node, std::string& out) {
     switch (node.type()) {
         case pugi::node_pcdata:
         case pugi::node_cdata:
-            escape(node.value(), Context::Text, out);
+            appendEscaped(node.value(), Context::Text, out);
             break;
         default:
             break;  // comments, processing instructions: not part of a message value
@@ -74,6 +62,16 @@ void renderLeaf(pugi::xml_node node, std::string& out) {
 }
 
 }  // namespace
+
+void appendEscaped(std::string_view text, EscapeContext context, std::string& out) {
+    for (char c : text) {
+        if (const char* reference = escapeOf(c, context)) {
+            out += reference;
+        } else {
+            out += c;
+        }
+    }
+}
 
 void render(pugi::xml_node node, std::string& out) {
     if (node.type() != pugi::node_element) {

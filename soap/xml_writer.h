@@ -5,8 +5,15 @@
 
 #include <pugixml.hpp>
 #include <string>
+#include <string_view>
 
 namespace soap::xml {
+
+// Where escaped text goes: character data, or an attribute value in double quotes.
+enum class EscapeContext { Text, Attribute };
+
+// Appends the text with the references and entities it needs in that context.
+void appendEscaped(std::string_view text, EscapeContext context, std::string& out);
 
 // Appends one node (element, text, CDATA) and everything below it.
 void render(pugi::xml_node node, std::string& out);

@@ -1,72 +1,12 @@
 #include "shell/cli/trace_printer.h"
 
-#include <regex>
-#include <sstream>
-
+#include <algorithm>
 #include <pugixml.hpp>
 
+#include "shell/cli/readable_xml.h"
+#include "soap/text_encoding.h"
+
 namespace shell {
-
-namespace {
-
-std::string_view localName(std::string_view name) {
-    const auto colon = name.find(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
-void maskPasswordElements(pugi::xml_node node) {
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_element) continue;
-        if (localName(child.name()) == "Password") {
-            while (child.first_child()) child.remove_child(child.first_child());
-            child.append_child(pugi::node_pcdata).set_value(std::string(passwordMask).c_str());
-        } else {
-            maskPasswordElements(child);
-        }
-    }
-}
-
-// For what the parser refuses (a cut-off body): the element found by its tags.
-std::string maskPasswordTags(std::string_view text) {
-    static const std::regex element(
-        R"((<(?:[A-Za-z_][\w.-]*:)?Password(?:\s[^>]*)?>)[\s\S]*?(</(?:[A-Za-z_][\w.-]*:)?Password\s*>|$))");
-    return std::regex_replace(std::string(text), element, "$1" + std::string(passwordMask) + "$2");
-}
-
-std::string xmlEscaped(const std::string& text) {
-    std::string result;
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                result += "&amp;";
-                break;
-            case '<':
-                result += "&lt;";
-                break;
-            case '>':
-                result += "&gt;";
-                break;
-            case '"':
-                result += "&quot;";
-                break;
-            case '\'':
-                result += "&apos;";
-                break;
-            default:
-                result += c;
-        }
-    }
-    return result;
-}
-
-void replaceAll(std::string& text, const std::string& from, std::string_view to) {
-    if (from.empty()) return;
-    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-}
-
-}  // namespace
 
 std::string readableBody(std::string_view body) {
     if (body.empty()) return {};
@@ -75,33 +15,24 @@ std::string readableBody(std::string_view body) {
     if (!document.load_buffer(body.data(), body.size(), options, pugi::encoding_utf8)) {
         return maskPasswordTags(body);
     }
-    maskPasswordElements(document);
-    std::ostringstream text;
-    // A declaration only when the body had one: parse_declaration keeps it as a node.
-    document.save(text, "  ", pugi::format_indent | pugi::format_no_declaration,
-                  pugi::encoding_utf8);
-    return text.str();
+    std::string text;
+    appendReadableXml(document, text);
+    soap::joinSurrogatePairs(text, soap::LoneSurrogate::AsReference);
+    return text;
 }
 
 std::string readableHead(std::string_view head) {
     std::string text;
-    std::istringstream lines{std::string(head)};
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        static const std::regex authorization(R"(^((?:Proxy-)?Authorization:\s*\S+\s).*$)",
-                                              std::regex::icase);
-        line = std::regex_replace(line, authorization, "$1" + std::string(passwordMask));
-        text += line + "\n";
+    for (std::size_t start = 0; start < head.size();) {
+        const std::size_t end = std::min(head.find('\n', start), head.size());
+        std::string_view line = head.substr(start, end - start);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        text += maskCredentials(line);
+        text += '\n';
+        start = end + 1;
     }
     while (text.ends_with("\n\n")) text.pop_back();
     if (text == "\n") text.clear();
-    return text;
-}
-
-std::string scrubPassword(std::string text, const std::string& password) {
-    if (password.size() < 4) return text;
-    replaceAll(text, password, passwordMask);
-    replaceAll(text, xmlEscaped(password), passwordMask);
     return text;
 }
 

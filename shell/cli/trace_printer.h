@@ -5,14 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "shell/cli/password_masks.h"
 #include "soap/http_transport.h"
 
 namespace shell {
 
-inline constexpr std::string_view passwordMask = "********";
-
 // The body indented for reading when it is XML, else as it came, with the content of
-// every Password element (any prefix, any escaping) replaced by the mask.
+// every Password element (any prefix, any escaping) replaced by the mask. Characters the
+// peer wrote as two surrogate references show as the one character they are.
 std::string readableBody(std::string_view body);
 
 // The head with CR LF as LF and without trailing blank lines; credentials in an
@@ -45,9 +45,5 @@ private:
     std::string head_;
     std::string body_;
 };
-
-// Replaces the password and its XML-escaped form in the text; passwords shorter than
-// four characters are left alone, as masking them would garble ordinary text.
-std::string scrubPassword(std::string text, const std::string& password);
 
 }  // namespace shell

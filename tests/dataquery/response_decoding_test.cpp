@@ -213,6 +213,12 @@ INSTANTIATE_TEST_SUITE_P(
             true, "picked"}),
     [](const testing::TestParamInfo<ReturnCase>& info) { return std::string(info.param.name); });
 
+std::string loneSurrogate(const std::string& half) {
+    return "Unpaired surrogate U+" + half +
+           " in a character reference: a character beyond U+FFFF is written as a high "
+           "surrogate followed by a low one";
+}
+
 struct ErrorCase {
     const char* name;
     std::string body;
@@ -267,7 +273,27 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{
             "NilBoolean",
             envelope("<e:Body><r><return><successful xsi:nil=\"true\"/></return></r></e:Body>"),
-            "Invalid property element: "}),
+            "Invalid property element: "},
+        ErrorCase{"LoneHighSurrogateReference",
+                  envelope("<e:Body><r><return><errorMessage>a&#xD83D;b</errorMessage></return>"
+                           "</r></e:Body>"),
+                  loneSurrogate("D83D")},
+        ErrorCase{"LowSurrogateReferenceFirst",
+                  envelope("<e:Body><r><return><errorMessage>&#xDE00;&#xD83D;</errorMessage>"
+                           "</return></r></e:Body>"),
+                  loneSurrogate("DE00")},
+        ErrorCase{"TwoHighSurrogateReferences",
+                  envelope("<e:Body><r><return><errorMessage>&#55357;&#55357;</errorMessage>"
+                           "</return></r></e:Body>"),
+                  loneSurrogate("D83D")},
+        ErrorCase{"SurrogateReferencesApart",
+                  envelope("<e:Body><r><return><errorMessage>&#xD83D; &#xDE00;</errorMessage>"
+                           "</return></r></e:Body>"),
+                  loneSurrogate("D83D")},
+        ErrorCase{"LoneSurrogateReferenceInAFault",
+                  envelope("<e:Body><e:Fault><faultcode>e:Server</faultcode>"
+                           "<faultstring>&#xDFFF;</faultstring></e:Fault></e:Body>"),
+                  loneSurrogate("DFFF")}),
     [](const testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
 
 TEST(ResponseErrors, MustUnderstandFaultCode) {
@@ -299,6 +325,38 @@ TEST(ResponseErrors, IntegersOutsideThe32BitRangeOrMalformedAreConversionErrors)
             envelope("<e:Body><r><return><rowCount>" + text + "</rowCount></return></r></e:Body>"),
             Operation::getRowCount);
         EXPECT_EQ(result->rowCount, value) << text;
+    }
+}
+
+// Peers write a character beyond U+FFFF as references to its two surrogate halves.
+TEST(PeerText, SurrogateReferencesGiveTheirCharacter) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"smile &#xD83D;&#xDE00;!", "smile \xF0\x9F\x98\x80!"},
+        {"&#55357;&#56832;&#xd83d;&#xde00;", "\xF0\x9F\x98\x80\xF0\x9F\x98\x80"},
+        {"&#xD800;&#xDC00;", "\xF0\x90\x80\x80"},  // U+10000, the first
+        {"&#xDBFF;&#xDFFF;", "\xF4\x8F\xBF\xBF"},  // U+10FFFF, the last
+        {"\xED\x9F\xBF&#xD7FF;\xEE\x80\x80",
+         "\xED\x9F\xBF\xED\x9F\xBF\xEE\x80\x80"},  // around them
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // sent as UTF-8
+    };
+    for (const auto& [wire, text] : cases) {
+        const auto result = decode(envelope("<e:Body><r><return><errorMessage>" + wire +
+                                            "</errorMessage></return></r></e:Body>"));
+        EXPECT_EQ(result->errorMessage, text) << wire;
+    }
+    try {
+        decode(
+            envelope("<e:Body><e:Fault><faultcode>e:&#xD83D;&#xDE00;</faultcode>"
+                     "<faultstring>&#xD83D;&#xDE00;</faultstring><faultactor>&#xD83D;&#xDE00;"
+                     "</faultactor><detail><d a=\"&#xD83D;&#xDE00;\">&#xD83D;&#xDE00;</d></detail>"
+                     "</e:Fault></e:Body>"));
+        FAIL() << "no fault raised";
+    } catch (const soap::SoapFault& fault) {
+        EXPECT_STREQ(fault.what(), "\xF0\x9F\x98\x80");
+        EXPECT_EQ(fault.faultCode, "e:\xF0\x9F\x98\x80");
+        EXPECT_EQ(fault.faultActor, "\xF0\x9F\x98\x80");
+        EXPECT_EQ(fault.faultDetail,
+                  "<detail><d a=\"\xF0\x9F\x98\x80\">\xF0\x9F\x98\x80</d></detail>");
     }
 }
 

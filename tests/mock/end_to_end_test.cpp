@@ -110,7 +110,7 @@ TEST_F(RunningMock, AWrongPasswordGivesTheFaultText) {
 TEST_F(RunningMock, BadRequestsGetFaultsAndTheMockKeepsServing) {
     const std::vector<std::pair<std::string, std::string>> bad = {
         {"<Envelope><unclosed>", "soapenv:Client"},
-        {requestEnvelope("test", "", nullptr, nullptr), "wsse:FailedAuthentication"},
+        {requestEnvelope("test", "", nullptr, nullptr), "wsse:InvalidSecurity"},
     };
     for (const auto& [body, code] : bad) {
         const auto answer = post(body);

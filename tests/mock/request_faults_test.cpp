@@ -6,6 +6,7 @@
 #include "mock/sample_data.h"
 #include "mock/service.h"
 #include "mock_test_support.h"
+#include "soap/text_encoding.h"
 
 namespace {
 
@@ -23,15 +24,25 @@ const std::string otherUser = "intruder";
 const std::string firstCall =
     stringParameter("queryName", "KTRVItemBrowser") + intParameter("maxCount", 2);
 
+// The envelope with `from` replaced by `to`.
+std::string edited(std::string envelope, const std::string& from, const std::string& to) {
+    return envelope.replace(envelope.find(from), from.size(), to);
+}
+
+const std::string unpairedSurrogate = "Unpaired surrogate U+D83D in a character reference";
+
 std::vector<FaultCase> faultCases() {
     const std::string authentication(mock::authenticationFaultText);
+    const std::string noHeader = requestEnvelope("test", "", nullptr, nullptr);
     return {
         {"WrongPassword", requestEnvelope("test", "", &testUser, &wrongPassword),
          "wsse:FailedAuthentication", authentication},
         {"WrongUser", requestEnvelope("test", "", &otherUser, &testPassword),
          "wsse:FailedAuthentication", authentication},
-        {"NoHeader", requestEnvelope("test", "", nullptr, nullptr), "wsse:FailedAuthentication",
-         authentication},
+        {"NoHeader", noHeader, "wsse:InvalidSecurity", std::string(mock::missingSecurityFaultText)},
+        {"HeaderWithoutSecurity",
+         edited(noHeader, "<SOAP-ENV:Body", "<SOAP-ENV:Header/><SOAP-ENV:Body"),
+         "wsse:InvalidSecurity", std::string(mock::missingSecurityFaultText)},
         {"EmptyPassword", requestEnvelope("first", firstCall, &testUser, nullptr),
          "wsse:FailedAuthentication", authentication},
         {"NotXml", "this is no XML <", "soapenv:Client", "not well-formed XML"},
@@ -45,6 +56,18 @@ std::vector<FaultCase> faultCases() {
          "soapenv:Client", "document type declaration"},
         {"UnknownOperation", requestEnvelope("drop", ""), "soapenv:Client",
          "unknown operation 'drop'"},
+        {"BrokenUtf8", requestEnvelope("first", stringParameter("queryName", "a\xC3(b")),
+         "soapenv:Client", "not valid UTF-8"},
+        {"UnpairedSurrogateInAParameter",
+         requestEnvelope("first", stringParameter("queryName", "x&#xD83D;")), "soapenv:Client",
+         "the parameter 'queryName' cannot be read: " + unpairedSurrogate},
+        {"UnpairedSurrogateInParams",
+         edited(requestEnvelope("first", firstCall), "<firm ",
+                "<customization xsi:type=\"xsd:string\">&#xD83D;</customization><firm "),
+         "soapenv:Client", "the parameter 'params' cannot be read: " + unpairedSurrogate},
+        {"UnpairedSurrogateInTheUserName",
+         edited(requestEnvelope("test", ""), ">admin<", ">admin&#xD83D;<"), "soapenv:Client",
+         "the UsernameToken cannot be read: " + unpairedSurrogate},
         {"NotAnInteger",
          requestEnvelope("first", stringParameter("queryName", "KTRVItemBrowser") +
                                       "<maxCount xsi:type=\"xsd:int\">ten</maxCount>"),
@@ -89,15 +112,32 @@ TEST_F(RequestFaults, EachBadRequestGetsAFaultAndTheServiceKeepsServing) {
     }
 }
 
-TEST_F(RequestFaults, TheAuthenticationFaultDeclaresItsPrefix) {
-    const mock::Answer answer =
-        mock_->service->handle(requestEnvelope("test", "", &testUser, &wrongPassword));
-    EXPECT_NE(
-        answer.body.find(
-            R"(<faultcode xmlns:wsse="http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd">wsse:FailedAuthentication</faultcode>)"),
-        std::string::npos)
-        << answer.body;
-    EXPECT_EQ(answer.logLine.find(wrongPassword), std::string::npos);
+// As the peer answers (test-wrong-password.http, test-no-header.http): the code's prefix
+// bound to the WS-Security namespace on the faultcode element itself.
+TEST_F(RequestFaults, TheSecurityFaultsDeclareTheirPrefix) {
+    const std::string secext =
+        R"(<faultcode xmlns:wsse="http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd">)";
+    const std::pair<std::string, std::string> cases[] = {
+        {requestEnvelope("test", "", &testUser, &wrongPassword),
+         secext + "wsse:FailedAuthentication</faultcode>"},
+        {requestEnvelope("test", "", nullptr, nullptr),
+         secext + "wsse:InvalidSecurity</faultcode><faultstring>WS-Security check failed: the "
+                  "request has no wsse:Security header block</faultstring>"},
+    };
+    for (const auto& [request, fault] : cases) {
+        const mock::Answer answer = mock_->service->handle(request);
+        EXPECT_NE(answer.body.find(fault), std::string::npos) << answer.body;
+        EXPECT_EQ(answer.logLine.find(wrongPassword), std::string::npos);
+    }
+}
+
+// Characters beyond U+FFFF come as two surrogate references and go back as UTF-8.
+TEST_F(RequestFaults, SurrogateReferencesAreTheirCharacterInTheAnswer) {
+    const mock::Answer answer = mock_->service->handle(requestEnvelope(
+        "first", stringParameter("queryName", "&#xD83D;&#xDE00;") + intParameter("maxCount", 2)));
+    ASSERT_EQ(answer.status, 200) << answer.body;
+    EXPECT_EQ(soap::firstInvalidUtf8(answer.body), std::nullopt) << answer.body;
+    EXPECT_EQ(decodeResult(answer.body)->errorMessage, "Unknown query '\xF0\x9F\x98\x80'");
 }
 
 TEST(ConstantTimeEquals, ComparesWholeTexts) {

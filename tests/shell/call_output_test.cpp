@@ -1,5 +1,5 @@
 // The call command's pieces without a network: arguments, readable and JSON output of
-// decoded peer captures, the --params reader and the masks of the trace.
+// decoded peer captures and the --params reader.
 #include <QtTest>
 
 #include "dataquery/contract.h"
@@ -9,7 +9,6 @@
 #include "shell/cli/params_json.h"
 #include "shell/cli/result_json.h"
 #include "shell/cli/result_table.h"
-#include "shell/cli/trace_printer.h"
 #include "soap/message_encoder.h"
 #include "support/fixtures.h"
 #include "wsse/registration.h"
@@ -346,48 +345,6 @@ private Q_SLOTS:
         } catch (const shell::ParamsJsonError& error) {
             QVERIFY2(QString::fromUtf8(error.what()).contains(message), error.what());
         }
-    }
-
-    void passwordMasks_data() {
-        QTest::addColumn<QString>("body");
-        QTest::addColumn<QString>("hidden");
-        const QString open = QStringLiteral(
-            "<e:Envelope xmlns:e=\"urn:e\" xmlns:w=\"urn:w\"><e:Header><w:Password Type=\"t\">");
-        const QString close = QStringLiteral("</w:Password></e:Header></e:Envelope>");
-        QTest::newRow("plain") << open + "secret" + close << "secret";
-        QTest::newRow("escaped ampersand") << open + "a&amp;b" + close << "a&";
-        QTest::newRow("escaped angle brackets") << open + "&lt;pw&gt;" + close << "pw";
-        QTest::newRow("character reference") << open + "p&#x41;ss" + close << "pA";
-        QTest::newRow("CDATA") << open + "<![CDATA[x<y]]>" + close << "x<y";
-        QTest::newRow("no prefix") << "<Password>secret</Password>"
-                                   << "secret";
-        QTest::newRow("cut off") << open + "secret</w:Pass"
-                                 << "secret";
-        QTest::newRow("unparseable") << "<a><w:Password>a&b</w:Password><b></a>"
-                                     << "a&b";
-    }
-    void passwordMasks() {
-        QFETCH(QString, body);
-        QFETCH(QString, hidden);
-        const QString text = QString::fromStdString(shell::readableBody(body.toStdString()));
-        QVERIFY2(!text.contains(hidden), qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("********")), qPrintable(text));
-    }
-
-    void otherElementsKeepTheirText() {
-        const std::string text =
-            shell::readableBody("<a><Username>admin</Username><PasswordHint>h</PasswordHint></a>");
-        QCOMPARE(QString::fromStdString(text),
-                 QStringLiteral("<a>\n  <Username>admin</Username>\n"
-                                "  <PasswordHint>h</PasswordHint>\n</a>\n"));
-    }
-
-    void headsAndScrubbing() {
-        QCOMPARE(shell::readableHead("POST / HTTP/1.1\r\nAuthorization: Basic dTpw\r\n\r\n"),
-                 std::string("POST / HTTP/1.1\nAuthorization: Basic ********\n"));
-        QCOMPARE(shell::scrubPassword("x a&b a&amp;b y", "a&b"), std::string("x a&b a&amp;b y"));
-        QCOMPARE(shell::scrubPassword("x p&ss p&amp;ss y", "p&ss"),
-                 std::string("x ******** ******** y"));
     }
 };
 

@@ -116,6 +116,26 @@ TEST(WsdlLoadTest, ReportsWhyItCouldNotLoad) {
         "Unable to load WSDL File/Location: " + url + ".  Error [Not Found (404) - '" + url + "']");
 }
 
+// A description is a few kilobytes; a peer or a path that gives without end is cut short.
+TEST(WsdlLoadTest, RefusesADescriptionLargerThanTheLimit) {
+    const std::string tooLarge(soap::maxWsdlSize + 1, ' ');
+    const std::string limit = std::to_string(soap::maxWsdlSize) + " bytes";
+
+    const std::string path = testing::TempDir() + "wsdl_too_large.wsdl";
+    std::ofstream(path, std::ios::binary) << tooLarge;
+    EXPECT_EQ(errorOf([&] { soap::loadWsdlText(path, soap::TransportOptions()); }),
+              "Unable to load WSDL File/Location: " + path +
+                  ".  Error [The description is larger than " + limit + "]");
+    std::remove(path.c_str());
+
+    testsupport::RawHttpServer server({testsupport::RawHttpServer::ok(tooLarge)});
+    const std::string message =
+        errorOf([&] { soap::loadWsdlText(server.url("/service?wsdl"), soap::TransportOptions()); });
+    EXPECT_NE(message.find("Response larger than maxResponseSize (" + limit + ")"),
+              std::string::npos)
+        << message;
+}
+
 TEST(WsdlLoadTest, EmptyAnswerIsAnEmptyDocument) {
     testsupport::RawHttpServer server({testsupport::RawHttpServer::ok("")});
     EXPECT_EQ(errorOf([&] { soap::loadWsdlText(server.url(), soap::TransportOptions()); }),

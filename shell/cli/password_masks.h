@@ -1,0 +1,30 @@
+// Keeping the password out of what the trace prints: the content of Password elements in
+// text the XML parser refused, the credentials of Authorization head lines, and the
+// password itself wherever else it shows. Every scan is linear and none recurses: the
+// text is the peer's.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace shell {
+
+inline constexpr std::string_view passwordMask = "********";
+
+// True for the name of a Password element, with any prefix or none.
+bool isPasswordElement(std::string_view qualifiedName);
+
+// For text the parser refused (a cut-off body): the content of every Password element,
+// found by its tags, replaced by the mask; an element without an end is masked to the end.
+std::string maskPasswordTags(std::string_view text);
+
+// A head line with the credentials of an Authorization or Proxy-Authorization header
+// replaced by the mask; any other line as it is.
+std::string maskCredentials(std::string_view line);
+
+// Replaces the password as it is and as the runtime escapes it in text and in attribute
+// values; passwords shorter than four characters are left alone, as masking them would
+// garble ordinary text.
+std::string scrubPassword(std::string text, const std::string& password);
+
+}  // namespace shell
