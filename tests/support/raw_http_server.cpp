@@ -131,6 +131,11 @@ void RawHttpServer::serve(int connection) {
             }
             return;
         }
+        const auto answerAt =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(reply.delayMs);
+        while (!stopping_ && std::chrono::steady_clock::now() < answerAt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
+        }
         const std::size_t atOnce =
             reply.bytes.size() - std::min(reply.trickleBytes, reply.bytes.size());
         sendAll(connection, reply.bytes.substr(0, atOnce));

@@ -21,6 +21,8 @@ public:
         // `trickleDelayMs` milliseconds.
         std::size_t trickleBytes = 0;
         int trickleDelayMs = 0;
+        // Wait this long, silent, before the first byte of the answer.
+        int delayMs = 0;
     };
 
     // Request n is answered with script[n]; past the end, the last entry repeats.

@@ -1,0 +1,273 @@
+// What real deployments put between the client and the service: HTTP authentication,
+// proxies, client certificates, slow answers, and the resolution of a failed send.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "soap/errors.h"
+#include "soap/http_transport.h"
+#include "support/auth_server.h"
+#include "support/forwarding_proxy.h"
+#include "support/raw_http_server.h"
+#include "support/soap_test_server.h"
+#include "support/test_certificates.h"
+
+namespace {
+
+using soap::SendFailure;
+using soap::SendResolution;
+using testing::HasSubstr;
+using testsupport::AuthServer;
+
+const std::string request = "<?xml version=\"1.0\"?><e/>";
+
+// The body, or the error's message and status.
+struct Outcome {
+    std::optional<std::string> body;
+    std::string error;
+    int status = 0;
+};
+
+Outcome post(soap::HttpTransport& transport, const std::string& url) {
+    Outcome outcome;
+    try {
+        transport.setUrl(url);
+        outcome.body = transport.execute(request);
+    } catch (const soap::HttpTransportError& e) {
+        outcome.error = e.what();
+        outcome.status = e.statusCode();
+    }
+    return outcome;
+}
+
+// A resolver that answers as told and counts what it was asked.
+struct Resolver {
+    SendResolution answer = SendResolution::Retry;
+    std::string user;
+    std::string password;
+    std::vector<SendFailure::Kind> asked;
+
+    auto hook() {
+        return [this](const SendFailure& failure, soap::TransportOptions& options) {
+            asked.push_back(failure.kind);
+            if (failure.kind == SendFailure::ProxyAuthentication) {
+                options.proxyUserName = user;
+                options.proxyPassword = password;
+            } else {
+                options.userName = user;
+                options.password = password;
+            }
+            return answer;
+        };
+    }
+};
+
+TEST(HttpAuthentication, BasicAndDigestWithRightAndWrongCredentials) {
+    struct Case {
+        const char* name;
+        AuthServer::Scheme scheme;
+        std::string user;
+        std::string password;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"basic", AuthServer::Scheme::Basic, "alice", "Wonder-Land-1", true},
+        {"digest", AuthServer::Scheme::Digest, "alice", "Wonder-Land-1", true},
+        {"basic, wrong password", AuthServer::Scheme::Basic, "alice", "nope", false},
+        {"digest, wrong password", AuthServer::Scheme::Digest, "alice", "nope", false},
+        {"no credentials", AuthServer::Scheme::Basic, "", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AuthServer server(c.scheme, "alice", "Wonder-Land-1");
+        soap::HttpTransport transport;
+        transport.options().userName = c.user;
+        transport.options().password = c.password;
+        const Outcome outcome = post(transport, server.endpointUrl());
+        if (c.accepted) {
+            EXPECT_TRUE(outcome.body) << outcome.error;
+            EXPECT_EQ(server.accepted(), 1);
+        } else {
+            EXPECT_EQ(outcome.error, "Unauthorized (401) - '" + server.endpointUrl() + "'");
+            EXPECT_EQ(outcome.status, 401);
+        }
+    }
+}
+
+TEST(HttpAuthentication, TheResolverSuppliesCredentialsAndTheSendRepeats) {
+    AuthServer server(AuthServer::Scheme::Digest, "bob", "Typed-In-2");
+    soap::HttpTransport transport;
+    Resolver resolver{SendResolution::Retry, "bob", "Typed-In-2", {}};
+    transport.resolveSendFailure = resolver.hook();
+    const Outcome outcome = post(transport, server.endpointUrl());
+    EXPECT_TRUE(outcome.body) << outcome.error;
+    EXPECT_EQ(resolver.asked, std::vector{SendFailure::ServerAuthentication});
+    EXPECT_EQ(transport.options().userName, "bob");  // kept for the next call
+
+    // Cancel ends the call without a word; Proceed gives the status error.
+    AuthServer other(AuthServer::Scheme::Basic, "bob", "Typed-In-2");
+    soap::HttpTransport cancelled;
+    Resolver cancel{SendResolution::Cancel, "x", "y", {}};
+    cancelled.resolveSendFailure = cancel.hook();
+    cancelled.setUrl(other.endpointUrl());
+    EXPECT_THROW(cancelled.execute(request), soap::SilentAbort);
+    soap::HttpTransport proceeding;
+    Resolver proceed{SendResolution::Proceed, "x", "y", {}};
+    proceeding.resolveSendFailure = proceed.hook();
+    EXPECT_EQ(post(proceeding, other.endpointUrl()).status, 401);
+}
+
+TEST(Proxy, RequestsTravelThroughTheProxyWithItsAuthentication) {
+    testsupport::SoapTestServer origin;
+    testsupport::ForwardingProxy proxy("proxy-user", "Proxy-Pw-3");
+
+    soap::HttpTransport transport;
+    transport.options().proxyServer = proxy.url();
+    const Outcome refused = post(transport, origin.endpointUrl());
+    EXPECT_EQ(refused.status, 407) << refused.error;
+    EXPECT_TRUE(origin.requests().empty());
+
+    transport.options().proxyUserName = "proxy-user";
+    transport.options().proxyPassword = "Proxy-Pw-3";
+    const Outcome outcome = post(transport, origin.endpointUrl());
+    EXPECT_TRUE(outcome.body) << outcome.error;
+    EXPECT_EQ(proxy.forwarded(), std::vector{origin.endpointUrl()});
+    EXPECT_EQ(origin.requests().size(), 1U);
+
+    // A resolver answers the proxy's question too.
+    soap::HttpTransport asking;
+    asking.options().proxyServer = proxy.url();
+    Resolver resolver{SendResolution::Retry, "proxy-user", "Proxy-Pw-3", {}};
+    asking.resolveSendFailure = resolver.hook();
+    EXPECT_TRUE(post(asking, origin.endpointUrl()).body);
+    EXPECT_EQ(resolver.asked, std::vector{SendFailure::ProxyAuthentication});
+}
+
+TEST(Proxy, HostsOnTheBypassListAreReachedDirectly) {
+    testsupport::SoapTestServer origin;
+    testsupport::ForwardingProxy proxy;
+    soap::HttpTransport transport;
+    transport.options().proxyServer = proxy.url();
+    transport.options().proxyBypass = "localhost;127.0.0.1";
+    EXPECT_TRUE(post(transport, origin.endpointUrl()).body);
+    EXPECT_TRUE(proxy.forwarded().empty());
+    EXPECT_EQ(origin.requests().size(), 1U);
+}
+
+class ClientCertificate : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        certificates_ = std::make_unique<testsupport::TestCertificates>();
+    }
+    static void TearDownTestSuite() { certificates_.reset(); }
+
+    // A TLS server that accepts only clients with a certificate from the test CA.
+    struct Server {
+        httplib::SSLServer server;
+        std::thread thread;
+        int port = 0;
+        Server()
+            : server(certificates_->serverCertificate().c_str(), certificates_->serverKey().c_str(),
+                     certificates_->caFile().c_str()) {
+            server.Post("/svc", [](const httplib::Request&, httplib::Response& response) {
+                response.set_content("<answer/>", "text/xml");
+            });
+            port = server.bind_to_any_port("127.0.0.1");
+            thread = std::thread([this] { server.listen_after_bind(); });
+            for (int i = 0; i < 500 && !server.is_running(); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        ~Server() {
+            server.stop();
+            thread.join();
+        }
+        std::string url() const { return "https://127.0.0.1:" + std::to_string(port) + "/svc"; }
+    };
+
+    static inline std::unique_ptr<testsupport::TestCertificates> certificates_;
+};
+
+TEST_F(ClientCertificate, RefusedWithoutAcceptedWithPemOrPkcs12) {
+    ASSERT_TRUE(certificates_);
+    Server server;
+    {
+        soap::HttpTransport transport;
+        transport.options().caFile = certificates_->caFile();
+        const Outcome outcome = post(transport, server.url());
+        EXPECT_FALSE(outcome.body);
+        EXPECT_THAT(outcome.error, HasSubstr("certificate required"));
+    }
+    {
+        soap::HttpTransport transport;
+        transport.options().caFile = certificates_->caFile();
+        transport.options().clientCertificate = certificates_->clientCertificate();
+        transport.options().clientKey = certificates_->clientKey();
+        const Outcome outcome = post(transport, server.url());
+        EXPECT_EQ(outcome.body, "<answer/>") << outcome.error;
+    }
+    {
+        soap::HttpTransport transport;
+        transport.options().caFile = certificates_->caFile();
+        transport.options().clientCertificate = certificates_->clientPkcs12();
+        transport.options().clientKeyPassword = testsupport::TestCertificates::pkcs12Password;
+        const Outcome outcome = post(transport, server.url());
+        EXPECT_EQ(outcome.body, "<answer/>") << outcome.error;
+    }
+}
+
+TEST_F(ClientCertificate, TheResolverIsAskedForOneAndTheSendRepeats) {
+    ASSERT_TRUE(certificates_);
+    Server server;
+    soap::HttpTransport transport;
+    transport.options().caFile = certificates_->caFile();
+    std::vector<SendFailure::Kind> asked;
+    transport.resolveSendFailure = [&](const SendFailure& failure, soap::TransportOptions& o) {
+        asked.push_back(failure.kind);
+        o.clientCertificate = certificates_->clientPkcs12();
+        o.clientKeyPassword = testsupport::TestCertificates::pkcs12Password;
+        return SendResolution::Retry;
+    };
+    const Outcome outcome = post(transport, server.url());
+    EXPECT_EQ(outcome.body, "<answer/>") << outcome.error;
+    EXPECT_EQ(asked, std::vector{SendFailure::ClientCertificate});
+}
+
+// The stall window: an answer that starts later than the receive timeout fails; a longer
+// window waits for it. libcurl measures the transfer's speed over its last few seconds,
+// so a one-second window ends a silent wait after a few seconds, not at once.
+TEST(Timeouts, AnAnswerLaterThanTheWindowFailsAndALongerWindowWaits) {
+    {
+        auto never = testsupport::RawHttpServer::ok("<late/>");
+        never.delayMs = 9000;
+        testsupport::RawHttpServer server({never});
+        soap::HttpTransport transport;
+        transport.options().receiveTimeout = 1000;
+        const auto start = std::chrono::steady_clock::now();
+        const Outcome outcome = post(transport, server.url());
+        EXPECT_FALSE(outcome.body);
+        EXPECT_THAT(outcome.error, HasSubstr("Operation too slow"));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(8500));
+    }
+    {
+        auto late = testsupport::RawHttpServer::ok("<late/>");
+        late.delayMs = 2500;
+        testsupport::RawHttpServer server({late});
+        soap::HttpTransport transport;
+        transport.options().receiveTimeout = 10000;
+        EXPECT_EQ(post(transport, server.url()).body, "<late/>");
+    }
+}
+
+TEST(KeepAlive, EveryPostAsksToKeepTheConnection) {
+    testsupport::RawHttpServer server({testsupport::RawHttpServer::ok("<a/>")});
+    soap::HttpTransport transport;
+    ASSERT_TRUE(post(transport, server.url()).body);
+    EXPECT_THAT(server.requests().at(0), HasSubstr("\r\nConnection: Keep-Alive\r\n"));
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+#include "support/forwarding_proxy.h"
+
+#include <chrono>
+#include <regex>
+#include <stdexcept>
+
+#include "support/auth_server.h"
+
+namespace testsupport {
+
+ForwardingProxy::ForwardingProxy(std::string user, std::string password)
+    : user_(std::move(user)), password_(std::move(password)) {
+    const auto forward = [this](const httplib::Request& request, httplib::Response& response) {
+        const std::string authorization = request.get_header_value("Proxy-Authorization");
+        {
+            std::lock_guard lock(mutex_);
+            authorizations_.push_back(authorization);
+        }
+        if (!user_.empty() && authorization != "Basic " + base64(user_ + ":" + password_)) {
+            response.status = 407;
+            response.set_header("Proxy-Authenticate", "Basic realm=\"proxy\"");
+            response.set_content("proxy authentication required", "text/plain");
+            return;
+        }
+        static const std::regex absolute(R"(http://([^/:]+):(\d+)(/.*))");
+        std::smatch parts;
+        if (!std::regex_match(request.target, parts, absolute)) {
+            response.status = 400;
+            return;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            forwarded_.push_back(request.target);
+        }
+        httplib::Client origin(parts[1].str(), std::stoi(parts[2].str()));
+        httplib::Headers headers;
+        for (const char* name : {"SOAPAction", "Authorization", "Accept"}) {
+            if (request.has_header(name)) headers.emplace(name, request.get_header_value(name));
+        }
+        const auto result = request.method == "GET"
+                                ? origin.Get(parts[3].str(), headers)
+                                : origin.Post(parts[3].str(), headers, request.body,
+                                              request.get_header_value("Content-Type"));
+        if (!result) {
+            response.status = 502;
+            return;
+        }
+        response.status = result->status;
+        response.set_content(result->body, result->get_header_value("Content-Type"));
+    };
+    server_.Post(".*", forward);
+    server_.Get(".*", forward);
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) throw std::runtime_error("cannot listen on 127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    for (int i = 0; i < 500 && !server_.is_running(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+ForwardingProxy::~ForwardingProxy() {
+    server_.stop();
+    thread_.join();
+}
+
+std::string ForwardingProxy::url() const {
+    return "http://127.0.0.1:" + std::to_string(port_);
+}
+
+std::vector<std::string> ForwardingProxy::forwarded() const {
+    std::lock_guard lock(mutex_);
+    return forwarded_;
+}
+
+std::vector<std::string> ForwardingProxy::authorizations() const {
+    std::lock_guard lock(mutex_);
+    return authorizations_;
+}
+
+}  // namespace testsupport
