@@ -1,0 +1,24 @@
+// Runs a program to its end as a child process and measures it: wall time from start to
+// exit and the peak resident memory the kernel recorded for it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct ChildRun {
+    int exitCode = -1;  // -1 when it did not exit normally
+    double seconds = 0;
+    std::int64_t peakRssBytes = 0;
+};
+
+// `environment` entries "NAME=value" replace or add to this program's own; stdin reads
+// /dev/null and stdout and stderr go to the files named (/dev/null to drop them).
+ChildRun runToEnd(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::vector<std::string>& environment,
+                  const std::string& outFile = "/dev/null",
+                  const std::string& errFile = "/dev/null");
+
+}  // namespace bench

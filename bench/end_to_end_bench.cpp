@@ -1,0 +1,149 @@
+// The whole call path of the program: `dataquery-client call first` against a loopback
+// peer that sends a large Axis-shaped response, printed as the table and as JSON to
+// /dev/null, with both framings the peers use. Measured in the same run: the download
+// alone (libcurl into memory) and a bare parse of the same bytes (as BM_ParseOnly does it),
+// so the counters say how far the program is from "download, then parse".
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <pugixml.hpp>
+#include <string>
+#include <vector>
+
+#include "child_run.h"
+#include "sample_responses.h"
+#include "support/raw_http_server.h"
+
+namespace {
+
+using testsupport::RawHttpServer;
+
+constexpr int rows = 20000;
+constexpr int columns = 20;
+
+enum Framing : int { ContentLength = 0, CloseDelimited = 1 };
+enum Output : int { Table = 0, Json = 1 };
+
+RawHttpServer::Reply replyFor(Framing framing, const std::string& body) {
+    if (framing == ContentLength) return RawHttpServer::ok(body);
+    // HTTP/1.0 without a length: the body ends when the peer closes the connection.
+    return {"HTTP/1.0 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\n\r\n" + body, true};
+}
+
+size_t intoString(char* data, size_t size, size_t count, void* user) {
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+// One POST over a new connection, the body kept in memory; seconds, or -1 on failure.
+double downloadSeconds(const std::string& url, std::size_t expectedSize) {
+    CURL* curl = curl_easy_init();
+    std::string body;
+    body.reserve(expectedSize);
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, "<r/>");
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, intoString);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    const auto start = std::chrono::steady_clock::now();
+    const CURLcode rc = curl_easy_perform(curl);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    curl_easy_cleanup(curl);
+    return rc == CURLE_OK && body.size() == expectedSize ? seconds : -1;
+}
+
+// BM_ParseOnly's work: a copy of the bytes parsed in place with the default options.
+double parseSeconds(const std::string& text) {
+    const auto start = std::chrono::steady_clock::now();
+    std::string copy = text;
+    pugi::xml_document document;
+    benchmark::DoNotOptimize(document.load_buffer_inplace(copy.data(), copy.size()));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A settings folder of its own, so no settings file of the user's is read.
+class TemporaryFolder {
+public:
+    TemporaryFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "dq-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    ~TemporaryFolder() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+void BM_CallFirstEndToEnd(benchmark::State& state) {
+#ifndef DQ_CLIENT_PATH
+    state.SkipWithError("built without the program (DQ_BUILD_SHELL=OFF)");
+    for (auto _ : state) {
+    }
+#else
+    const auto framing = static_cast<Framing>(state.range(0));
+    const auto output = static_cast<Output>(state.range(1));
+    const std::string& body = bench::firstResponse(rows, columns);
+    RawHttpServer server({replyFor(framing, body)});
+    const TemporaryFolder settings;
+    std::vector<std::string> arguments{"call",       "first",     "--max", std::to_string(rows),
+                                       "--endpoint", server.url()};
+    if (output == Json) arguments.emplace_back("--json");
+    // The peer ignores the password; the program only needs one.
+    const std::vector<std::string> environment{"DATAQUERY_PASSWORD=bench-any",
+                                               "XDG_CONFIG_HOME=" + settings.path().string(),
+                                               "QT_QPA_PLATFORM=offscreen"};
+
+    double programSeconds = 0, downloadTotal = 0, parseTotal = 0;
+    std::int64_t peakRss = 0;
+    for (auto _ : state) {
+        const bench::ChildRun run = bench::runToEnd(DQ_CLIENT_PATH, arguments, environment);
+        if (run.exitCode != 0) {
+            const std::string message = "the program failed: exit " + std::to_string(run.exitCode);
+            state.SkipWithError(message.c_str());
+            break;
+        }
+        state.SetIterationTime(run.seconds);
+        programSeconds += run.seconds;
+        peakRss = std::max(peakRss, run.peakRssBytes);
+
+        const double download = downloadSeconds(server.url(), body.size());
+        if (download < 0) {
+            state.SkipWithError("the download alone failed");
+            break;
+        }
+        downloadTotal += download;
+        parseTotal += parseSeconds(body);
+    }
+    const auto n = static_cast<double>(state.iterations());
+    if (n == 0) return;
+    state.counters["download_s"] = downloadTotal / n;
+    state.counters["parse_s"] = parseTotal / n;
+    state.counters["time/(download+parse)"] = programSeconds / (downloadTotal + parseTotal);
+    state.counters["peak_rss_MB"] = static_cast<double>(peakRss) / 1e6;
+    state.counters["rss/size"] = static_cast<double>(peakRss) / static_cast<double>(body.size());
+    state.counters["size_MB"] = static_cast<double>(body.size()) / 1e6;
+#endif
+}
+
+// Arguments: framing, output.
+BENCHMARK(BM_CallFirstEndToEnd)
+    ->ArgNames({"close", "json"})
+    ->Args({ContentLength, Table})
+    ->Args({ContentLength, Json})
+    ->Args({CloseDelimited, Table})
+    ->Args({CloseDelimited, Json})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
