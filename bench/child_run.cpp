@@ -8,9 +8,14 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -70,9 +75,21 @@ bool readStrings(int fd, std::vector<std::string>& strings) {
     return true;
 }
 
-// One request: argv, the whole environment, then the stdout and stderr files.
-ChildRun spawnAndWait(std::vector<std::string>& argv, std::vector<std::string>& env,
-                      const std::string& outFile, const std::string& errFile) {
+// This program's environment with the entries "NAME=value" replacing or adding to it.
+std::vector<std::string> mergedEnvironment(const std::vector<std::string>& changes) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    for (const std::string& entry : changes) {
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });
+        env.push_back(entry);
+    }
+    return env;
+}
+
+// Starts argv[0] with stdin from /dev/null and stdout and stderr into the files; -1 on failure.
+pid_t spawn(std::vector<std::string>& argv, std::vector<std::string>& env,
+            const std::string& outFile, const std::string& errFile) {
     std::vector<char*> argvPointers;
     for (auto& a : argv) argvPointers.push_back(a.data());
     argvPointers.push_back(nullptr);
@@ -87,13 +104,20 @@ ChildRun spawnAndWait(std::vector<std::string>& argv, std::vector<std::string>& 
                                      0600);
     posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
-    ChildRun run;
-    const auto start = std::chrono::steady_clock::now();
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, argvPointers.data(),
                                envPointers.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return run;
+    return rc == 0 ? pid : -1;
+}
+
+// One request: argv, the whole environment, then the stdout and stderr files.
+ChildRun spawnAndWait(std::vector<std::string>& argv, std::vector<std::string>& env,
+                      const std::string& outFile, const std::string& errFile) {
+    ChildRun run;
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = spawn(argv, env, outFile, errFile);
+    if (pid < 0) return run;
     // wait4 blocks until the end, so the wall time has no polling slack; ru_maxrss is in KiB.
     int status = 0;
     rusage usage{};
@@ -151,13 +175,7 @@ Launcher launcher;
 ChildRun runToEnd(const std::string& program, const std::vector<std::string>& arguments,
                   const std::vector<std::string>& environment, const std::string& outFile,
                   const std::string& errFile) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-    for (const std::string& entry : environment) {
-        const std::string name = entry.substr(0, entry.find('=') + 1);
-        std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });
-        env.push_back(entry);
-    }
+    const std::vector<std::string> env = mergedEnvironment(environment);
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
 
@@ -170,6 +188,45 @@ ChildRun runToEnd(const std::string& program, const std::vector<std::string>& ar
         throw std::runtime_error("the launcher of child processes is gone");
     }
     return run;
+}
+
+BackgroundChild::BackgroundChild(const std::string& program,
+                                 const std::vector<std::string>& arguments,
+                                 const std::vector<std::string>& environment,
+                                 const std::string& outFile, const std::string& errFile) {
+    std::vector<std::string> env = mergedEnvironment(environment);
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    pid_ = spawn(argv, env, outFile, errFile);
+    if (pid_ < 0) throw std::runtime_error("cannot start " + program);
+}
+
+BackgroundChild::~BackgroundChild() {
+    ::kill(pid_, SIGTERM);
+    for (int wait = 0; wait < 500; ++wait) {
+        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+}
+
+double BackgroundChild::cpuSeconds() const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Fields after the command name, which ends with the last ')': utime and stime are the
+    // 12th and 13th of them.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 1; i <= 13 && fields >> field; ++i) {
+        if (i >= 12) ticks += std::stod(field);
+    }
+    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+bool BackgroundChild::running() {
+    return ::waitpid(pid_, nullptr, WNOHANG) == 0;
 }
 
 }  // namespace bench

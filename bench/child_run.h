@@ -21,4 +21,23 @@ ChildRun runToEnd(const std::string& program, const std::vector<std::string>& ar
                   const std::string& outFile = "/dev/null",
                   const std::string& errFile = "/dev/null");
 
+// A program left running in the background (its output in files), ended with SIGTERM
+// (then SIGKILL) when this is destroyed.
+class BackgroundChild {
+public:
+    BackgroundChild(const std::string& program, const std::vector<std::string>& arguments,
+                    const std::vector<std::string>& environment, const std::string& outFile,
+                    const std::string& errFile);
+    BackgroundChild(const BackgroundChild&) = delete;
+    BackgroundChild& operator=(const BackgroundChild&) = delete;
+    ~BackgroundChild();
+
+    bool running();
+    // User and system time it has used so far, in seconds.
+    double cpuSeconds() const;
+
+private:
+    int pid_ = -1;
+};
+
 }  // namespace bench
