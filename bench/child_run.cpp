@@ -125,6 +125,11 @@ ChildRun spawnAndWait(std::vector<std::string>& argv, std::vector<std::string>& 
     }
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.peakRssBytes = static_cast<std::int64_t>(usage.ru_maxrss) * 1024;
+    run.pageFaults = usage.ru_minflt;
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
     return run;
 }

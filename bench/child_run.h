@@ -11,7 +11,9 @@ namespace bench {
 struct ChildRun {
     int exitCode = -1;  // -1 when it did not exit normally
     double seconds = 0;
+    double cpuSeconds = 0;  // user and system
     std::int64_t peakRssBytes = 0;
+    std::int64_t pageFaults = 0;  // minor ones: pages touched for the first time
 };
 
 // `environment` entries "NAME=value" replace or add to this program's own; stdin reads

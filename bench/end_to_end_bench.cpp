@@ -103,8 +103,8 @@ void BM_CallFirstEndToEnd(benchmark::State& state) {
                                                "XDG_CONFIG_HOME=" + settings.path().string(),
                                                "QT_QPA_PLATFORM=offscreen"};
 
-    double programSeconds = 0, downloadTotal = 0, parseTotal = 0;
-    std::int64_t peakRss = 0;
+    double programSeconds = 0, programCpu = 0, downloadTotal = 0, parseTotal = 0;
+    std::int64_t peakRss = 0, pageFaults = 0;
     for (auto _ : state) {
         const bench::ChildRun run = bench::runToEnd(DQ_CLIENT_PATH, arguments, environment);
         if (run.exitCode != 0) {
@@ -114,7 +114,9 @@ void BM_CallFirstEndToEnd(benchmark::State& state) {
         }
         state.SetIterationTime(run.seconds);
         programSeconds += run.seconds;
+        programCpu += run.cpuSeconds;
         peakRss = std::max(peakRss, run.peakRssBytes);
+        pageFaults += run.pageFaults;
 
         const double download = downloadSeconds(server.url(), body.size());
         if (download < 0) {
@@ -126,6 +128,10 @@ void BM_CallFirstEndToEnd(benchmark::State& state) {
     }
     const auto n = static_cast<double>(state.iterations());
     if (n == 0) return;
+    // On a shared machine the wall time waits for other work too; the CPU time and the
+    // page faults (each a first touch of 4 KiB) say what the program itself did.
+    state.counters["cpu_s"] = programCpu / n;
+    state.counters["page_faults_k"] = static_cast<double>(pageFaults) / n / 1000;
     state.counters["download_s"] = downloadTotal / n;
     state.counters["parse_s"] = parseTotal / n;
     state.counters["time/(download+parse)"] = programSeconds / (downloadTotal + parseTotal);

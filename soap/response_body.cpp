@@ -1,8 +1,35 @@
 #include "soap/response_body.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 
 namespace soap {
+
+namespace {
+
+// A large body's pages are faulted in as it arrives; in 2 MiB pages that costs a small part
+// of what 4 KiB pages do (a third of the call's time in some virtual machines). Only advice:
+// where the kernel does not take it, nothing changes.
+constexpr std::size_t hugePage = std::size_t{2} << 20;
+constexpr std::size_t adviseFrom = std::size_t{8} << 20;
+
+void adviseHugePages(std::string& buffer) {
+#ifdef MADV_HUGEPAGE
+    if (buffer.capacity() < adviseFrom) return;
+    const auto start = reinterpret_cast<std::uintptr_t>(buffer.data());
+    const std::uintptr_t first = (start + hugePage - 1) & ~(hugePage - 1);
+    const std::uintptr_t end = (start + buffer.capacity()) & ~(hugePage - 1);
+    if (end > first) {
+        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    }
+#else
+    (void)buffer;
+#endif
+}
+
+}  // namespace
 
 void ResponseBody::expect(std::int64_t declaredLength, std::int64_t limit) {
     declared_ = declaredLength;
@@ -33,6 +60,7 @@ void ResponseBody::append(std::string_view piece) {
         if (chunks_.empty() || chunks_.back().size() == chunks_.back().capacity()) {
             std::string chunk;
             chunk.reserve(nextChunkSize());
+            adviseHugePages(chunk);
             chunks_.push_back(std::move(chunk));
         }
         std::string& chunk = chunks_.back();
@@ -51,6 +79,7 @@ std::string ResponseBody::take() {
         if (whole.capacity() - whole.size() > whole.size()) whole.shrink_to_fit();
     } else if (!chunks_.empty()) {
         whole.reserve(size_);
+        adviseHugePages(whole);
         for (std::string& chunk : chunks_) {
             whole.append(chunk);
             std::string().swap(chunk);  // given back as it is copied, so the peak stays low
