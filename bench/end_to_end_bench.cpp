@@ -2,7 +2,8 @@
 // peer that sends a large Axis-shaped response, printed as the table and as JSON to
 // /dev/null, with both framings the peers use. Measured in the same run: the download
 // alone (libcurl into memory) and a bare parse of the same bytes (as BM_ParseOnly does it),
-// so the counters say how far the program is from "download, then parse".
+// both in a fresh process like the program's and in this one (warm), so the counters say
+// how far the program is from "download, then parse".
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <pugixml.hpp>
 #include <string>
 #include <vector>
@@ -56,8 +58,9 @@ double downloadSeconds(const std::string& url, std::size_t expectedSize) {
     return rc == CURLE_OK && body.size() == expectedSize ? seconds : -1;
 }
 
-// BM_ParseOnly's work: a copy of the bytes parsed in place with the default options.
-double parseSeconds(const std::string& text) {
+// BM_ParseOnly's work in this process: a copy of the bytes parsed in place with the
+// default options. After the first time the DOM lands on memory already touched.
+double warmParseSeconds(const std::string& text) {
     const auto start = std::chrono::steady_clock::now();
     std::string copy = text;
     pugi::xml_document document;
@@ -65,7 +68,23 @@ double parseSeconds(const std::string& text) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// A settings folder of its own, so no settings file of the user's is read.
+// The same parse in a fresh process, as the program parses: seconds, or -1 on failure.
+double freshParseSeconds(const std::filesystem::path& file, const std::filesystem::path& outFile) {
+#ifdef DQ_PARSE_PROBE_PATH
+    const bench::ChildRun run =
+        bench::runToEnd(DQ_PARSE_PROBE_PATH, {file.string()}, {}, outFile.string());
+    std::ifstream in(outFile);
+    double seconds = -1;
+    if (run.exitCode != 0 || !(in >> seconds)) return -1;
+    return seconds;
+#else
+    (void)file;
+    (void)outFile;
+    return -1;
+#endif
+}
+
+// A folder of its own: the response as a file, and settings, so no file of the user's is read.
 class TemporaryFolder {
 public:
     TemporaryFolder() {
@@ -94,16 +113,19 @@ void BM_CallFirstEndToEnd(benchmark::State& state) {
     const auto output = static_cast<Output>(state.range(1));
     const std::string& body = bench::firstResponse(rows, columns);
     RawHttpServer server({replyFor(framing, body)});
-    const TemporaryFolder settings;
+    const TemporaryFolder folder;
+    const std::filesystem::path responseFile = folder.path() / "response.xml";
+    std::ofstream(responseFile, std::ios::binary)
+        .write(body.data(), static_cast<std::streamsize>(body.size()));
     std::vector<std::string> arguments{"call",       "first",     "--max", std::to_string(rows),
                                        "--endpoint", server.url()};
     if (output == Json) arguments.emplace_back("--json");
     // The peer ignores the password; the program only needs one.
     const std::vector<std::string> environment{"DATAQUERY_PASSWORD=bench-any",
-                                               "XDG_CONFIG_HOME=" + settings.path().string(),
+                                               "XDG_CONFIG_HOME=" + folder.path().string(),
                                                "QT_QPA_PLATFORM=offscreen"};
 
-    double programSeconds = 0, programCpu = 0, downloadTotal = 0, parseTotal = 0;
+    double programSeconds = 0, programCpu = 0, downloadTotal = 0, parseTotal = 0, warmTotal = 0;
     std::int64_t peakRss = 0, pageFaults = 0;
     for (auto _ : state) {
         const bench::ChildRun run = bench::runToEnd(DQ_CLIENT_PATH, arguments, environment);
@@ -124,7 +146,13 @@ void BM_CallFirstEndToEnd(benchmark::State& state) {
             break;
         }
         downloadTotal += download;
-        parseTotal += parseSeconds(body);
+        const double parse = freshParseSeconds(responseFile, folder.path() / "probe.out");
+        if (parse < 0) {
+            state.SkipWithError("the bare parse in a fresh process failed");
+            break;
+        }
+        parseTotal += parse;
+        warmTotal += warmParseSeconds(body);
     }
     const auto n = static_cast<double>(state.iterations());
     if (n == 0) return;
@@ -134,7 +162,9 @@ void BM_CallFirstEndToEnd(benchmark::State& state) {
     state.counters["page_faults_k"] = static_cast<double>(pageFaults) / n / 1000;
     state.counters["download_s"] = downloadTotal / n;
     state.counters["parse_s"] = parseTotal / n;
+    state.counters["warm_parse_s"] = warmTotal / n;
     state.counters["time/(download+parse)"] = programSeconds / (downloadTotal + parseTotal);
+    state.counters["time/(download+warm_parse)"] = programSeconds / (downloadTotal + warmTotal);
     state.counters["peak_rss_MB"] = static_cast<double>(peakRss) / 1e6;
     state.counters["rss/size"] = static_cast<double>(peakRss) / static_cast<double>(body.size());
     state.counters["size_MB"] = static_cast<double>(body.size()) / 1e6;
