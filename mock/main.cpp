@@ -33,7 +33,8 @@ void logLine(const std::string& line) {
 int main(int argc, char** argv) {
     // Each answer builds and frees a few hundred kilobytes. By default glibc gives such
     // memory back to the kernel after every answer (madvise, then a TLB flush on each
-    // core), which took about a sixth of the mock's time under load; keep it instead.
+    // core), which took about a sixth of the mock's time under load; keep up to 32 MiB
+    // free at the top of each heap instead.
     mallopt(M_TRIM_THRESHOLD, mockTrimThreshold);
     mock::MockOptions options;
     try {
