@@ -1,23 +1,46 @@
 #include "mock/http_server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <stdexcept>
 
 #include "dataquery/contract.h"
 #include "mock/request_reader.h"
+#include "mock/worker_pool.h"
 #include "mock/wsdl_text.h"
 
 namespace mock {
 
 namespace {
 constexpr const char* xmlContentType = "text/xml; charset=utf-8";
-}
+
+// Sized for a few dozen clients calling at once, each on a new connection per request or
+// on one kept alive (the README states the capacity measured).
+// cpp-httplib listens with a queue of 5: a burst of connections overflows it, the kernel
+// drops the rest, and their clients wait a second before they try again.
+constexpr int listenQueue = SOMAXCONN;
+// An idle kept-alive connection holds its thread, so threads start as connections need
+// them, up to this many; further connections wait for a free thread.
+constexpr std::size_t initialThreads = 8;
+constexpr std::size_t maxThreads = 128;
+// How long a kept-alive connection may idle, and how many requests it may carry, before
+// the mock closes it (cpp-httplib's defaults are 5 s and 5 requests).
+constexpr time_t keepAliveSeconds = 5;
+constexpr std::size_t keepAliveRequests = 1000;
+
+// cpp-httplib, with the listening socket's queue made longer once it is bound.
+class ListeningServer : public httplib::Server {
+public:
+    // Listening again on a listening socket only sets its queue length (Linux).
+    bool lengthenListenQueue(int length) { return ::listen(svr_sock_, length) == 0; }
+};
+}  // namespace
 
 struct HttpServer::Impl {
     MockService& service;
     LogSink log;
-    httplib::Server server;
+    ListeningServer server;
     std::string address;
     int port = 0;
 
@@ -31,11 +54,19 @@ HttpServer::HttpServer(MockService& service, LogSink log)
     impl.server.set_payload_max_length(maxRequestBytes);
     impl.server.set_read_timeout(10, 0);
     impl.server.set_write_timeout(10, 0);
+    impl.server.set_keep_alive_timeout(keepAliveSeconds);
+    impl.server.set_keep_alive_max_count(keepAliveRequests);
+    // An answer leaves in more than one write; with Nagle's algorithm the second waits for
+    // the client's delayed acknowledgement (40 ms) on a kept-alive connection.
+    impl.server.set_tcp_nodelay(true);
+    impl.server.new_task_queue = [] { return new WorkerPool(initialThreads, maxThreads); };
     const std::string path(dataquery::servicePath);
     impl.server.Post(path, [&impl](const httplib::Request& request, httplib::Response& response) {
-        const Answer answer = impl.service.handle(request.body);
+        Answer answer = impl.service.handle(request.body);
         response.status = answer.status;
-        response.set_content(answer.body, xmlContentType);
+        // As set_content does, without copying the body.
+        response.body = std::move(answer.body);
+        response.set_header("Content-Type", xmlContentType);
         impl.log(answer.logLine);
     });
     impl.server.Get(path, [this, &impl](const httplib::Request& request,
@@ -70,6 +101,9 @@ int HttpServer::bind(const std::string& address, int port) {
                                      std::to_string(port) + " (in use, or not an address here)");
         }
         impl_->port = port;
+    }
+    if (!impl_->server.lengthenListenQueue(listenQueue)) {
+        throw std::runtime_error("cannot lengthen the listen queue on " + address);
     }
     return impl_->port;
 }

@@ -1,4 +1,5 @@
 // dataquery-mock: a local DataQueryService to try the client against.
+#include <malloc.h>
 #include <pthread.h>
 #include <atomic>
 #include <csignal>
@@ -21,6 +22,7 @@
 namespace {
 
 std::mutex logMutex;
+constexpr int mockTrimThreshold = 32 << 20;
 
 void logLine(const std::string& line) {
     const std::lock_guard lock(logMutex);
@@ -30,6 +32,11 @@ void logLine(const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Each answer builds and frees a few hundred kilobytes. By default glibc gives such
+    // memory back to the kernel after every answer (madvise, then a TLB flush on each
+    // core), which took about a sixth of the mock's time under load; keep up to 32 MiB
+    // free at the top of each heap instead.
+    mallopt(M_TRIM_THRESHOLD, mockTrimThreshold);
     mock::MockOptions options;
     try {
         options = mock::parseMockOptions(std::vector<std::string>(argv + 1, argv + argc),

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <optional>
 
 #include "soap/errors.h"
 #include "soap/internal/curl_handle.h"
+#include "soap/internal/response_body.h"
 #include "soap/xml_names.h"
 
 namespace soap {
@@ -19,10 +21,13 @@ struct Transfer {
     std::string_view request;
     std::int64_t sent = 0;
     std::int64_t pieceSize = 0;
-    std::string body;
+    CURL* curl = nullptr;
+    ResponseBody body;
+    bool bodyStarted = false;
     HttpResponseHead* head = nullptr;
     std::int64_t maxBody = 0;  // 0: no limit
     bool tooLarge = false;
+    std::exception_ptr failure;  // thrown in a callback, raised once libcurl has returned
 };
 
 bool isStatusError(int status) {
@@ -44,7 +49,23 @@ size_t onBodyPiece(char* data, size_t size, size_t count, void* user) {
         transfer->tooLarge = true;
         return 0;  // ends the transfer; memory stays bounded by the limit
     }
-    transfer->body.append(data, size * count);
+    // No exception may cross libcurl's frames.
+    try {
+        if (!transfer->bodyStarted) {
+            transfer->bodyStarted = true;
+            // -1 when the head declared no length (close-delimited or chunked).
+            curl_off_t declared = -1;
+            if (curl_easy_getinfo(transfer->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) !=
+                CURLE_OK) {
+                declared = -1;
+            }
+            transfer->body.expect(declared, transfer->maxBody);
+        }
+        transfer->body.append(std::string_view(data, size * count));
+    } catch (...) {
+        transfer->failure = std::current_exception();
+        return 0;
+    }
     return size * count;
 }
 
@@ -273,7 +294,12 @@ std::optional<std::string> HttpTransport::attempt(Verb verb, std::string_view re
     char errorBuffer[CURL_ERROR_SIZE] = {};
     head_ = {};
     const TransportOptions& o = options_;
-    Transfer transfer{request, 0, o.maxSinglePostSize, {}, &head_, o.maxResponseSize, false};
+    Transfer transfer;
+    transfer.request = request;
+    transfer.pieceSize = o.maxSinglePostSize;
+    transfer.curl = curl;
+    transfer.head = &head_;
+    transfer.maxBody = o.maxResponseSize;
     applySettings(curl, o, url_, errorBuffer);
 
     HeaderList headers;
@@ -350,6 +376,7 @@ std::optional<std::string> HttpTransport::attempt(Verb verb, std::string_view re
                                      std::to_string(o.maxResponseSize) + " bytes) - URL:" + url_ +
                                      " - SOAPAction:" + actionAsSent());
         }
+        if (transfer.failure) std::rethrow_exception(transfer.failure);
         if (result != CURLE_OK) raiseClientError(result, errorBuffer);
         if (verb == Verb::Post && isRefusedContentType(head_.contentType)) {
             throw HttpTransportError("Received content of invalid Content-Type setting: " +
@@ -360,7 +387,7 @@ std::optional<std::string> HttpTransport::attempt(Verb verb, std::string_view re
         curl_->close();
         throw;
     }
-    return std::move(transfer.body);
+    return transfer.body.take();
 }
 
 void HttpTransport::raiseClientError(int code, const char* errorBuffer) const {

@@ -1,6 +1,12 @@
 // The mock program and the client program as separate processes on 127.0.0.1.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <pugixml.hpp>
 #include <regex>
@@ -127,6 +133,33 @@ TEST_F(RunningMock, BadRequestsGetFaultsAndTheMockKeepsServing) {
     // One log line per call.
     const std::string text = log();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3 + 3) << text;
+}
+
+// Connections that idle (kept alive, or opened ahead of a request) each hold a thread of
+// the mock; more of them than it starts with must not keep another client waiting until
+// they time out.
+TEST_F(RunningMock, IdleConnectionsDoNotHoldUpAnotherClient) {
+    std::vector<int> idle;
+    for (int i = 0; i < 24; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port_));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        idle.push_back(fd);
+    }
+    const auto answer = post(requestEnvelope("test", "", &testUser, &mockPassword));
+    ASSERT_TRUE(answer) << "no answer";
+    EXPECT_EQ(answer->status, 200);
+    // Answered while every idle connection is still open, so not after they timed out.
+    int stillOpen = 0;
+    for (const int fd : idle) {
+        char byte = 0;
+        if (::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0 && errno == EAGAIN) ++stillOpen;
+        ::close(fd);
+    }
+    EXPECT_EQ(stillOpen, 24);
 }
 
 TEST_F(RunningMock, PublishesTheServiceDescriptionWithItsAddress) {

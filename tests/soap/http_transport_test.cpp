@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -265,6 +266,78 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, PeerCaptureTest,
                              std::erase(name, '-');
                              return name;
                          });
+
+// The body in each framing a peer may use, against the size limit: whole when it fits,
+// the limit's own error when it does not, and a false length ends as a broken transfer.
+struct FramingCase {
+    const char* name;
+    std::string head;  // status line and headers, without the blank line
+    bool chunked;
+    std::int64_t limit;
+    std::string error;  // empty: the body arrives whole
+};
+
+const std::string largeBody = [] {
+    std::string body(300000, 'x');
+    for (std::size_t i = 0; i < body.size(); i += 101) body[i] = static_cast<char>('a' + i % 26);
+    return body;
+}();
+const std::string xmlHead = "HTTP/1.1 200 OK\r\nContent-Type: text/xml";
+const std::string declaredHead =
+    xmlHead + "\r\nContent-Length: " + std::to_string(largeBody.size());
+const std::string tooLarge = "Response larger than maxResponseSize";
+
+class BodyFramingTest : public testing::TestWithParam<FramingCase> {};
+
+TEST_P(BodyFramingTest, ArrivesWholeOrFailsAsItShould) {
+    const FramingCase& c = GetParam();
+    std::string bytes = c.head + "\r\n\r\n";
+    if (c.chunked) {
+        for (std::size_t at = 0; at < largeBody.size(); at += 70000) {
+            const std::string part = largeBody.substr(at, 70000);
+            char size[16];
+            std::snprintf(size, sizeof size, "%zx", part.size());
+            bytes += size + ("\r\n" + part + "\r\n");
+        }
+        bytes += "0\r\n\r\n";
+    } else {
+        bytes += largeBody;
+    }
+    RawHttpServer server({{bytes, true}});
+    HttpTransport transport;
+    transport.setUrl(server.url());
+    transport.options().maxResponseSize = c.limit;
+    if (c.error.empty()) {
+        EXPECT_TRUE(transport.execute("<r/>") == largeBody) << "the body changed";
+        return;
+    }
+    try {
+        transport.execute("<r/>");
+        FAIL() << "no error";
+    } catch (const HttpTransportError& e) {
+        EXPECT_THAT(e.what(), HasSubstr(c.error));
+    }
+}
+
+const std::int64_t exactLimit = static_cast<std::int64_t>(largeBody.size());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BodyFramingTest,
+    testing::Values(
+        FramingCase{"Declared", declaredHead, false, 0, ""},
+        FramingCase{"DeclaredAtTheLimit", declaredHead, false, exactLimit, ""},
+        FramingCase{"DeclaredOverTheLimit", declaredHead, false, exactLimit - 1, tooLarge},
+        FramingCase{"ToTheClose", "HTTP/1.0 200 OK\r\nContent-Type: text/xml", false, 0, ""},
+        FramingCase{"ToTheCloseOverTheLimit", "HTTP/1.0 200 OK\r\nContent-Type: text/xml", false,
+                    exactLimit - 1, tooLarge},
+        FramingCase{"Chunked", xmlHead + "\r\nTransfer-Encoding: chunked", true, 0, ""},
+        FramingCase{"ChunkedOverTheLimit", xmlHead + "\r\nTransfer-Encoding: chunked", true,
+                    exactLimit - 1, tooLarge},
+        // The peer claims far more than it sends, then closes.
+        FramingCase{"HugeFalseLength", xmlHead + "\r\nContent-Length: 4611686018427387904", false,
+                    0, " - URL:"},
+        FramingCase{"HugeFalseLengthOverTheLimit",
+                    xmlHead + "\r\nContent-Length: 4611686018427387904", false, 1000, tooLarge}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HttpTransportTest, StalledPeerFailsWithinTheReceiveTimeout) {
     RawHttpServer server({{{}, false, true}});

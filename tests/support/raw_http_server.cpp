@@ -10,6 +10,7 @@
 #include <cctype>
 #include <chrono>
 #include <stdexcept>
+#include <string_view>
 
 namespace testsupport {
 
@@ -55,7 +56,7 @@ std::size_t contentLength(const std::string& head) {
     return at == std::string::npos ? 0 : std::stoul(lower.substr(at + 17));
 }
 
-void sendAll(int fd, const std::string& bytes) {
+void sendAll(int fd, std::string_view bytes) {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
         const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
@@ -138,10 +139,12 @@ void RawHttpServer::serve(int connection) {
         }
         const std::size_t atOnce =
             reply.bytes.size() - std::min(reply.trickleBytes, reply.bytes.size());
-        sendAll(connection, reply.bytes.substr(0, atOnce));
-        for (std::size_t i = atOnce; i < reply.bytes.size() && !stopping_; ++i) {
+        // Views, not copies: the benchmarks send replies of a few hundred megabytes.
+        const std::string_view bytes(reply.bytes);
+        sendAll(connection, bytes.substr(0, atOnce));
+        for (std::size_t i = atOnce; i < bytes.size() && !stopping_; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(reply.trickleDelayMs));
-            sendAll(connection, reply.bytes.substr(i, 1));
+            sendAll(connection, bytes.substr(i, 1));
         }
         if (reply.close) return;
     }
