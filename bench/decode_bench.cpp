@@ -1,6 +1,7 @@
 // Decoding speed and memory of large `first` responses against a plain parse of the
 // same bytes, and the cost of building the test action's second request.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <pugixml.hpp>
 
 #include "dataquery/contract.h"
@@ -21,9 +22,29 @@ void registerOnce() {
     wsse::registerSecurityTypes();
 }
 
+// One untimed round first, and a heap that keeps what it was given: both benchmarks then
+// reuse memory the process has touched before, so neither pays for the first touch of its
+// pages where the other does not. (On a virtual machine a page's first touch can cost more
+// than the parse of what lands on it; BM_CallFirstEndToEnd measures a fresh process.)
+template <class Round>
+void warmUp(Round round) {
+    static const bool keepHeap = [] {
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        return true;
+    }();
+    static_cast<void>(keepHeap);
+    round();
+}
+
 void BM_ParseOnly(benchmark::State& state) {
     const std::string& text =
         bench::firstResponse(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    warmUp([&] {
+        std::string copy = text;
+        pugi::xml_document document;
+        benchmark::DoNotOptimize(document.load_buffer_inplace(copy.data(), copy.size()));
+    });
     std::size_t peak = 0;
     for (auto _ : state) {
         std::string copy = text;  // the decoder parses its own copy in place as well
@@ -42,6 +63,10 @@ void BM_DecodeFirst(benchmark::State& state) {
         bench::firstResponse(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const auto& operation = DataQueryService::operation(Operation::first);
     soap::MessageEncoder encoder;
+    warmUp([&] {
+        soap::CallContext context;
+        encoder.readResponse(text, DataQueryService::interfaceInfo, operation, context);
+    });
     std::size_t peak = 0;
     for (auto _ : state) {
         std::string copy = text;

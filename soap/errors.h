@@ -1,6 +1,7 @@
 // The runtime's errors. Each carries the exact text that the user sees.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -44,15 +45,31 @@ public:
     using SoapError::SoapError;
 };
 
+// A send that failed for want of something the user may supply.
+struct SendFailure {
+    enum Kind {
+        ServerAuthentication,  // status 401: the server asks for HTTP authentication
+        ProxyAuthentication,   // status 407: the proxy does
+        ClientCertificate,     // the server asks for a client certificate and none is set
+    };
+    Kind kind;
+    std::string url;
+};
+
 // A failure of the HTTP exchange; statusCode is the HTTP status for a status error, else 0.
 class HttpTransportError : public SoapError {
 public:
     explicit HttpTransportError(const std::string& message, int statusCode = 0)
         : SoapError(message), statusCode_(statusCode) {}
     int statusCode() const { return statusCode_; }
+    // When the exchange failed for want of credentials or a client certificate that nobody
+    // supplied: which of them. The message stays the failure's own.
+    const std::optional<SendFailure::Kind>& unresolved() const { return unresolved_; }
+    void setUnresolved(SendFailure::Kind kind) { unresolved_ = kind; }
 
 private:
     int statusCode_;
+    std::optional<SendFailure::Kind> unresolved_;
 };
 
 // Ends an action without any message.

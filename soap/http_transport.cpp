@@ -28,6 +28,8 @@ struct Transfer {
     std::int64_t maxBody = 0;  // 0: no limit
     bool tooLarge = false;
     std::exception_ptr failure;  // thrown in a callback, raised once libcurl has returned
+    const std::function<void(TraceEvent, std::string_view)>* trace = nullptr;
+    bool certificateRequested = false;
 };
 
 bool isStatusError(int status) {
@@ -91,9 +93,17 @@ int onRewind(void* user, curl_off_t offset, int origin) {
     return CURL_SEEKFUNC_OK;
 }
 
+// libcurl's remarks on an exchange (in verbose mode): the parts of the exchange go to the
+// trace hook; a TLS handshake message CertificateRequest (type 13) marks that the server
+// asked for a client certificate.
 int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
-    const auto& trace =
-        *static_cast<const std::function<void(TraceEvent, std::string_view)>*>(user);
+    auto* transfer = static_cast<Transfer*>(user);
+    if (type == CURLINFO_SSL_DATA_IN && size >= 4 && static_cast<unsigned char>(data[0]) == 13) {
+        transfer->certificateRequested = true;
+        return 0;
+    }
+    if (transfer->trace == nullptr || !*transfer->trace) return 0;
+    const auto& trace = *transfer->trace;
     const std::string_view piece(data, size);
     switch (type) {
         case CURLINFO_HEADER_OUT:
@@ -147,15 +157,13 @@ bool isPkcs12File(const std::string& path) {
 }
 
 // What a failed send lacked that the user could supply, if anything: a 401 or 407 answer,
-// or a TLS handshake the server ended for want of a client certificate (TLS 1.3 names the
-// alert; an older handshake failure says too little to tell).
+// or a TLS connection that failed after the server asked for a client certificate.
 std::optional<SendFailure::Kind> sendFailureKind(int status, CURLcode result,
-                                                 const char* errorBuffer,
+                                                 const Transfer& transfer,
                                                  const TransportOptions& o) {
     if (status == 401) return SendFailure::ServerAuthentication;
     if (status == 407) return SendFailure::ProxyAuthentication;
-    if (result != CURLE_OK && o.clientCertificate.empty() &&
-        std::string_view(errorBuffer).find("certificate required") != std::string_view::npos) {
+    if (result != CURLE_OK && o.clientCertificate.empty() && transfer.certificateRequested) {
         return SendFailure::ClientCertificate;
     }
     return std::nullopt;
@@ -343,18 +351,20 @@ std::optional<std::string> HttpTransport::attempt(Verb verb, std::string_view re
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBodyPiece);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    // libcurl hands the exchange to the debug callback only in verbose mode.
-    if (trace) {
+    // libcurl hands the exchange and the TLS handshake to the debug callback only in verbose
+    // mode: for the trace, and to see whether the server asks for a certificate we lack.
+    transfer.trace = &trace;
+    if (trace || (o.clientCertificate.empty() && url_.starts_with("https"))) {
         curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, onDebug);
-        curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &trace);
+        curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &transfer);
         curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
     }
 
     const CURLcode result = curl_easy_perform(curl);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
-    if (const auto kind = sendFailureKind(head_.status, result, errorBuffer, o);
-        kind && resolveSendFailure) {
+    const auto kind = sendFailureKind(head_.status, result, transfer, o);
+    if (kind && resolveSendFailure) {
         switch (resolveSendFailure({*kind, url_}, options_)) {
             case SendResolution::Retry:
                 return std::nullopt;
@@ -382,8 +392,12 @@ std::optional<std::string> HttpTransport::attempt(Verb verb, std::string_view re
             throw HttpTransportError("Received content of invalid Content-Type setting: " +
                                      head_.contentType + " - SOAP expects \"text/xml\"");
         }
-    } catch (...) {
+    } catch (HttpTransportError& error) {
         // The next exchange must not find a connection in an unknown state.
+        curl_->close();
+        if (kind) error.setUnresolved(*kind);
+        throw;
+    } catch (...) {
         curl_->close();
         throw;
     }

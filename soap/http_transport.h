@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "soap/errors.h"
 #include "soap/http_response_head.h"
 #include "soap/transport_options.h"
 
@@ -23,17 +24,6 @@ bool hasControlCharacter(std::string_view text);
 
 // What a trace hook is handed: the bytes of each part of an exchange as they travel.
 enum class TraceEvent { RequestHead, RequestBody, ResponseHead, ResponseBody };
-
-// A send that failed for want of something the user may supply.
-struct SendFailure {
-    enum Kind {
-        ServerAuthentication,  // status 401: the server asks for HTTP authentication
-        ProxyAuthentication,   // status 407: the proxy does
-        ClientCertificate,     // the server asks for a client certificate and none is set
-    };
-    Kind kind;
-    std::string url;
-};
 
 // How a send failure is resolved: go on to the error, send again (with what the resolver
 // put into the options), or end the call without a word.

@@ -69,17 +69,17 @@ std::optional<std::string> connectionHint(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const soap::HttpTransportError& e) {
-        if (e.statusCode() == 401) {
-            return "The server asks for HTTP authentication: --http-user NAME and "
-                   "--http-password-file FILE (or DATAQUERY_HTTP_PASSWORD) supply it.";
-        }
-        if (e.statusCode() == 407) {
-            return "The proxy asks for authentication: --proxy-user NAME and "
-                   "--proxy-password-file FILE (or DATAQUERY_PROXY_PASSWORD) supply it.";
-        }
-        if (std::string_view(e.what()).find("certificate required") != std::string_view::npos) {
-            return "The server asks for a client certificate: --client-cert FILE (and "
-                   "--client-key FILE, --client-key-password-file FILE) supply it.";
+        if (!e.unresolved()) return std::nullopt;
+        switch (*e.unresolved()) {
+            case soap::SendFailure::ServerAuthentication:
+                return "The server asks for HTTP authentication: --http-user NAME and "
+                       "--http-password-file FILE (or DATAQUERY_HTTP_PASSWORD) supply it.";
+            case soap::SendFailure::ProxyAuthentication:
+                return "The proxy asks for authentication: --proxy-user NAME and "
+                       "--proxy-password-file FILE (or DATAQUERY_PROXY_PASSWORD) supply it.";
+            case soap::SendFailure::ClientCertificate:
+                return "The server asks for a client certificate: --client-cert FILE (and "
+                       "--client-key FILE, --client-key-password-file FILE) supply it.";
         }
     } catch (...) {
     }

@@ -63,10 +63,11 @@ protected:
         std::string out;
         std::string err;
     };
-    ClientRun runClient(const std::string& password) {
+    ClientRun runClient(const std::string& password, std::vector<std::string> arguments = {}) {
 #ifdef DQ_CLIENT_PATH
+        if (arguments.empty()) arguments = {"--check", "--endpoint", endpoint_};
         ChildProcess client(
-            DQ_CLIENT_PATH, {"--check", "--endpoint", endpoint_},
+            DQ_CLIENT_PATH, arguments,
             {"DATAQUERY_PASSWORD=" + password, "XDG_CONFIG_HOME=" + folder_.path().string(),
              "DATAQUERY_ENDPOINT", "DATAQUERY_USER", "DATAQUERY_BROWSER", "DISPLAY",
              "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"},
@@ -78,6 +79,7 @@ protected:
         return run;
 #else
         (void)password;
+        (void)arguments;
         return {};
 #endif
     }
@@ -102,6 +104,16 @@ TEST_F(RunningMock, CheckModeEndsWithBothDoneLines) {
     const std::string text = log();
     EXPECT_NE(text.find("test rows=2 ok"), std::string::npos) << text;
     EXPECT_NE(text.find("first query='KTRVItemBrowser' rows=10 ok"), std::string::npos) << text;
+}
+
+// Only the description is named: the endpoint and the actions come from it.
+TEST_F(RunningMock, CheckModeWorksFromTheServiceDescription) {
+    const ClientRun run = runClient(
+        mockPassword,
+        {"--check", "--endpoint", "http://127.0.0.1:1/nowhere", "--wsdl", endpoint_ + "?wsdl"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "Done for test method.\nDone for first method.\n");
+    EXPECT_NE(log().find("wsdl served"), std::string::npos);
 }
 
 TEST_F(RunningMock, AWrongPasswordGivesTheFaultText) {

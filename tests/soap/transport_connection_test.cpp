@@ -30,6 +30,7 @@ struct Outcome {
     std::optional<std::string> body;
     std::string error;
     int status = 0;
+    std::optional<SendFailure::Kind> unresolved;
 };
 
 Outcome post(soap::HttpTransport& transport, const std::string& url) {
@@ -40,6 +41,7 @@ Outcome post(soap::HttpTransport& transport, const std::string& url) {
     } catch (const soap::HttpTransportError& e) {
         outcome.error = e.what();
         outcome.status = e.statusCode();
+        outcome.unresolved = e.unresolved();
     }
     return outcome;
 }
@@ -94,6 +96,7 @@ TEST(HttpAuthentication, BasicAndDigestWithRightAndWrongCredentials) {
         } else {
             EXPECT_EQ(outcome.error, "Unauthorized (401) - '" + server.endpointUrl() + "'");
             EXPECT_EQ(outcome.status, 401);
+            EXPECT_EQ(outcome.unresolved, SendFailure::ServerAuthentication);
         }
     }
 }
@@ -200,7 +203,8 @@ TEST_F(ClientCertificate, RefusedWithoutAcceptedWithPemOrPkcs12) {
         transport.options().caFile = certificates_->caFile();
         const Outcome outcome = post(transport, server.url());
         EXPECT_FALSE(outcome.body);
-        EXPECT_THAT(outcome.error, HasSubstr("certificate required"));
+        // libcurl's words vary with how far the handshake got; the reason does not.
+        EXPECT_EQ(outcome.unresolved, SendFailure::ClientCertificate) << outcome.error;
     }
     {
         soap::HttpTransport transport;
