@@ -85,7 +85,8 @@ SettingsDialog::SettingsDialog(const ServiceTestSettings& settings, Presenter& p
         if (setting.secret) edit->setEchoMode(QLineEdit::Password);
         const QString caption = text(setting.caption);
         edit->setAccessibleName(caption);
-        if (setting.placeholder == "FILE" || setting.name == "ServiceDescription") {
+        if (!setting.secret &&
+            (setting.placeholder == "FILE" || setting.name == "ServiceDescription")) {
             connectionForm->addRow(caption, withBrowseButton(edit, caption));
         } else {
             connectionForm->addRow(caption, edit);
