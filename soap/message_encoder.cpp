@@ -10,8 +10,11 @@ namespace soap {
 
 namespace {
 
-constexpr unsigned parseOptions =
-    pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_doctype;
+// The text of an element that holds nothing else is kept as the element's own value
+// instead of a node of its own: a response of many small values then needs a third less
+// memory and parses faster.
+constexpr unsigned parseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single |
+                                  pugi::parse_doctype | pugi::parse_embed_pcdata;
 
 // Forgets the reader's per-response state on every path out of readResponse.
 struct ClearOnExit {
@@ -156,7 +159,9 @@ void MessageEncoder::readResponse(std::string body, const InterfaceInfo& interfa
                                ":Envelope expected, " + std::string(envelopeNs) + ":" +
                                std::string(xml::localName(envelope.name())) + " found");
     }
-    if (!envelope.first_child()) throw SoapMessageError("Invalid SOAP request");
+    if (!envelope.first_child() && !*envelope.value()) {
+        throw SoapMessageError("Invalid SOAP request");
+    }
 
     bool seenHeader = false;
     bool seenBody = false;

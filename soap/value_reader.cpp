@@ -86,8 +86,13 @@ std::string_view ValueReader::namespaceAt(pugi::xml_node element, std::string_vi
 }
 
 std::string ValueReader::textOf(pugi::xml_node element) {
+    // A response's text is the element's own value (the parser embeds it); a document
+    // parsed otherwise has it as a child node.
     pugi::xml_node first = element.first_child();
-    if (first && !first.next_sibling() && first.type() == pugi::node_pcdata) return first.value();
+    if (!first) return element.value();
+    if (!*element.value() && !first.next_sibling() && first.type() == pugi::node_pcdata) {
+        return first.value();
+    }
     bool hasElements = false;
     for (pugi::xml_node child : element.children()) {
         hasElements = hasElements || child.type() == pugi::node_element;
@@ -97,6 +102,7 @@ std::string ValueReader::textOf(pugi::xml_node element) {
         xml::renderChildren(element, text);
         return text;
     }
+    text = element.value();
     for (pugi::xml_node child : element.children()) {
         if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
             text += child.value();

@@ -40,7 +40,20 @@ void openTag(pugi::xml_node element, std::string& out) {
         appendEscaped(a.value(), Context::Attribute, out);
         out += '"';
     }
-    out += element.first_child() ? ">" : "/>";
+    // Text the parser kept as the element's own value comes before any child.
+    const std::string_view text = element.value();
+    if (element.first_child()) {
+        out += '>';
+        appendEscaped(text, EscapeContext::Text, out);
+    } else if (!text.empty()) {
+        out += '>';
+        appendEscaped(text, EscapeContext::Text, out);
+        out += "</";
+        out += element.name();
+        out += '>';
+    } else {
+        out += "/>";
+    }
 }
 
 void closeTag(pugi::xml_node element, std::string& out) {
@@ -100,6 +113,7 @@ void render(pugi::xml_node node, std::string& out) {
 }
 
 void renderChildren(pugi::xml_node node, std::string& out) {
+    appendEscaped(node.value(), EscapeContext::Text, out);
     for (pugi::xml_node child : node.children()) render(child, out);
 }
 

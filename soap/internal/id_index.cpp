@@ -26,8 +26,41 @@ std::uint64_t IdIndex::hash(std::string_view id) {
 
 void IdIndex::clear() {
     entries_.clear();
+    for (auto& numbers : byNumber_) numbers.clear();
     slots_.clear();
     mask_ = 0;
+}
+
+std::optional<std::pair<int, std::uint32_t>> IdIndex::numbered(std::string_view id) const {
+    int form = 0;
+    if (id.size() > 2 && xml::asciiLower(id[0]) == 'i' && xml::asciiLower(id[1]) == 'd') {
+        form = 1;
+        id.remove_prefix(2);
+    }
+    // One way of writing each number only, so two ids that differ are never the same number.
+    if (id.empty() || id.size() > 9 || (id[0] == '0' && id.size() > 1)) return std::nullopt;
+    std::uint32_t number = 0;
+    for (const char c : id) {
+        if (c < '0' || c > '9') return std::nullopt;
+        number = number * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    return std::pair{form, number};
+}
+
+void IdIndex::insertHashed(std::size_t index) {
+    const std::uint64_t h = hash(entries_[index].id);
+    const std::uint64_t slot = slotOf(h, index);
+    for (std::size_t s = h & mask_;; s = (s + 1) & mask_) {
+        if (slots_[s] == 0) {
+            slots_[s] = slot;
+            return;
+        }
+        const std::size_t other = static_cast<std::uint32_t>(slots_[s]) - 1;
+        if ((slots_[s] >> 32) == (slot >> 32) &&
+            xml::equalsIgnoreCase(entries_[other].id, entries_[index].id)) {
+            return;  // a duplicate id: the first one stays
+        }
+    }
 }
 
 void IdIndex::build(pugi::xml_node root) {
@@ -38,27 +71,34 @@ void IdIndex::build(pugi::xml_node root) {
             entries_.push_back({id.value(), n, nullptr});
         }
     }
-    if (entries_.empty()) return;
-    slots_.assign(std::bit_ceil(entries_.size() * 2), 0);
-    mask_ = slots_.size() - 1;
+    // Numbers far beyond the count of ids would make the arrays large: those are hashed.
+    const std::size_t limit = entries_.size() * 4 + 1024;
+    std::vector<std::size_t> hashed;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        const std::uint64_t h = hash(entries_[i].id);
-        const std::uint64_t slot = slotOf(h, i);
-        for (std::size_t s = h & mask_;; s = (s + 1) & mask_) {
-            if (slots_[s] == 0) {
-                slots_[s] = slot;
-                break;
-            }
-            const std::size_t other = static_cast<std::uint32_t>(slots_[s]) - 1;
-            if ((slots_[s] >> 32) == (slot >> 32) &&
-                xml::equalsIgnoreCase(entries_[other].id, entries_[i].id)) {
-                break;  // a duplicate id: the first one stays
-            }
+        const auto key = numbered(entries_[i].id);
+        if (!key || key->second >= limit) {
+            hashed.push_back(i);
+            continue;
         }
+        std::vector<std::uint32_t>& numbers = byNumber_[key->first];
+        if (numbers.size() <= key->second) numbers.resize(key->second + 1, 0);
+        if (numbers[key->second] == 0) numbers[key->second] = static_cast<std::uint32_t>(i + 1);
     }
+    if (hashed.empty()) return;
+    slots_.assign(std::bit_ceil(hashed.size() * 2), 0);
+    mask_ = slots_.size() - 1;
+    for (const std::size_t i : hashed) insertHashed(i);
 }
 
 IdIndex::Entry* IdIndex::find(std::string_view id) {
+    if (const auto key = numbered(id)) {
+        const std::vector<std::uint32_t>& numbers = byNumber_[key->first];
+        // Every number below the array's size went into the array when the index was built.
+        if (key->second < numbers.size()) {
+            const std::uint32_t at = numbers[key->second];
+            return at == 0 ? nullptr : &entries_[at - 1];
+        }
+    }
     if (slots_.empty()) return nullptr;
     const std::uint64_t h = hash(id);
     for (std::size_t s = h & mask_; slots_[s] != 0; s = (s + 1) & mask_) {

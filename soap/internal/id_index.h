@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <pugixml.hpp>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "soap/remotable.h"
@@ -37,7 +39,13 @@ private:
         return (h & 0xFFFFFFFF00000000ULL) | static_cast<std::uint32_t>(index + 1);
     }
 
+    // Peers number their ids: "id0", "id1"... (or "1", "2"...). Those are found by their
+    // number in a plain array, one per form, the rest through the hash table.
+    std::optional<std::pair<int, std::uint32_t>> numbered(std::string_view id) const;
+    void insertHashed(std::size_t index);
+
     std::vector<Entry> entries_;
+    std::vector<std::uint32_t> byNumber_[2];  // entry index + 1 (0: none), by form and number
     std::vector<std::uint64_t> slots_;
     std::size_t mask_ = 0;
 };

@@ -371,4 +371,32 @@ TEST(ResponseErrors, DocumentTypeDeclarationIsRefused) {
     EXPECT_THROW(decode(body), soap::SoapMessageError);
 }
 
+// Text read as the peer wrote it, whether an element holds only text, text mixed with
+// elements, or CDATA; the same when it stands in a fault's detail.
+TEST(ResponseText, TextAloneMixedOrInCdataReadsAsWritten) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"plain", "plain"},
+        {"a<b>x</b>c", "a<b>x</b>c"},
+        {"<b>x</b>tail", "<b>x</b>tail"},
+        {"a<![CDATA[<x>]]>b", "a<x>b"},
+        {"&lt;&amp;", "<&"},
+    };
+    for (const auto& [wire, text] : cases) {
+        const auto result = decode(envelope("<e:Body><r><return><errorMessage>" + wire +
+                                            "</errorMessage></return></r></e:Body>"));
+        EXPECT_EQ(result->errorMessage, text) << wire;
+    }
+    try {
+        decode(
+            envelope("<e:Body><e:Fault><faultstring>f</faultstring><detail>lead<d>x</d>"
+                     "&amp;</detail></e:Fault></e:Body>"));
+        FAIL() << "no fault raised";
+    } catch (const soap::SoapFault& fault) {
+        EXPECT_EQ(fault.faultDetail, "<detail>lead<d>x</d>&amp;</detail>");
+    }
+    // An Envelope that holds only text has children all the same: no error, no result.
+    EXPECT_EQ(decode(envelope("text")), nullptr);
+    EXPECT_EQ(decode(envelope(" ")), nullptr);
+}
+
 }  // namespace
