@@ -6,15 +6,6 @@
 
 namespace soap {
 
-std::unique_lock<std::mutex> InterfaceRegistry::lockForWriting(const InterfaceInfo& type) {
-    std::unique_lock lock(mutex_);
-    if (frozen()) {
-        throw std::logic_error("The interface registry is frozen: '" + std::string(type.name) +
-                               "' must be registered at start-up, before the first call");
-    }
-    return lock;
-}
-
 const InterfaceEntry* InterfaceRegistry::find(const InterfaceInfo& type) const {
     for (const InterfaceEntry& e : entries_) {
         if (e.type == &type) return &e;
@@ -25,7 +16,7 @@ const InterfaceEntry* InterfaceRegistry::find(const InterfaceInfo& type) const {
 void InterfaceRegistry::registerInterface(const InterfaceInfo& type, std::string_view namespaceUri,
                                           std::string_view wsdlEncoding, std::string_view doc,
                                           std::string_view extName) {
-    const auto lock = lockForWriting(type);
+    const auto lock = lockForWriting("interface", type.name);
     if (find(type) != nullptr) return;
     InterfaceEntry e;
     e.name = type.name;
@@ -46,7 +37,7 @@ void InterfaceRegistry::registerInterface(const InterfaceInfo& type, std::string
 
 void InterfaceRegistry::registerDefaultSoapAction(const InterfaceInfo& type,
                                                   std::string_view defaultAction) {
-    const auto lock = lockForWriting(type);
+    const auto lock = lockForWriting("interface", type.name);
     for (InterfaceEntry& e : entries_) {
         if (e.type == &type) {
             e.soapAction = defaultAction;
@@ -54,11 +45,6 @@ void InterfaceRegistry::registerDefaultSoapAction(const InterfaceInfo& type,
             return;
         }
     }
-}
-
-void InterfaceRegistry::freeze() {
-    const std::lock_guard lock(mutex_);
-    frozen_.store(true, std::memory_order_release);
 }
 
 bool InterfaceRegistry::isRegistered(const InterfaceInfo& type) const {

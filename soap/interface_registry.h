@@ -1,13 +1,12 @@
 // The interface registry: namespace, SOAP action and options of each service interface.
 #pragma once
 
-#include <atomic>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "soap/interface_info.h"
+#include "soap/internal/startup_table.h"
 
 namespace soap {
 
@@ -40,21 +39,15 @@ struct InterfaceEntry {
 };
 
 // Built at start-up, then frozen: from then on only read, without locks.
-class InterfaceRegistry {
+class InterfaceRegistry : public StartupTable {
 public:
     InterfaceRegistry() = default;
-    InterfaceRegistry(const InterfaceRegistry&) = delete;
-    InterfaceRegistry& operator=(const InterfaceRegistry&) = delete;
 
     // Registrations; each raises std::logic_error once the registry is frozen.
     void registerInterface(const InterfaceInfo& type, std::string_view namespaceUri,
                            std::string_view wsdlEncoding, std::string_view doc = {},
                            std::string_view extName = {});
     void registerDefaultSoapAction(const InterfaceInfo& type, std::string_view defaultAction);
-
-    // Ends start-up: no more registrations, and lookups stop taking the lock. Idempotent.
-    void freeze();
-    bool frozen() const { return frozen_.load(std::memory_order_acquire); }
 
     bool isRegistered(const InterfaceInfo& type) const;
     std::string namespaceOf(std::string_view interfaceId) const;
@@ -67,17 +60,8 @@ public:
     std::string returnNames(const InterfaceInfo& type) const;
 
 private:
-    template <class Lookup>
-    auto read(Lookup&& lookup) const {
-        if (frozen()) return lookup();
-        const std::lock_guard lock(mutex_);
-        return lookup();
-    }
-    std::unique_lock<std::mutex> lockForWriting(const InterfaceInfo& type);
     const InterfaceEntry* find(const InterfaceInfo& type) const;
 
-    mutable std::mutex mutex_;
-    std::atomic<bool> frozen_{false};
     std::vector<InterfaceEntry> entries_;
 };
 

@@ -26,24 +26,15 @@ TypeRegistry::TypeRegistry() {
     registerType(builtin::stringType, ns::xsd, "string");
 }
 
-std::unique_lock<std::mutex> TypeRegistry::lockForWriting(const TypeInfo& type) {
-    std::unique_lock lock(mutex_);
-    if (frozen()) {
-        throw std::logic_error("The type registry is frozen: '" + std::string(type.name) +
-                               "' must be registered at start-up, before the first call");
-    }
-    return lock;
-}
-
 void TypeRegistry::registerClass(const TypeInfo& cls, std::string_view uri, std::string_view name,
                                  std::string_view extName, bool isScalar, MultiRef multiRef) {
-    const auto lock = lockForWriting(cls);
+    const auto lock = lockForWriting("type", cls.name);
     add(cls, true, uri, name, extName, isScalar, multiRef);
 }
 
 void TypeRegistry::registerType(const TypeInfo& type, std::string_view uri, std::string_view name,
                                 std::string_view extName) {
-    const auto lock = lockForWriting(type);
+    const auto lock = lockForWriting("type", type.name);
     add(type, type.isRecord(), uri, name, extName, false, MultiRef::Default);
 }
 
@@ -74,7 +65,7 @@ void TypeRegistry::add(const TypeInfo& type, bool asClass, std::string_view uri,
 
 void TypeRegistry::registerPropertyName(const TypeInfo& type, std::string_view internalName,
                                         std::string_view externalName) {
-    const auto lock = lockForWriting(type);
+    const auto lock = lockForWriting("type", type.name);
     auto it = firstByType_.find(&type);
     if (it == firstByType_.end()) return;  // a rename for an unknown type is lost
     entries_[it->second].renames.push_back({std::string(internalName), std::string(externalName)});
@@ -82,11 +73,6 @@ void TypeRegistry::registerPropertyName(const TypeInfo& type, std::string_view i
     for (auto& [cls, properties] : wireProperties_) {
         if (cls->derivesFrom(type)) computeWireProperties(*cls);
     }
-}
-
-void TypeRegistry::freeze() {
-    const std::lock_guard lock(mutex_);
-    frozen_.store(true, std::memory_order_release);
 }
 
 const TypeEntry* TypeRegistry::firstEntryOf(const TypeInfo& type) const {

@@ -4,14 +4,13 @@
 // and compares names exactly.
 #pragma once
 
-#include <atomic>
 #include <deque>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "soap/internal/startup_table.h"
 #include "soap/type_info.h"
 
 namespace soap {
@@ -53,12 +52,10 @@ struct WireProperty {
     std::string wireName;
 };
 
-class TypeRegistry {
+class TypeRegistry : public StartupTable {
 public:
     // A registry holding the built-in XML Schema types.
     TypeRegistry();
-    TypeRegistry(const TypeRegistry&) = delete;
-    TypeRegistry& operator=(const TypeRegistry&) = delete;
 
     // Registrations; each raises std::logic_error once the registry is frozen.
     void registerClass(const TypeInfo& cls, std::string_view uri, std::string_view name,
@@ -68,10 +65,6 @@ public:
                       std::string_view extName = {});
     void registerPropertyName(const TypeInfo& type, std::string_view internalName,
                               std::string_view externalName);
-
-    // Ends start-up: no more registrations, and lookups stop taking the lock. Idempotent.
-    void freeze();
-    bool frozen() const { return frozen_.load(std::memory_order_acquire); }
 
     // Lookups change nothing. A type that was never registered raises SoapError: a
     // forgotten registration must not put a made-up name on the wire.
@@ -86,14 +79,6 @@ public:
     const std::vector<WireProperty>& wirePropertiesOf(const TypeInfo& cls) const;
 
 private:
-    // Runs a lookup: under the lock while registrations may still come, freely after.
-    template <class Lookup>
-    auto read(Lookup&& lookup) const {
-        if (frozen()) return lookup();
-        const std::lock_guard lock(mutex_);
-        return lookup();
-    }
-    std::unique_lock<std::mutex> lockForWriting(const TypeInfo& type);
     void add(const TypeInfo& type, bool asClass, std::string_view uri, std::string_view name,
              std::string_view extName, bool isScalar, MultiRef multiRef);
     const TypeEntry* firstEntryOf(const TypeInfo& type) const;
@@ -107,8 +92,6 @@ private:
         }
     };
 
-    mutable std::mutex mutex_;
-    std::atomic<bool> frozen_{false};
     std::deque<TypeEntry> entries_;  // a deque: entries never move, WireName points into them
     // Indexes beside the ordered list: the first entry for each key.
     std::unordered_map<const TypeInfo*, std::size_t> firstByType_;
