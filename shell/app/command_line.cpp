@@ -51,20 +51,20 @@ struct SettingsOption {
     std::string_view name;
     std::string_view placeholder;
     std::string_view help;
-    void (*set)(SettingsValues&, std::string value);
+    void (*set)(SettingsValues&, const std::string& value);
 };
 
 const SettingsOption settingsOptions[] = {
     {"--endpoint", "URL", "the service endpoint (env DATAQUERY_ENDPOINT)",
-     [](SettingsValues& s, std::string v) { s.endpointUrl = std::move(v); }},
+     [](SettingsValues& s, const std::string& v) { s.endpointUrl = v; }},
     {"--user", "NAME", "the user name of the security header (env DATAQUERY_USER)",
-     [](SettingsValues& s, std::string v) { s.userName = std::move(v); }},
+     [](SettingsValues& s, const std::string& v) { s.userName = v; }},
     {"--password-file", "FILE", "the password is the first line of FILE (env DATAQUERY_PASSWORD)",
-     [](SettingsValues& s, std::string v) {
-         s.password = readPasswordFile(QString::fromStdString(v));
+     [](SettingsValues& s, const std::string& path) {
+         s.password = readPasswordFile(QString::fromStdString(path));
      }},
     {"--browser", "NAME", "the query the first operation pages (env DATAQUERY_BROWSER)",
-     [](SettingsValues& s, std::string v) { s.browserName = std::move(v); }},
+     [](SettingsValues& s, const std::string& v) { s.browserName = v; }},
 };
 
 // One help line: the option and its placeholder, then the text from column 24.
@@ -105,7 +105,9 @@ bool takeSettingsOption(ArgumentOption& option, SettingsValues& settings) {
         }
         if (std::holds_alternative<std::int64_t ConnectionSettings::*>(setting.field) &&
             !parseCount(value)) {
-            throw CommandLineError("bad number '" + value + "' for " + name);
+            std::string message = "bad number '";
+            message.append(value).append("' for ").append(name);
+            throw CommandLineError(message);
         }
         settings.connection.insert_or_assign(std::string(setting.name), std::move(value));
         return true;
