@@ -6,7 +6,9 @@
 #include "shell/app/error_text.h"
 #include "shell/app/service_test_action.h"
 #include "shell/cli/call_command.h"
+#include "shell/explorer/explorer_window.h"
 #include "shell/window/main_window.h"
+#include "shell/window/settings_dialog.h"
 
 namespace shell {
 
@@ -23,10 +25,41 @@ int badOptions(std::FILE* err, const CommandLineError& error) {
     return 2;
 }
 
+// The Query Explorer as the program's only window; File > Settings... edits the settings
+// as the main window does.
+int runExplorer(Application& app, ProgramSettings settings) {
+    const QString settingsFile = defaultSettingsFilePath();
+    ExplorerWindow explorer(settings, settingsFile);
+    QObject::connect(&explorer, &ExplorerWindow::settingsRequested, &explorer, [&] {
+        ProgramSettings edited = explorer.settings();
+        SettingsDialog dialog(edited.service, app.presenter(), &explorer);
+        if (dialog.exec() != QDialog::Accepted) return;
+        edited.service = dialog.settings();
+        writeSettingsFile(settingsFile, edited.service, edited.connection);
+        explorer.setSettings(std::move(edited));
+    });
+    explorer.show();
+    return app.exec();
+}
+
 }  // namespace
 
 int runConsole(const QStringList& arguments, std::FILE* out, std::FILE* err) {
     if (isCallCommand(arguments)) return runCallCommand(arguments.mid(1), out, err);
+    if (isExploreCommand(arguments)) {
+        // Only its help comes here; the explorer itself is a window.
+        try {
+            if (parseExploreCommandLine(arguments.mid(1)).help) {
+                writeText(out, exploreUsageText());
+                return 0;
+            }
+        } catch (const CommandLineError& error) {
+            writeText(err, QStringLiteral("dataquery-client explore: %1\n\n")
+                                   .arg(QString::fromUtf8(error.what())) +
+                               exploreUsageText());
+            return 2;
+        }
+    }
     CommandLine commandLine;
     try {
         commandLine = parseCommandLine(arguments);
@@ -55,10 +88,13 @@ int runConsole(const QStringList& arguments, std::FILE* out, std::FILE* err) {
 
 int runDesktop(int& argc, char** argv) {
     Application app(argc, argv);
+    // The application has taken its own options (-platform and the like) out by now.
+    const QStringList arguments = app.arguments().mid(1);
+    const bool explore = isExploreCommand(arguments);
     CommandLine commandLine;
     try {
-        // The application has taken its own options (-platform and the like) out by now.
-        commandLine = parseCommandLine(app.arguments().mid(1));
+        commandLine =
+            explore ? parseExploreCommandLine(arguments.mid(1)) : parseCommandLine(arguments);
     } catch (const CommandLineError& error) {
         return badOptions(stderr, error);
     }
@@ -70,6 +106,7 @@ int runDesktop(int& argc, char** argv) {
         app.presenter().showError(withFullStop(QString::fromUtf8(error.what())));
         return 1;
     }
+    if (explore) return runExplorer(app, std::move(settings));
     MainWindow window(std::move(settings.service), app.presenter(), defaultSettingsFilePath());
     window.setConnectionSettings(std::move(settings.connection));
     window.show();

@@ -21,6 +21,8 @@ struct Transfer {
     HttpResponseHead* head = nullptr;
     std::int64_t maxBody = 0;  // 0: no limit
     bool tooLarge = false;
+    const std::function<bool(std::int64_t, std::int64_t)>* progress = nullptr;
+    bool aborted = false;  // the progress hook asked to stop
 };
 
 bool isStatusError(int status) {
@@ -66,6 +68,14 @@ int onRewind(void* user, curl_off_t offset, int origin) {
     }
     transfer->sent = offset;
     return CURL_SEEKFUNC_OK;
+}
+
+int onProgress(void* user, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t,
+               curl_off_t) {
+    auto* transfer = static_cast<Transfer*>(user);
+    if ((*transfer->progress)(downloaded, downloadTotal)) return 0;
+    transfer->aborted = true;
+    return 1;  // libcurl ends the transfer with CURLE_ABORTED_BY_CALLBACK
 }
 
 int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
@@ -226,6 +236,7 @@ std::string HttpTransport::exchange(Verb verb, std::string_view request) {
     head_ = {};
     const TransportOptions& o = options_;
     Transfer transfer{request, 0, o.maxSinglePostSize, {}, &head_, o.maxResponseSize, false};
+    if (progress) transfer.progress = &progress;
     applySettings(curl, o, url_, errorBuffer);
 
     HeaderList headers;
@@ -274,10 +285,17 @@ std::string HttpTransport::exchange(Verb verb, std::string_view request) {
         curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
     }
 
-    const CURLcode result = curl_easy_perform(curl);
+    if (progress) {
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    }
+
+    const CURLcode result = curl_->perform(progressIntervalMs);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     try {
+        if (transfer.aborted) throw SilentAbort();
         if (isStatusError(head_.status)) {
             throw HttpTransportError(
                 head_.reason + " (" + std::to_string(head_.status) + ") - '" + url_ + "'",

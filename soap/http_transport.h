@@ -55,6 +55,13 @@ public:
     // transport traces nothing. Must not throw.
     std::function<void(TraceEvent, std::string_view)> trace;
 
+    // Called during an exchange with the response body bytes received so far and the
+    // length the response declares (0 while unknown): often while data flows, and every
+    // progressIntervalMs while the peer is silent. Returning false ends the exchange with
+    // SilentAbort and closes the connection. Called on the exchanging thread; must not throw.
+    std::function<bool(std::int64_t received, std::int64_t total)> progress;
+    static constexpr long progressIntervalMs = 100;
+
     // The action as it goes on the wire: `""` for an empty one unless the
     // options say otherwise.
     std::string actionAsSent() const;

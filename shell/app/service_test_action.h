@@ -2,8 +2,14 @@
 // UsernameToken, each followed by a message saying whether a result came back.
 #pragma once
 
+#include <memory>
+
 #include "shell/app/presenter.h"
 #include "shell/app/settings.h"
+
+namespace soap {
+class HttpServiceProxy;
+}
 
 namespace shell {
 
@@ -11,7 +17,9 @@ namespace shell {
 // caller after everything the action built has been released; nothing carries over
 // from one run to the next.
 // Settings that no request can carry end it with SettingsError before anything is sent.
+// `proxy`, when given, is the one the calls go through (a worker's, with its hooks).
 void runServiceTest(const ServiceTestSettings& settings, Presenter& presenter,
-                    const ConnectionSettings& connection = {});
+                    const ConnectionSettings& connection = {},
+                    std::shared_ptr<soap::HttpServiceProxy> proxy = nullptr);
 
 }  // namespace shell
