@@ -55,7 +55,7 @@ QVariant CallHistory::data(const QModelIndex& index, int role) const {
             return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
         }
         case arguments:
-            return QString::fromStdString(argumentSummary(entry->call));
+            return entry->arguments;
         case outcome:
             if (role == Qt::ToolTipRole && entry->released) {
                 return tr("%1 (result no longer kept; call again to see it)").arg(entry->summary);

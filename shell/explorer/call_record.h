@@ -25,6 +25,8 @@ struct CallRecord {
     };
 
     OperationCall call;
+    // The arguments the operation takes, "name=value, ...", the password masked.
+    QString arguments;
     QDateTime started;
     std::chrono::milliseconds duration{0};
     Outcome outcome = Outcome::error;

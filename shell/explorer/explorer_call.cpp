@@ -16,9 +16,10 @@ CallRecord runExplorerCall(CallWorker::Session& session, const ProgramSettings& 
                            const OperationCall& call) {
     CallRecord record;
     record.call = call;
+    const std::string& password = settings.service.password;
+    record.arguments = QString::fromStdString(scrubPassword(argumentSummary(call), password));
     record.started = QDateTime::currentDateTime();
     const auto start = std::chrono::steady_clock::now();
-    const std::string& password = settings.service.password;
     RawCapture capture(password);
     soap::HttpTransport& transport = session.proxy()->transport();
     transport.trace = [&capture](soap::TraceEvent event, std::string_view data) {

@@ -24,10 +24,12 @@
 #include "shell/app/call_worker.h"
 #include "shell/app/error_text.h"
 #include "shell/cli/result_json.h"
+#include "shell/cli/trace_printer.h"
 #include "shell/explorer/call_history.h"
 #include "shell/explorer/explorer_call.h"
 #include "shell/explorer/file_output.h"
 #include "shell/explorer/info_panel.h"
+#include "shell/explorer/masking_sink.h"
 #include "shell/explorer/operation_form.h"
 #include "shell/explorer/params_editor.h"
 #include "shell/explorer/raw_view.h"
@@ -223,6 +225,7 @@ QWidget* ExplorerWindow::buildResultPanel() {
 
     tabs_ = new QTabWidget(panel);
     tabs_->setObjectName(QStringLiteral("resultTabs"));
+    tabs_->setAccessibleName(tr("Result"));
     tabs_->addTab(buildRowsTab(), tr("&Rows"));
     info_ = new InfoPanel(tabs_);
     tabs_->addTab(info_, tr("I&nfo"));
@@ -362,8 +365,17 @@ void ExplorerWindow::callNow() {
 
 void ExplorerWindow::start(const OperationCall& call) {
     if (worker_->busy() || !form_->isValid()) return;
-    // The arguments used are remembered whatever comes of the call.
+    // The arguments used are remembered whatever comes of the call; never a text that
+    // holds the password, should one have been typed into a field.
     state_.lastCall = call;
+    const std::string& password = settings_.service.password;
+    for (const CallField& field : callFields()) {
+        const auto* text = std::get_if<std::string OperationCall::*>(&field.field);
+        if (text != nullptr && password.size() >= 4 &&
+            (state_.lastCall.**text).find(password) != std::string::npos) {
+            (state_.lastCall.**text).clear();
+        }
+    }
     writeExplorerState(settingsFile_, state_);
 
     auto record = std::make_shared<CallRecord>();
@@ -375,6 +387,8 @@ void ExplorerWindow::start(const OperationCall& call) {
         [this, record, call](const std::exception_ptr& error) {
             if (error) {  // runExplorerCall keeps its failures; this is what escaped it
                 record->call = call;
+                record->arguments = QString::fromStdString(
+                    scrubPassword(argumentSummary(call), settings_.service.password));
                 record->outcome = CallRecord::Outcome::error;
                 record->message = errorBoxText(error);
                 record->summary = summaryOf(*record);
@@ -425,7 +439,7 @@ void ExplorerWindow::showRecord(std::shared_ptr<const CallRecord> record, bool p
         rowsView_->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
     }
     updateRowCount();
-    info_->showRecord(shown_.get());
+    info_->showRecord(shown_.get(), settings_.service.password);
     raw_->showExchange(shown_ ? shown_->raw : nullptr);
     if (pickTab && shown_) {
         const bool rowsToShow = rows && shown_->outcome == CallRecord::Outcome::result;
@@ -535,8 +549,9 @@ void ExplorerWindow::rememberNames(const CallRecord& record) {
                   << QString::fromStdString(info->queryName);
     }
     QStringList names = state_.queryNames;
+    const QString password = QString::fromStdString(settings_.service.password);
     for (const QString& name : confirmed) {
-        if (name.isEmpty()) continue;
+        if (name.isEmpty() || (password.size() >= 4 && name.contains(password))) continue;
         names.removeAll(name);
         names.prepend(name);
     }
@@ -556,12 +571,20 @@ std::optional<QString> ExplorerWindow::saveCsv(const QString& path) const {
     for (int r = 0; r < rowsProxy_->rowCount(); ++r) {
         rows.push_back(rowsProxy_->mapToSource(rowsProxy_->index(r, 0)).row());
     }
-    return writeWholeFile(path, [&](const TextSink& out) { writeCsv(*rowsModel_, rows, out); });
+    return writeWholeFile(path, [&](const TextSink& out) {
+        MaskingSink masked(settings_.service.password, out);
+        writeCsv(*rowsModel_, rows, masked.sink());
+        masked.finish();
+    });
 }
 
 std::optional<QString> ExplorerWindow::saveJson(const QString& path) const {
     const soap::Remotable* result = shown_ ? shown_->result.get() : nullptr;
-    return writeWholeFile(path, [result](const TextSink& out) { writeJson(result, out); });
+    return writeWholeFile(path, [&](const TextSink& out) {
+        MaskingSink masked(settings_.service.password, out);
+        writeJson(result, masked.sink());
+        masked.finish();
+    });
 }
 
 void ExplorerWindow::saveFromDialog(bool json) {
@@ -589,7 +612,8 @@ void ExplorerWindow::copySelectedRows() {
         showStatus(tr("No rows selected."));
         return;
     }
-    QApplication::clipboard()->setText(QString::fromStdString(tabSeparated(*rowsModel_, rows)));
+    QApplication::clipboard()->setText(QString::fromStdString(
+        scrubPassword(tabSeparated(*rowsModel_, rows), settings_.service.password)));
     showStatus(rows.size() == 1 ? tr("Copied 1 row.") : tr("Copied %1 rows.").arg(rows.size()));
 }
 

@@ -6,6 +6,7 @@
 #include <QTableWidget>
 
 #include "dataquery/records.h"
+#include "shell/cli/trace_printer.h"
 
 namespace shell {
 
@@ -50,7 +51,12 @@ void InfoPanel::setLine(QLabel* value, const QString& text) {
     form_->setRowVisible(value, !text.isEmpty());
 }
 
-void InfoPanel::showRecord(const CallRecord* record) {
+QString InfoPanel::masked(const std::string& text) const {
+    return QString::fromStdString(scrubPassword(text, password_));
+}
+
+void InfoPanel::showRecord(const CallRecord* record, const std::string& password) {
+    password_ = password;
     for (QLabel* line : {call_, outcome_, problem_, successful_, errorMessage_, rows_, rowCount_,
                          queryName_, timing_}) {
         setLine(line, {});
@@ -62,7 +68,7 @@ void InfoPanel::showRecord(const CallRecord* record) {
     const std::string_view name = dataquery::operationInfo(record->call.operation).name;
     setLine(call_, QStringLiteral("%1(%2)").arg(
                        QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
-                       QString::fromStdString(argumentSummary(record->call))));
+                       record->arguments));
     setLine(outcome_, record->summary);
     if (record->outcome == CallRecord::Outcome::fault ||
         record->outcome == CallRecord::Outcome::error) {
@@ -82,16 +88,16 @@ void InfoPanel::showRecord(const CallRecord* record) {
     };
     if (const auto* rows = dynamic_cast<const dataquery::DataQueryResult*>(result)) {
         setLine(successful_, flag(rows->successful));
-        setLine(errorMessage_, QString::fromStdString(rows->errorMessage));
+        setLine(errorMessage_, masked(rows->errorMessage));
         setLine(rows_, QString::number(rows->rows.size()));
     } else if (const auto* count = dynamic_cast<const dataquery::DataQueryCountResult*>(result)) {
         setLine(successful_, flag(count->successful));
-        setLine(errorMessage_, QString::fromStdString(count->errorMessage));
+        setLine(errorMessage_, masked(count->errorMessage));
         setLine(rowCount_, QString::number(count->rowCount));
     } else if (const auto* info = dynamic_cast<const dataquery::DataQueryBrowserInfo*>(result)) {
         setLine(successful_, flag(info->successful));
-        setLine(errorMessage_, QString::fromStdString(info->errorMessage));
-        setLine(queryName_, QString::fromStdString(info->queryName));
+        setLine(errorMessage_, masked(info->errorMessage));
+        setLine(queryName_, masked(info->queryName));
         filters_->setRowCount(static_cast<int>(info->filters.size()));
         for (std::size_t i = 0; i < info->filters.size(); ++i) {
             const auto& filter = info->filters[i];

@@ -2,6 +2,8 @@
 // successful and errorMessage) and how it went (a fault or an error, time and bytes).
 #pragma once
 
+#include <string>
+
 #include <QWidget>
 
 #include "shell/explorer/call_record.h"
@@ -17,14 +19,16 @@ class InfoPanel : public QWidget {
 public:
     explicit InfoPanel(QWidget* parent = nullptr);
 
-    // Shows the record; null shows nothing.
-    void showRecord(const CallRecord* record);
+    // Shows the record; null shows nothing. The password never shows, not even where
+    // the service echoes an argument that holds it.
+    void showRecord(const CallRecord* record, const std::string& password = {});
     // Every line shown, "Label: value", for reading it as a whole (and in tests).
     QString text() const;
 
 private:
     QLabel* addLine(const QString& label, const QString& name);
     void setLine(QLabel* value, const QString& text);
+    QString masked(const std::string& text) const;
 
     QFormLayout* form_;
     QLabel* call_;
@@ -37,6 +41,7 @@ private:
     QLabel* queryName_;
     QTableWidget* filters_;
     QLabel* timing_;
+    std::string password_;
 };
 
 }  // namespace shell

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "shell/cli/trace_printer.h"
+#include "shell/explorer/masking_sink.h"
 #include "shell/explorer/xml_prefix.h"
 
 namespace shell {
@@ -11,31 +12,21 @@ namespace shell {
 // part or, when it may spool, the whole of it on a temporary file beyond that.
 struct RawCapture::Body {
     Body(const std::string& password, std::size_t shownBytes, bool maySpool)
-        : password(password),
-          // A password may be cut between two pieces; its XML-escaped form is at most six
-          // times as long, so that many bytes wait for the next piece.
-          held(password.empty() ? 0 : password.size() * 6 - 1),
+        : masking(password, [this](std::string_view text) { keep(text); }),
           shownBytes(shownBytes),
           maySpool(maySpool) {}
 
     void add(std::string_view piece) {
         bytes += static_cast<std::int64_t>(piece.size());
-        pending.append(piece);
-        std::string scrubbed = scrubPassword(std::move(pending), password);
-        const std::size_t keep = std::min(held, scrubbed.size());
-        pending = scrubbed.substr(scrubbed.size() - keep);
-        scrubbed.resize(scrubbed.size() - keep);
-        emit(scrubbed);
+        masking.write(piece);
     }
 
     void finish() {
-        emit(pending);
-        pending.clear();
+        masking.finish();
         if (spool) std::fflush(spool.get());
     }
 
-    void emit(std::string_view text) {
-        if (text.empty()) return;
+    void keep(std::string_view text) {
         if (spool) {
             write(text);
             return;
@@ -59,13 +50,11 @@ struct RawCapture::Body {
         std::fwrite(text.data(), 1, text.size(), spool.get());
     }
 
-    const std::string& password;
-    std::size_t held;
+    MaskingSink masking;
     std::size_t shownBytes;
     bool maySpool;
     bool truncated = false;
     std::int64_t bytes = 0;
-    std::string pending;
     std::string kept;
     std::shared_ptr<std::FILE> spool;
 };
