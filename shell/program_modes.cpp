@@ -27,7 +27,7 @@ int badOptions(std::FILE* err, const CommandLineError& error) {
 
 // The Query Explorer as the program's only window; File > Settings... edits the settings
 // as the main window does.
-int runExplorer(Application& app, ProgramSettings settings) {
+int runExplorer(Application& app, const ProgramSettings& settings) {
     const QString settingsFile = defaultSettingsFilePath();
     ExplorerWindow explorer(settings, settingsFile);
     QObject::connect(&explorer, &ExplorerWindow::settingsRequested, &explorer, [&] {
@@ -106,9 +106,9 @@ int runDesktop(int& argc, char** argv) {
         app.presenter().showError(withFullStop(QString::fromUtf8(error.what())));
         return 1;
     }
-    if (explore) return runExplorer(app, std::move(settings));
+    if (explore) return runExplorer(app, settings);
     MainWindow window(std::move(settings.service), app.presenter(), defaultSettingsFilePath());
-    window.setConnectionSettings(std::move(settings.connection));
+    window.setConnectionSettings(settings.connection);
     window.show();
     return app.exec();
 }

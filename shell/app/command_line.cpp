@@ -59,6 +59,7 @@ const SettingsOption settingsOptions[] = {
     {"--user", "NAME", "the user name of the security header (env DATAQUERY_USER)",
      [](SettingsValues& s, std::string v) { s.userName = std::move(v); }},
     {"--password-file", "FILE", "the password is the first line of FILE (env DATAQUERY_PASSWORD)",
+     // NOLINTNEXTLINE(performance-unnecessary-value-param): one signature for every option
      [](SettingsValues& s, std::string v) {
          s.password = readPasswordFile(QString::fromStdString(v));
      }},
@@ -99,7 +100,9 @@ bool takeSettingsOption(ArgumentOption& option, SettingsValues& settings) {
         if (setting.secret) value = readPasswordFile(QString::fromStdString(value));
         if (std::holds_alternative<std::int64_t ConnectionSettings::*>(setting.field) &&
             !parseCount(value)) {
-            throw CommandLineError("bad number '" + value + "' for " + name);
+            std::string message = "bad number '";
+            message.append(value).append("' for ").append(name);
+            throw CommandLineError(message);
         }
         settings.connection.insert_or_assign(std::string(setting.name), std::move(value));
         return true;

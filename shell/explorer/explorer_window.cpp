@@ -411,7 +411,7 @@ void ExplorerWindow::cancelCall() {
     showStatus(tr("Cancelling..."));
 }
 
-void ExplorerWindow::ended(std::shared_ptr<CallRecord> record) {
+void ExplorerWindow::ended(const std::shared_ptr<CallRecord>& record) {
     clock_.stop();
     progress_->setVisible(false);
     elapsed_->setText(durationText(record->duration));
@@ -605,6 +605,7 @@ void ExplorerWindow::copySelectedRows() {
         picked.insert(index.row());
     }
     std::vector<int> rows;
+    rows.reserve(picked.size());
     for (const int row : picked) {  // in the order the table shows them
         rows.push_back(rowsProxy_->mapToSource(rowsProxy_->index(row, 0)).row());
     }

@@ -74,6 +74,9 @@ public Q_SLOTS:
     void pageLast();
     // The selected rows, tab-separated, to the clipboard.
     void copySelectedRows();
+    // Takes in a call that ended: into the history, and on show unless it was cancelled.
+    // The worker's completion comes here; so does the table benchmark.
+    void ended(const std::shared_ptr<CallRecord>& record);
 
 Q_SIGNALS:
     // File > Settings...: the owner edits the program's settings and hands them back.
@@ -93,7 +96,6 @@ private:
     QWidget* buildHistoryTab();
     void setTabOrder();
     void start(const OperationCall& call);
-    void ended(std::shared_ptr<CallRecord> record);
     void showRecord(std::shared_ptr<const CallRecord> record, bool pickTab);
     void page(PageStep step);
     void updateActions();

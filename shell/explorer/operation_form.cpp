@@ -77,7 +77,6 @@ OperationForm::OperationForm(QWidget* parent)
       form_(new QFormLayout(this)),
       operation_(new QComboBox(this)),
       description_(new QLabel(this)),
-      params_(nullptr),
       names_(new QStringListModel(this)) {
     form_->setContentsMargins(0, 0, 0, 0);
     form_->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);

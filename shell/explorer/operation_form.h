@@ -52,7 +52,7 @@ private:
     QFormLayout* form_;
     QComboBox* operation_;
     QLabel* description_;
-    ParamsEditor* params_;
+    ParamsEditor* params_ = nullptr;
     QStringListModel* names_;
     std::map<std::string, QWidget*, std::less<>> fields_;  // by parameter name
     QList<QWidget*> chain_;

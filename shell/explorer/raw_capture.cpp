@@ -142,7 +142,7 @@ void RawMessage::save(const TextSink& out) const {
     out(scrubPassword(readableHead(head_), password_) + "\n");
     // The spool was masked as it was written.
     std::rewind(spool_.get());
-    std::string buffer(256 * 1024, '\0');
+    std::string buffer(std::size_t{256} * 1024, '\0');
     for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), spool_.get())) > 0;) {
         out(std::string_view(buffer.data(), n));
     }

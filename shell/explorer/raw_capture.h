@@ -52,7 +52,7 @@ struct RawExchange {
 // is the one kept.
 class RawCapture {
 public:
-    static constexpr std::size_t defaultShownBytes = 256 * 1024;
+    static constexpr std::size_t defaultShownBytes = std::size_t{256} * 1024;
 
     explicit RawCapture(std::string password, std::size_t shownBytes = defaultShownBytes);
     RawCapture(const RawCapture&) = delete;

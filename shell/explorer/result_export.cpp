@@ -18,7 +18,7 @@ void appendField(std::string& line, std::string_view value, std::string_view spe
 }
 
 // Writes the lines in pieces of about this size, never the whole table at once.
-constexpr std::size_t pieceSize = 64 * 1024;
+constexpr std::size_t pieceSize = std::size_t{64} * 1024;
 
 void writeRows(const ResultTableModel& model, std::span<const int> rows, char separator,
                std::string_view lineEnd, bool header, const TextSink& out) {

@@ -1,5 +1,6 @@
 #include "shell/explorer/xml_prefix.h"
 
+#include <ranges>
 #include <vector>
 
 namespace shell {
@@ -68,8 +69,8 @@ std::string closedXmlPrefix(std::string_view text, std::size_t limit) {
         kept = end;
     }
     std::string prefix(window.substr(0, kept));
-    for (auto name = open.rbegin(); name != open.rend(); ++name) {
-        prefix.append("</").append(*name).append(">");
+    for (const std::string_view name : std::views::reverse(open)) {
+        prefix.append("</").append(name).append(">");
     }
     return prefix;
 }

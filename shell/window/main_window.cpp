@@ -69,8 +69,8 @@ MainWindow::MainWindow(ServiceTestSettings settings, Presenter& presenter, QStri
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::setConnectionSettings(ConnectionSettings connection) {
-    settings_.connection = std::move(connection);
+void MainWindow::setConnectionSettings(const ConnectionSettings& connection) {
+    settings_.connection = connection;
     if (explorer_) explorer_->setSettings(settings_);
 }
 
@@ -80,6 +80,10 @@ bool MainWindow::testRunning() const {
 
 void MainWindow::onTestClicked() {
     if (worker_->busy()) return;
+    // Settings no request can carry fail at once, from the click, as they always did.
+    if (const auto problem = serviceTestSettingsProblem(settings_.service)) {
+        throw SettingsError(*problem);
+    }
     const bool hadFocus = testButton_->hasFocus();
     testButton_->setEnabled(false);
     worker_->start(

@@ -34,7 +34,7 @@ public:
     QPushButton* testButton() const { return testButton_; }
     const ServiceTestSettings& settings() const { return settings_.service; }
     const ConnectionSettings& connectionSettings() const { return settings_.connection; }
-    void setConnectionSettings(ConnectionSettings connection);
+    void setConnectionSettings(const ConnectionSettings& connection);
     // The Query Explorer once it was opened, else null.
     ExplorerWindow* explorer() const { return explorer_.get(); }
     // Whether the test action is running.
