@@ -110,6 +110,9 @@ ExplorerWindow::ExplorerWindow(ProgramSettings settings, QString settingsFile, Q
     statusBar()->addPermanentWidget(progress_);
     elapsed_ = new QLabel(this);
     elapsed_->setObjectName(QStringLiteral("elapsedTime"));
+    elapsed_->setAccessibleName(tr("Time taken"));
+    elapsed_->setMinimumWidth(elapsed_->fontMetrics().horizontalAdvance(QStringLiteral("00.0 s ")));
+    elapsed_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     statusBar()->addPermanentWidget(elapsed_);
     endpoint_ = new QLabel(this);
     endpoint_->setObjectName(QStringLiteral("endpointLine"));
@@ -271,6 +274,7 @@ QWidget* ExplorerWindow::buildRowsTab() {
     rowsView_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     rowsView_->setSortingEnabled(true);
     rowsView_->horizontalHeader()->setResizeContentsPrecision(100);
+    rowsView_->horizontalHeader()->setStretchLastSection(true);
     rowsView_->horizontalHeader()->setMaximumSectionSize(420);
     rowsView_->verticalHeader()->setDefaultSectionSize(
         rowsView_->verticalHeader()->minimumSectionSize());
