@@ -19,9 +19,9 @@ void writeText(std::FILE* stream, const QString& text) {
     std::fflush(stream);
 }
 
-int badOptions(std::FILE* err, const CommandLineError& error) {
+int badOptions(std::FILE* err, const CommandLineError& error, const QString& usage) {
     writeText(err, QStringLiteral("dataquery-client: %1\n\n").arg(QString::fromUtf8(error.what())) +
-                       usageText());
+                       usage);
     return 2;
 }
 
@@ -54,17 +54,14 @@ int runConsole(const QStringList& arguments, std::FILE* out, std::FILE* err) {
                 return 0;
             }
         } catch (const CommandLineError& error) {
-            writeText(err, QStringLiteral("dataquery-client explore: %1\n\n")
-                                   .arg(QString::fromUtf8(error.what())) +
-                               exploreUsageText());
-            return 2;
+            return badOptions(err, error, exploreUsageText());
         }
     }
     CommandLine commandLine;
     try {
         commandLine = parseCommandLine(arguments);
     } catch (const CommandLineError& error) {
-        return badOptions(err, error);
+        return badOptions(err, error, usageText());
     }
     if (commandLine.help) {
         writeText(out, usageText());
@@ -96,7 +93,7 @@ int runDesktop(int& argc, char** argv) {
         commandLine =
             explore ? parseExploreCommandLine(arguments.mid(1)) : parseCommandLine(arguments);
     } catch (const CommandLineError& error) {
-        return badOptions(stderr, error);
+        return badOptions(stderr, error, explore ? exploreUsageText() : usageText());
     }
     ProgramSettings settings;
     try {

@@ -47,9 +47,10 @@ QString summaryOf(const CallRecord& record) {
             }
             if (const auto* info =
                     dynamic_cast<const dataquery::DataQueryBrowserInfo*>(result.get())) {
-                return tr("%1, %2 filter(s)")
-                    .arg(QString::fromStdString(info->queryName))
-                    .arg(info->filters.size());
+                const QString query = QString::fromStdString(info->queryName);
+                return info->filters.size() == 1
+                           ? tr("%1, 1 filter").arg(query)
+                           : tr("%1, %2 filters").arg(query).arg(info->filters.size());
             }
             return tr("done");
         case Outcome::unsuccessful:

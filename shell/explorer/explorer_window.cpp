@@ -457,8 +457,8 @@ void ExplorerWindow::showRecord(std::shared_ptr<const CallRecord> record, bool p
         pageLabel_->setText(
             tr("%1: keys %2 to %3").arg(operationText(shown_->call.operation), firstKey, lastKey));
     } else {
-        pageLabel_->setText(shown_ ? tr("%1: no rows").arg(operationText(shown_->call.operation))
-                                   : QString());
+        pageLabel_->setText(rows ? tr("%1: no rows").arg(operationText(shown_->call.operation))
+                                 : QString());
     }
     updateActions();
 }

@@ -10,7 +10,6 @@
 
 class QFormLayout;
 class QLabel;
-class QTableWidget;
 
 namespace shell {
 
@@ -22,26 +21,17 @@ public:
     // Shows the record; null shows nothing. The password never shows, not even where
     // the service echoes an argument that holds it.
     void showRecord(const CallRecord* record, const std::string& password = {});
-    // Every line shown, "Label: value", for reading it as a whole (and in tests).
+    // Every line on show, "Label: value", for reading it as a whole (and in tests).
     QString text() const;
 
 private:
-    QLabel* addLine(const QString& label, const QString& name);
-    void setLine(QLabel* value, const QString& text);
-    QString masked(const std::string& text) const;
+    // A line for a value that is there; none for an empty one.
+    void addLine(const QString& label, const QString& name, const QString& value);
+    void addFilters(const dataquery::DataQueryBrowserInfo& info);
 
+    // The rows are made anew for each record: a form whose rows are hidden and shown
+    // again loses the height of its word-wrapped lines.
     QFormLayout* form_;
-    QLabel* call_;
-    QLabel* outcome_;
-    QLabel* successful_;
-    QLabel* errorMessage_;
-    QLabel* problem_;
-    QLabel* rows_;
-    QLabel* rowCount_;
-    QLabel* queryName_;
-    QTableWidget* filters_;
-    QLabel* timing_;
-    std::string password_;
 };
 
 }  // namespace shell

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 #include "soap/property_visitor.h"
 
 namespace shell {
@@ -104,6 +106,8 @@ std::string argumentSummary(const OperationCall& call) {
             field->field);
         if (parameter.type->isRecord()) {
             // The record on one line, shortened: the history is a list, not an editor.
+            const auto json = nlohmann::ordered_json::parse(value, nullptr, false);
+            if (!json.is_discarded()) value = json.dump();
             std::replace_if(
                 value.begin(), value.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
             if (value.size() > 60) value = value.substr(0, 57) + "...";

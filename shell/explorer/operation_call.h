@@ -28,8 +28,8 @@ struct OperationCall {
     std::int32_t refPrimaryKey = 0;
     std::int32_t searchComparison = 0;  // 0 '>', 1 '>=', 2 '=', 3 '<=', 4 '<'
     std::string browserName;
-    std::int32_t firm = 0;
-    std::int32_t period = 0;
+    std::int32_t firm = 1;  // as in the params record
+    std::int32_t period = 1;
     std::string language;
 
     bool operator==(const OperationCall&) const = default;

@@ -158,8 +158,11 @@ private Q_SLOTS:
             for (const shell::CallField& field : shell::callFields()) {
                 QWidget* widget = form.fieldFor(field.parameter->name);
                 QVERIFY(widget);
-                if (widget->isVisibleTo(&form))
-                    shown << QString::fromUtf8(field.parameter->name.data());
+                if (!widget->isVisibleTo(&form)) continue;
+                shown << QString::fromUtf8(field.parameter->name.data());
+                // Laid out, not merely visible: a row shown again keeps its height.
+                QCoreApplication::processEvents();
+                QVERIFY2(widget->height() > 0, field.parameter->name.data());
             }
             QStringList declared;
             for (const auto& parameter : dataquery::operationInfo(op).parameters) {
