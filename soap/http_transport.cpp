@@ -21,7 +21,6 @@ struct Transfer {
     HttpResponseHead* head = nullptr;
     std::int64_t maxBody = 0;  // 0: no limit
     bool tooLarge = false;
-    const std::function<bool(std::int64_t, std::int64_t)>* progress = nullptr;
     bool aborted = false;  // the progress hook asked to stop
 };
 
@@ -68,14 +67,6 @@ int onRewind(void* user, curl_off_t offset, int origin) {
     }
     transfer->sent = offset;
     return CURL_SEEKFUNC_OK;
-}
-
-int onProgress(void* user, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t,
-               curl_off_t) {
-    auto* transfer = static_cast<Transfer*>(user);
-    if ((*transfer->progress)(downloaded, downloadTotal)) return 0;
-    transfer->aborted = true;
-    return 1;  // libcurl ends the transfer with CURLE_ABORTED_BY_CALLBACK
 }
 
 int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
@@ -236,7 +227,6 @@ std::string HttpTransport::exchange(Verb verb, std::string_view request) {
     head_ = {};
     const TransportOptions& o = options_;
     Transfer transfer{request, 0, o.maxSinglePostSize, {}, &head_, o.maxResponseSize, false};
-    if (progress) transfer.progress = &progress;
     applySettings(curl, o, url_, errorBuffer);
 
     HeaderList headers;
@@ -285,13 +275,19 @@ std::string HttpTransport::exchange(Verb verb, std::string_view request) {
         curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
     }
 
-    if (progress) {
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    }
-
-    const CURLcode result = curl_->perform(progressIntervalMs);
+    // Asked by the transfer loop itself rather than by libcurl's progress callback, so a
+    // cancel is heard while a name resolves or a connection opens as well.
+    const auto carryOn = [&] {
+        if (!progress) return true;
+        curl_off_t received = 0;
+        curl_off_t total = -1;
+        curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &received);
+        curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+        if (progress(received, std::max<curl_off_t>(total, 0))) return true;
+        transfer.aborted = true;
+        return false;
+    };
+    const CURLcode result = curl_->perform(progressIntervalMs, carryOn);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     try {

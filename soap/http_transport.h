@@ -56,8 +56,9 @@ public:
     std::function<void(TraceEvent, std::string_view)> trace;
 
     // Called during an exchange with the response body bytes received so far and the
-    // length the response declares (0 while unknown): often while data flows, and every
-    // progressIntervalMs while the peer is silent. Returning false ends the exchange with
+    // length the response declares (0 while unknown): after every step of the transfer,
+    // at least every progressIntervalMs (also while a name resolves, a connection opens or
+    // the peer is silent), and once more at its end. Returning false ends the exchange with
     // SilentAbort and closes the connection. Called on the exchanging thread; must not throw.
     std::function<bool(std::int64_t received, std::int64_t total)> progress;
     static constexpr long progressIntervalMs = 100;

@@ -436,7 +436,8 @@ void ExplorerWindow::ended(const std::shared_ptr<CallRecord>& record) {
 }
 
 void ExplorerWindow::showRecord(std::shared_ptr<const CallRecord> record, bool pickTab) {
-    shown_ = std::move(record);
+    // A copy: the history may let go of its record's result while this one is on show.
+    shown_ = record ? std::make_shared<const CallRecord>(*record) : nullptr;
     const auto rows = rowsOf(shown_.get());
     rowsModel_->setResult(rows);
     if (rows && rowsModel_->columnCount() > 0) {

@@ -45,7 +45,7 @@ public:
     const ProgramSettings& settings() const { return settings_; }
 
     bool busy() const;
-    // The record on show: the last call's, or the one picked in the history.
+    // A copy of the record on show: the last call's, or the one picked in the history.
     std::shared_ptr<const CallRecord> shownRecord() const { return shown_; }
 
     OperationForm* form() const { return form_; }

@@ -25,7 +25,7 @@ CURL* CurlHandle::fresh() {
     return handle_;
 }
 
-CURLcode CurlHandle::perform(long wakeMs) {
+CURLcode CurlHandle::perform(long wakeMs, const std::function<bool()>& carryOn) {
     if (multi_ == nullptr) {
         multi_ = curl_multi_init();
         if (multi_ == nullptr) throw HttpTransportError("Unable to create an HTTP client handle");
@@ -40,6 +40,7 @@ CURLcode CurlHandle::perform(long wakeMs) {
     for (;;) {
         int running = 0;
         CURLMcode code = curl_multi_perform(multi_, &running);
+        if (!carryOn()) return CURLE_ABORTED_BY_CALLBACK;
         int queued = 0;
         while (const CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
             if (message->msg == CURLMSG_DONE && message->easy_handle == handle_) {

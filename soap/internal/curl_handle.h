@@ -5,6 +5,8 @@
 
 #include <curl/curl.h>
 
+#include <functional>
+
 namespace soap {
 
 class CurlHandle {
@@ -17,10 +19,10 @@ public:
     // The handle with every option at its default; created on first use. Open
     // connections survive the reset, which is what keeps a connection alive.
     CURL* fresh();
-    // Runs the transfer set up on the handle to its end and answers its outcome. The
-    // wait for the peer wakes at least every `wakeMs`, so libcurl's progress callback
-    // (and with it a cancel) is heard that often even while nothing arrives.
-    CURLcode perform(long wakeMs);
+    // Runs the transfer set up on the handle to its end and answers its outcome. Asks
+    // `carryOn` after every step of the transfer, and at least every `wakeMs` while
+    // nothing arrives; when it says false, the transfer ends with CURLE_ABORTED_BY_CALLBACK.
+    CURLcode perform(long wakeMs, const std::function<bool()>& carryOn);
     // Releases the handle and with it every connection it holds.
     void close();
     bool isOpen() const { return handle_ != nullptr; }

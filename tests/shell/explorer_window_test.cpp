@@ -590,6 +590,13 @@ INSERT INTO dataquery_browsers VALUES ('OddBrowser', 'OddQuery', 'odd',
         QCOMPARE(order, (QStringList{"operationChooser", "queryNameField", "paramsEdit",
                                      "maxCountField", "reverseField", "callButton",
                                      "pageFirstButton", "pagePreviousButton"}));
+        // Ctrl+Return calls from any field, the JSON editor too.
+        window->form()->paramsEditor()->editor()->setFocus();
+        QTest::keyClick(window->form()->paramsEditor()->editor(), Qt::Key_Return,
+                        Qt::ControlModifier);
+        QVERIFY(window->busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!window->busy(), 20000);
+        QCOMPARE(window->history()->rowCount(), 2);
     }
 };
 

@@ -2,6 +2,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <sstream>
@@ -326,6 +331,35 @@ TEST(HttpTransportTest, ProgressRefusalEndsASilentExchangeAtOnceAndTheNextOneCon
     cancelled = false;
     EXPECT_EQ(transport.execute("<r/>"), okBody);
     EXPECT_EQ(server.connections(), 2);
+}
+
+TEST(HttpTransportTest, ProgressRefusalEndsAConnectionThatNeverOpens) {
+    // A listener whose queue of connections waiting to be accepted is full: the next
+    // connection waits for its handshake until the connect timeout.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(filler, reinterpret_cast<sockaddr*>(&address), length);
+        fillers.push_back(filler);
+    }
+    HttpTransport transport;
+    transport.setUrl("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/s");
+    const auto start = std::chrono::steady_clock::now();
+    transport.progress = [&](std::int64_t, std::int64_t) {
+        return std::chrono::steady_clock::now() - start < std::chrono::milliseconds(300);
+    };
+    EXPECT_THROW(transport.execute("<r/>"), soap::SilentAbort);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(800));
+    for (const int filler : fillers) ::close(filler);
+    ::close(listener);
 }
 
 class InvalidUrlTest : public testing::TestWithParam<std::string> {};
