@@ -152,7 +152,10 @@ ExplorerWindow::ExplorerWindow(ProgramSettings settings, QString settingsFile, Q
     form_->operationChooser()->setFocus();
 }
 
-ExplorerWindow::~ExplorerWindow() = default;
+ExplorerWindow::~ExplorerWindow() {
+    // The call in progress ends before any part of the window it reports to goes.
+    delete worker_;
+}
 
 void ExplorerWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
@@ -435,7 +438,7 @@ void ExplorerWindow::ended(const std::shared_ptr<CallRecord>& record) {
     Q_EMIT callEnded();
 }
 
-void ExplorerWindow::showRecord(std::shared_ptr<const CallRecord> record, bool pickTab) {
+void ExplorerWindow::showRecord(const std::shared_ptr<const CallRecord>& record, bool pickTab) {
     // A copy: the history may let go of its record's result while this one is on show.
     shown_ = record ? std::make_shared<const CallRecord>(*record) : nullptr;
     const auto rows = rowsOf(shown_.get());

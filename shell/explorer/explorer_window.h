@@ -96,7 +96,7 @@ private:
     QWidget* buildHistoryTab();
     void setTabOrder();
     void start(const OperationCall& call);
-    void showRecord(std::shared_ptr<const CallRecord> record, bool pickTab);
+    void showRecord(const std::shared_ptr<const CallRecord>& record, bool pickTab);
     void page(PageStep step);
     void updateActions();
     void updateRowCount();

@@ -1,6 +1,5 @@
 #include "shell/explorer/xml_prefix.h"
 
-#include <ranges>
 #include <vector>
 
 namespace shell {
@@ -69,9 +68,7 @@ std::string closedXmlPrefix(std::string_view text, std::size_t limit) {
         kept = end;
     }
     std::string prefix(window.substr(0, kept));
-    for (const std::string_view name : std::views::reverse(open)) {
-        prefix.append("</").append(name).append(">");
-    }
+    for (std::size_t i = open.size(); i-- > 0;) prefix.append("</").append(open[i]).append(">");
     return prefix;
 }
 
