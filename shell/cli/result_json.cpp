@@ -70,7 +70,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t flushSize = 64 * 1024;
+    static constexpr std::size_t flushSize = std::size_t{64} * 1024;
 
     void value(const soap::PropertyInfo& p, const soap::Remotable& owner, int level) {
         soap::visitValue(p, owner,

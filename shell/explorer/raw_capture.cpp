@@ -27,6 +27,7 @@ struct RawCapture::Body {
     }
 
     void keep(std::string_view text) {
+        if (truncated) return;
         if (spool) {
             write(text);
             return;
