@@ -7,7 +7,9 @@
 #include "shell/app/service_connection.h"
 #include "shell/app/service_test_action.h"
 #include "shell/cli/call_command.h"
+#include "shell/explorer/explorer_window.h"
 #include "shell/window/main_window.h"
+#include "shell/window/settings_dialog.h"
 
 namespace shell {
 
@@ -18,21 +20,49 @@ void writeText(std::FILE* stream, const QString& text) {
     std::fflush(stream);
 }
 
-int badOptions(std::FILE* err, const CommandLineError& error) {
+int badOptions(std::FILE* err, const CommandLineError& error, const QString& usage) {
     writeText(err, QStringLiteral("dataquery-client: %1\n\n").arg(QString::fromUtf8(error.what())) +
-                       usageText());
+                       usage);
     return 2;
+}
+
+// The Query Explorer as the program's only window; File > Settings... edits the settings
+// as the main window does.
+int runExplorer(Application& app, const ProgramSettings& settings) {
+    const QString settingsFile = defaultSettingsFilePath();
+    ExplorerWindow explorer(settings, settingsFile);
+    QObject::connect(&explorer, &ExplorerWindow::settingsRequested, &explorer, [&] {
+        ProgramSettings edited = explorer.settings();
+        SettingsDialog dialog(edited.service, app.presenter(), &explorer);
+        if (dialog.exec() != QDialog::Accepted) return;
+        edited.service = dialog.settings();
+        writeSettingsFile(settingsFile, edited.service, edited.connection);
+        explorer.setSettings(std::move(edited));
+    });
+    explorer.show();
+    return app.exec();
 }
 
 }  // namespace
 
 int runConsole(const QStringList& arguments, std::FILE* out, std::FILE* err) {
     if (isCallCommand(arguments)) return runCallCommand(arguments.mid(1), out, err);
+    if (isExploreCommand(arguments)) {
+        // Only its help comes here; the explorer itself is a window.
+        try {
+            if (parseExploreCommandLine(arguments.mid(1)).help) {
+                writeText(out, exploreUsageText());
+                return 0;
+            }
+        } catch (const CommandLineError& error) {
+            return badOptions(err, error, exploreUsageText());
+        }
+    }
     CommandLine commandLine;
     try {
         commandLine = parseCommandLine(arguments);
     } catch (const CommandLineError& error) {
-        return badOptions(err, error);
+        return badOptions(err, error, usageText());
     }
     if (commandLine.help) {
         writeText(out, usageText());
@@ -60,12 +90,15 @@ int runConsole(const QStringList& arguments, std::FILE* out, std::FILE* err) {
 
 int runDesktop(int& argc, char** argv) {
     Application app(argc, argv);
+    // The application has taken its own options (-platform and the like) out by now.
+    const QStringList arguments = app.arguments().mid(1);
+    const bool explore = isExploreCommand(arguments);
     CommandLine commandLine;
     try {
-        // The application has taken its own options (-platform and the like) out by now.
-        commandLine = parseCommandLine(app.arguments().mid(1));
+        commandLine =
+            explore ? parseExploreCommandLine(arguments.mid(1)) : parseCommandLine(arguments);
     } catch (const CommandLineError& error) {
-        return badOptions(stderr, error);
+        return badOptions(stderr, error, explore ? exploreUsageText() : usageText());
     }
     ProgramSettings settings;
     try {
@@ -75,8 +108,9 @@ int runDesktop(int& argc, char** argv) {
         app.presenter().showError(withFullStop(QString::fromUtf8(error.what())));
         return 1;
     }
+    if (explore) return runExplorer(app, settings);
     MainWindow window(std::move(settings.service), app.presenter(), defaultSettingsFilePath());
-    window.setConnectionSettings(std::move(settings.connection));
+    window.setConnectionSettings(settings.connection);
     window.show();
     return app.exec();
 }

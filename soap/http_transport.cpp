@@ -30,6 +30,7 @@ struct Transfer {
     std::exception_ptr failure;  // thrown in a callback, raised once libcurl has returned
     const std::function<void(TraceEvent, std::string_view)>* trace = nullptr;
     bool certificateRequested = false;
+    bool aborted = false;  // the progress hook asked to stop
 };
 
 bool isStatusError(int status) {
@@ -360,7 +361,19 @@ std::optional<std::string> HttpTransport::attempt(Verb verb, std::string_view re
         curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
     }
 
-    const CURLcode result = curl_easy_perform(curl);
+    // Asked by the transfer loop itself rather than by libcurl's progress callback, so a
+    // cancel is heard while a name resolves or a connection opens as well.
+    const auto carryOn = [&] {
+        if (!progress) return true;
+        curl_off_t received = 0;
+        curl_off_t total = -1;
+        curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &received);
+        curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+        if (progress(received, std::max<curl_off_t>(total, 0))) return true;
+        transfer.aborted = true;
+        return false;
+    };
+    const CURLcode result = curl_->perform(progressIntervalMs, carryOn);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     const auto kind = sendFailureKind(head_.status, result, transfer, o);
@@ -376,6 +389,7 @@ std::optional<std::string> HttpTransport::attempt(Verb verb, std::string_view re
         }
     }
     try {
+        if (transfer.aborted) throw SilentAbort();
         if (isStatusError(head_.status)) {
             throw HttpTransportError(
                 head_.reason + " (" + std::to_string(head_.status) + ") - '" + url_ + "'",

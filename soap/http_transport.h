@@ -65,6 +65,14 @@ public:
     // them into the options and answer Retry. Unset, every such failure proceeds to its error.
     std::function<SendResolution(const SendFailure&, TransportOptions&)> resolveSendFailure;
 
+    // Called during an exchange with the response body bytes received so far and the
+    // length the response declares (0 while unknown): after every step of the transfer,
+    // at least every progressIntervalMs (also while a name resolves, a connection opens or
+    // the peer is silent), and once more at its end. Returning false ends the exchange with
+    // SilentAbort and closes the connection. Called on the exchanging thread; must not throw.
+    std::function<bool(std::int64_t received, std::int64_t total)> progress;
+    static constexpr long progressIntervalMs = 100;
+
     // The action as it goes on the wire: `""` for an empty one unless the
     // options say otherwise.
     std::string actionAsSent() const;

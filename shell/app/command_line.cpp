@@ -181,6 +181,34 @@ bool isCallCommand(const QStringList& arguments) {
     return !arguments.isEmpty() && arguments.front() == QStringLiteral("call");
 }
 
+bool isExploreCommand(const QStringList& arguments) {
+    return !arguments.isEmpty() && arguments.front() == QStringLiteral("explore");
+}
+
+CommandLine parseExploreCommandLine(const QStringList& arguments) {
+    CommandLine result;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        ArgumentOption option(arguments, i);
+        const QString& name = option.name();
+        if (name == QStringLiteral("--help") || name == QStringLiteral("-h")) {
+            result.help = option.flag();
+        } else if (!takeSettingsOption(option, result.settings)) {
+            throw CommandLineError("unknown argument " + name.toStdString());
+        }
+    }
+    return result;
+}
+
+QString exploreUsageText() {
+    return QStringLiteral(
+               "Usage: dataquery-client explore [options]\n"
+               "\n"
+               "Opens the Query Explorer: call any operation from a form, page through the rows,\n"
+               "see the request and the response as they travelled.\n"
+               "\n") +
+           settingsOptionsHelp() + QStringLiteral("  --help                show this text\n");
+}
+
 bool wantsConsole(const QStringList& arguments) {
     if (isCallCommand(arguments)) return true;
     for (const QString& argument : arguments) {
@@ -196,11 +224,12 @@ QString usageText() {
     return QStringLiteral(
                "Usage: dataquery-client [--check] [options]\n"
                "       dataquery-client call OPERATION [options]\n"
+               "       dataquery-client explore [options]\n"
                "\n"
                "Tests the DataQueryService: calls its test operation, then its first operation.\n"
                "Without --check a window opens with a button that runs the test.\n"
                "The call command calls any one operation and prints its result; see\n"
-               "'dataquery-client call --help'.\n"
+               "'dataquery-client call --help'. The explore command opens the Query Explorer.\n"
                "\n"
                "  --check               run the test once without a window; outcome messages go "
                "to\n"

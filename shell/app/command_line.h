@@ -80,6 +80,14 @@ bool wantsConsole(const QStringList& arguments);
 // Whether the arguments start with the call command, which has options of its own.
 bool isCallCommand(const QStringList& arguments);
 
+// Whether the arguments start with the explore command, which opens the Query Explorer.
+bool isExploreCommand(const QStringList& arguments);
+// Parses what follows "explore": the settings options and --help; raises
+// CommandLineError as parseCommandLine does.
+CommandLine parseExploreCommandLine(const QStringList& arguments);
+// The usage text of the explore command.
+QString exploreUsageText();
+
 // The usage text for --help and for bad options.
 QString usageText();
 

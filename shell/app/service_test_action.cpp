@@ -8,13 +8,14 @@
 namespace shell {
 
 void runServiceTest(const ServiceTestSettings& settings, Presenter& presenter,
-                    const ConnectionSettings& connection, SendFailureResolver resolver) {
+                    const ConnectionSettings& connection,
+                    std::shared_ptr<soap::HttpServiceProxy> proxy, SendFailureResolver resolver) {
     // Nothing is sent that the peer could not read as XML.
     if (const auto problem = serviceTestSettingsProblem(settings)) throw SettingsError(*problem);
     // Declaration order makes unwinding release the header, then the parameters, then
     // the header list and finally the proxy, whatever step fails.
     const std::shared_ptr<dataquery::DataQueryService> service =
-        connectService(settings, connection, nullptr, std::move(resolver));
+        connectService(settings, connection, std::move(proxy), std::move(resolver));
     const std::shared_ptr<soap::SoapHeaders> headers = dataquery::soapHeadersOf(service);
     dataquery::DataQueryParams params;
     const std::shared_ptr<wsse::Security> security =

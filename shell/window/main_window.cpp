@@ -1,11 +1,17 @@
 #include "shell/window/main_window.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "shell/app/application.h"
+#include "shell/app/call_worker.h"
+#include "shell/app/error_text.h"
+#include "shell/app/forwarding_presenter.h"
 #include "shell/app/service_test_action.h"
+#include "shell/explorer/explorer_window.h"
 #include "shell/window/send_failure_resolver.h"
 #include "shell/window/settings_dialog.h"
 
@@ -29,7 +35,8 @@ MainWindow::MainWindow(ServiceTestSettings settings, Presenter& presenter, QStri
     : QMainWindow(parent),
       settings_{std::move(settings), {}},
       presenter_(presenter),
-      settingsFile_(std::move(settingsFile)) {
+      settingsFile_(std::move(settingsFile)),
+      worker_(new CallWorker(this)) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Form1"));
 
@@ -37,6 +44,9 @@ MainWindow::MainWindow(ServiceTestSettings settings, Presenter& presenter, QStri
     fileMenu->addAction(tr("&Settings..."), this, &MainWindow::editSettings);
     fileMenu->addSeparator();
     fileMenu->addAction(tr("&Quit"), QKeySequence::Quit, this, &QWidget::close);
+    QMenu* toolsMenu = menuBar()->addMenu(tr("&Tools"));
+    toolsMenu->addAction(tr("Query &Explorer..."), QKeySequence(Qt::CTRL | Qt::Key_E), this,
+                         &MainWindow::openExplorer);
     QMenu* helpMenu = menuBar()->addMenu(tr("&Help"));
     helpMenu->addAction(tr("&About"), this, &MainWindow::showAbout);
 
@@ -58,12 +68,53 @@ MainWindow::MainWindow(ServiceTestSettings settings, Presenter& presenter, QStri
     resize(clientSize.width(), clientSize.height() + menuBar()->sizeHint().height());
 }
 
+MainWindow::~MainWindow() = default;
+
+void MainWindow::setConnectionSettings(const ConnectionSettings& connection) {
+    settings_.connection = connection;
+    if (explorer_) explorer_->setSettings(settings_);
+}
+
+bool MainWindow::testRunning() const {
+    return worker_->busy();
+}
+
 void MainWindow::onTestClicked() {
-    runServiceTest(settings_.service, presenter_, settings_.connection, windowResolver(this));
+    if (worker_->busy()) return;
+    // Settings no request can carry fail at once, from the click, as they always did.
+    if (const auto problem = serviceTestSettingsProblem(settings_.service)) {
+        throw SettingsError(*problem);
+    }
+    const bool hadFocus = testButton_->hasFocus();
+    testButton_->setEnabled(false);
+    worker_->start(
+        [settings = settings_, target = &presenter_, context = worker_,
+         resolver = windowResolver(this)](CallWorker::Session& session) {
+            ForwardingPresenter boxes(*target, context, [&session] { return session.cancelled(); });
+            runServiceTest(settings.service, boxes, settings.connection, session.proxy(), resolver);
+        },
+        [this, hadFocus](const std::exception_ptr& error) {
+            testEnded(error);  // its box belongs to the action
+            testButton_->setEnabled(true);
+            if (hadFocus && QApplication::focusWidget() == nullptr) testButton_->setFocus();
+        });
+}
+
+void MainWindow::testEnded(const std::exception_ptr& error) {
+    if (!error) return;
+    if (auto* application = dynamic_cast<Application*>(QCoreApplication::instance())) {
+        application->handleException(this, error);
+    } else if (!isSilentAbort(error)) {
+        presenter_.showError(errorBoxText(error));
+    }
 }
 
 void MainWindow::editSettings() {
-    SettingsDialog dialog(settings_.service, presenter_, this);
+    editSettingsOver(this);
+}
+
+void MainWindow::editSettingsOver(QWidget* parent) {
+    SettingsDialog dialog(settings_.service, presenter_, parent);
     dialog.setConnectionSettings(settings_.connection);
     if (dialog.exec() != QDialog::Accepted) return;
     settings_.service = dialog.settings();
@@ -71,6 +122,18 @@ void MainWindow::editSettings() {
     if (!settingsFile_.isEmpty()) {
         writeSettingsFile(settingsFile_, settings_.service, settings_.connection);
     }
+    if (explorer_) explorer_->setSettings(settings_);
+}
+
+void MainWindow::openExplorer() {
+    if (!explorer_) {
+        explorer_ = std::make_unique<ExplorerWindow>(settings_, settingsFile_);
+        connect(explorer_.get(), &ExplorerWindow::settingsRequested, this,
+                [this] { editSettingsOver(explorer_.get()); });
+    }
+    explorer_->show();
+    explorer_->raise();
+    explorer_->activateWindow();
 }
 
 void MainWindow::showAbout() {

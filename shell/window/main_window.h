@@ -1,6 +1,10 @@
 // The main window MainWindow with its one button testButton, whose click runs the
-// service test action, and the menus for the settings and the about box.
+// service test action on a worker thread, and the menus for the settings, the Query
+// Explorer and the about box.
 #pragma once
+
+#include <exception>
+#include <memory>
 
 #include <QMainWindow>
 
@@ -10,6 +14,9 @@
 class QPushButton;
 
 namespace shell {
+
+class CallWorker;
+class ExplorerWindow;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -21,26 +28,37 @@ public:
     // An empty settingsFile keeps changed settings in memory only.
     MainWindow(ServiceTestSettings settings, Presenter& presenter, QString settingsFile = {},
                QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     QWidget* clientArea() const { return centralWidget(); }
     QPushButton* testButton() const { return testButton_; }
     const ServiceTestSettings& settings() const { return settings_.service; }
     const ConnectionSettings& connectionSettings() const { return settings_.connection; }
-    void setConnectionSettings(ConnectionSettings connection) {
-        settings_.connection = std::move(connection);
-    }
+    void setConnectionSettings(const ConnectionSettings& connection);
+    // The Query Explorer once it was opened, else null.
+    ExplorerWindow* explorer() const { return explorer_.get(); }
+    // Whether the test action is running.
+    bool testRunning() const;
 
 public Q_SLOTS:
-    // The service test action; its errors go on to the application's default handling.
+    // Starts the service test action on the worker; the button stays disabled until it
+    // ends. Its boxes come on this thread in order; its errors go on to the application's
+    // default handling.
     void onTestClicked();
     void editSettings();
+    void openExplorer();
     void showAbout();
 
 private:
+    void testEnded(const std::exception_ptr& error);
+    void editSettingsOver(QWidget* parent);
+
     ProgramSettings settings_;
     Presenter& presenter_;
     QString settingsFile_;
     QPushButton* testButton_;
+    CallWorker* worker_;
+    std::unique_ptr<ExplorerWindow> explorer_;
 };
 
 // "Tahoma" 11 px where installed, else the desktop's sans-serif at that pixel height.

@@ -163,6 +163,10 @@ private Q_SLOTS:
             << "cannot read the password file '/nonexistent/pw'";
         QTest::newRow("window mode, unknown option")
             << QStringList{"--bogus"} << "unknown argument --bogus";
+        QTest::newRow("explorer, unknown option")
+            << QStringList{"explore", "--bogus"} << "unknown argument --bogus";
+        QTest::newRow("explorer, no check mode")
+            << QStringList{"explore", "--check"} << "unknown argument --check";
     }
     void badOptionsExitWithTwo() {
         QFETCH(QStringList, arguments);
@@ -178,17 +182,17 @@ private Q_SLOTS:
     }
 
     void helpAndVersion_data() {
-        QTest::addColumn<QString>("option");
+        QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("start");
-        QTest::newRow("help") << "--help"
-                              << "Usage: dataquery-client";
-        QTest::newRow("version") << "--version"
-                                 << "dataquery-client 1.";
+        QTest::newRow("help") << QStringList{"--help"} << "Usage: dataquery-client";
+        QTest::newRow("version") << QStringList{"--version"} << "dataquery-client 1.";
+        QTest::newRow("explorer help")
+            << QStringList{"explore", "--help"} << "Usage: dataquery-client explore [options]";
     }
     void helpAndVersion() {
-        QFETCH(QString, option);
+        QFETCH(QStringList, arguments);
         QFETCH(QString, start);
-        const Run result = run({option}, {"DATAQUERY_PASSWORD=" + secret});
+        const Run result = run(arguments, {"DATAQUERY_PASSWORD=" + secret});
         QCOMPARE(result.exitCode, 0);
         QVERIFY(result.out.startsWith(start));
         QCOMPARE(result.err, QString());

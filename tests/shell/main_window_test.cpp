@@ -8,15 +8,19 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <functional>
 #include <stdexcept>
 
 #include "dataquery/registrations.h"
 #include "recording_presenter.h"
 #include "shell/app/application.h"
+#include "shell/explorer/explorer_window.h"
 #include "shell/window/main_window.h"
 #include "shell/window/settings_dialog.h"
 #include "soap/errors.h"
+#include "support/fixtures.h"
+#include "support/raw_http_server.h"
 #include "test_action_check.h"
 #include "wsse/registration.h"
 
@@ -24,6 +28,7 @@ using shelltest::asTestAnswer;
 using shelltest::fixtureAnswer;
 using shelltest::RecordingPresenter;
 using shelltest::TestServer;
+using testsupport::RawHttpServer;
 
 namespace {
 const QString passwordText = QStringLiteral("pw-Q7x!zz");
@@ -73,6 +78,9 @@ class MainWindowTest : public QObject {
     void press(shell::MainWindow& window) {
         // Through the event dispatch, so escaping errors meet the default handling.
         QTest::mouseClick(window.testButton(), Qt::LeftButton);
+        // The action runs on a worker; its end is the button coming back.
+        QTRY_VERIFY_WITH_TIMEOUT(window.testButton()->isEnabled(), 20000);
+        QVERIFY(!window.testRunning());
     }
 
 private Q_SLOTS:
@@ -114,7 +122,74 @@ private Q_SLOTS:
                 if (!item->isSeparator()) entries << "  " + item->text();
             }
         }
-        QCOMPARE(entries, (QStringList{"&File", "  &Settings...", "  &Quit", "&Help", "  &About"}));
+        QCOMPARE(entries, (QStringList{"&File", "  &Settings...", "  &Quit", "&Tools",
+                                       "  Query &Explorer...", "&Help", "  &About"}));
+    }
+
+    void toolsMenuOpensTheExplorerWithTheWindowsSettings() {
+        shell::MainWindow window({"http://h:1/p", "admin", "pw", "SomeBrowser"}, recorder_);
+        QVERIFY(window.explorer() == nullptr);
+        QAction* open = nullptr;
+        for (QAction* menu : window.menuBar()->actions()) {
+            for (QAction* item : menu->menu()->actions()) {
+                if (item->text() == "Query &Explorer...") open = item;
+            }
+        }
+        QVERIFY(open);
+        QCOMPARE(open->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
+        open->trigger();
+        QVERIFY(window.explorer() != nullptr);
+        QVERIFY(window.explorer()->isVisible());
+        QCOMPARE(window.explorer()->settings().service.endpointUrl, std::string("http://h:1/p"));
+        QCOMPARE(window.explorer()->settings().service.password, std::string("pw"));
+        shell::ExplorerWindow* explorer = window.explorer();
+        explorer->close();
+        open->trigger();  // the same window again, with its history
+        QCOMPARE(window.explorer(), explorer);
+        QVERIFY(explorer->isVisible());
+        explorer->close();
+    }
+
+    // While the action waits for a slow answer, the window keeps answering: a timer fires,
+    // the window moves, the button stays disabled; the boxes come afterwards, in order.
+    void windowKeepsAnsweringWhileTheActionWaits() {
+        RawHttpServer::Reply slow = RawHttpServer::ok(testsupport::fixtureBody("test.http"));
+        slow.trickleBytes = 12;
+        slow.trickleDelayMs = 80;
+        RawHttpServer server(
+            {slow, RawHttpServer::ok(testsupport::fixtureBody("first-2rows.http"))});
+        shell::MainWindow window({server.url(), "admin", passwordText.toStdString(), "B"},
+                                 recorder_);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        int ticks = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start(50);
+        QTest::mouseClick(window.testButton(), Qt::LeftButton);
+        QVERIFY(!window.testButton()->isEnabled());
+        QTRY_VERIFY(ticks >= 5);
+        window.move(window.pos() + QPoint(7, 5));
+        QVERIFY(window.testRunning());
+        QVERIFY(!window.testButton()->isEnabled());
+        QVERIFY(recorder_.shown.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(window.testButton()->isEnabled(), 20000);
+        QCOMPARE(recorder_.shown,
+                 (QStringList{"info: Done for test method.", "info: Done for first method."}));
+    }
+
+    // Closing the window while the action waits on a silent peer ends it at once.
+    void destroyingTheWindowEndsARunningAction() {
+        RawHttpServer server({{{}, false, true}});
+        auto window = std::make_unique<shell::MainWindow>(
+            shell::ServiceTestSettings{server.url(), "admin", "pw", "B"}, recorder_);
+        window->show();
+        QTest::mouseClick(window->testButton(), Qt::LeftButton);
+        QTRY_COMPARE(server.requests().size(), std::size_t(1));
+        const auto start = std::chrono::steady_clock::now();
+        window.reset();
+        QVERIFY(std::chrono::steady_clock::now() - start < std::chrono::seconds(1));
+        QVERIFY(recorder_.shown.isEmpty());  // a cancelled action says nothing
     }
 
     void clickRunsTestThenFirst() {
@@ -152,6 +227,7 @@ private Q_SLOTS:
             box->button(QMessageBox::Ok)->click();
         });
         press(window);
+        QTRY_COMPARE(seen.size(), 2);
 
         const QString title = app().title();
         QCOMPARE(title, QStringLiteral("shell_main_window_test"));

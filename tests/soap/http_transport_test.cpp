@@ -2,10 +2,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "soap/errors.h"
@@ -353,6 +360,79 @@ TEST(HttpTransportTest, StalledPeerFailsWithinTheReceiveTimeout) {
     }
     // libcurl measures speed over a window of a few seconds, so a stall shows a little late.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+}
+
+TEST(HttpTransportTest, ProgressSeesTheBodyArriveUpToItsDeclaredLength) {
+    const std::string body(300 * 1024, 'x');
+    RawHttpServer server({RawHttpServer::ok(body)});
+    HttpTransport transport;
+    transport.setUrl(server.url());
+    std::vector<std::pair<std::int64_t, std::int64_t>> seen;
+    transport.progress = [&seen](std::int64_t received, std::int64_t total) {
+        seen.emplace_back(received, total);
+        return true;
+    };
+    EXPECT_EQ(transport.execute("<r/>").size(), body.size());
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), std::make_pair(std::int64_t(body.size()), std::int64_t(body.size())));
+    for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_LE(seen[i - 1].first, seen[i].first);
+}
+
+TEST(HttpTransportTest, ProgressRefusalEndsASilentExchangeAtOnceAndTheNextOneConnectsAfresh) {
+    RawHttpServer server({{{}, false, true}, RawHttpServer::ok(okBody)});
+    HttpTransport transport;
+    transport.setUrl(server.url());
+    std::atomic<bool> cancelled = false;
+    int calls = 0;
+    transport.progress = [&](std::int64_t, std::int64_t) {
+        ++calls;
+        return !cancelled;
+    };
+    std::chrono::steady_clock::time_point cancelledAt;
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        cancelledAt = std::chrono::steady_clock::now();
+        cancelled = true;
+    });
+    EXPECT_THROW(transport.execute("<r/>"), soap::SilentAbort);
+    const auto took = std::chrono::steady_clock::now() - cancelledAt;
+    canceller.join();
+    // The peer said nothing, yet the hook was asked several times a second.
+    EXPECT_LT(took, std::chrono::milliseconds(500));
+    EXPECT_GE(calls, 4);
+
+    cancelled = false;
+    EXPECT_EQ(transport.execute("<r/>"), okBody);
+    EXPECT_EQ(server.connections(), 2);
+}
+
+TEST(HttpTransportTest, ProgressRefusalEndsAConnectionThatNeverOpens) {
+    // A listener whose queue of connections waiting to be accepted is full: the next
+    // connection waits for its handshake until the connect timeout.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(filler, reinterpret_cast<sockaddr*>(&address), length);
+        fillers.push_back(filler);
+    }
+    HttpTransport transport;
+    transport.setUrl("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/s");
+    const auto start = std::chrono::steady_clock::now();
+    transport.progress = [&](std::int64_t, std::int64_t) {
+        return std::chrono::steady_clock::now() - start < std::chrono::milliseconds(300);
+    };
+    EXPECT_THROW(transport.execute("<r/>"), soap::SilentAbort);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(800));
+    for (const int filler : fillers) ::close(filler);
+    ::close(listener);
 }
 
 class InvalidUrlTest : public testing::TestWithParam<std::string> {};

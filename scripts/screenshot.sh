@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Makes docs/explorer.png, the README's picture of the Query Explorer: under Xvfb, against
+# the mock with a throw-away password, `dataquery-client explore` calls `first` and the
+# window is captured. Not run by test.sh. Usage: scripts/screenshot.sh [BUILD_DIR]
+# Needs the Debian packages below (installed when missing) and a build of both programs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build}"
+
+packages=(xvfb xauth imagemagick xdotool fonts-dejavu-core)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+cmake --build "$build" --target dataquery-client dataquery-mock >/dev/null
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display nobody else uses.
+display=99
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1400x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+
+password=$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9')
+XDG_DATA_HOME="$work/data" DATAQUERY_MOCK_PASSWORD="$password" \
+  "$build/dataquery-mock" --port 0 2>"$work/mock.log" &
+pids+=($!)
+endpoint=""
+for _ in $(seq 100); do
+  endpoint=$(sed -n 's/.*listening on \(http[^ ]*\).*/\1/p' "$work/mock.log")
+  [ -n "$endpoint" ] && break
+  sleep 0.1
+done
+[ -n "$endpoint" ] || { cat "$work/mock.log"; echo "the mock did not start"; exit 1; }
+
+# A page that fills the table.
+mkdir -p "$work/config/dataquery-client"
+printf '[Explorer]\nmaxCount=18\n' >"$work/config/dataquery-client/settings.ini"
+DISPLAY=":$display" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work" \
+  DATAQUERY_PASSWORD="$password" "$build/dataquery-client" explore --endpoint "$endpoint" \
+  >"$work/client.log" 2>&1 &
+pids+=($!)
+
+export DISPLAY=":$display"
+window=$(xdotool search --sync --name "Query Explorer" | head -n 1)
+sleep 1
+# No window manager: give the window the keyboard, then press Ctrl+Return as a user would.
+xdotool windowfocus --sync "$window" 2>/dev/null
+xdotool key ctrl+Return
+for _ in $(seq 50); do
+  grep -q "first query='KTRVItemBrowser' rows=18 ok" "$work/mock.log" && break
+  sleep 0.1
+done
+sleep 1
+import -window "$window" docs/explorer.png
+echo "wrote docs/explorer.png"

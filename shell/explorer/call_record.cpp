@@ -1,0 +1,82 @@
+#include "shell/explorer/call_record.h"
+
+#include <QCoreApplication>
+
+#include "dataquery/records.h"
+
+namespace shell {
+
+namespace {
+QString tr(const char* text) {
+    return QCoreApplication::translate("shell::CallRecord", text);
+}
+}  // namespace
+
+CallRecord::Outcome outcomeOf(const soap::Remotable* result, QString* errorMessage) {
+    if (result == nullptr) return CallRecord::Outcome::none;
+    bool successful = true;
+    const std::string* message = nullptr;
+    if (const auto* rows = dynamic_cast<const dataquery::DataQueryResult*>(result)) {
+        successful = rows->successful;
+        message = &rows->errorMessage;
+    } else if (const auto* count = dynamic_cast<const dataquery::DataQueryCountResult*>(result)) {
+        successful = count->successful;
+        message = &count->errorMessage;
+    } else if (const auto* info = dynamic_cast<const dataquery::DataQueryBrowserInfo*>(result)) {
+        successful = info->successful;
+        message = &info->errorMessage;
+    }
+    if (errorMessage != nullptr && message != nullptr) {
+        *errorMessage = QString::fromStdString(*message);
+    }
+    return successful ? CallRecord::Outcome::result : CallRecord::Outcome::unsuccessful;
+}
+
+QString summaryOf(const CallRecord& record) {
+    using Outcome = CallRecord::Outcome;
+    const auto& result = record.result;
+    const QString& message = record.message;
+    switch (record.outcome) {
+        case Outcome::result:
+            if (const auto* rows = dynamic_cast<const dataquery::DataQueryResult*>(result.get())) {
+                return rows->rows.size() == 1 ? tr("1 row") : tr("%1 rows").arg(rows->rows.size());
+            }
+            if (const auto* count =
+                    dynamic_cast<const dataquery::DataQueryCountResult*>(result.get())) {
+                return tr("count %1").arg(count->rowCount);
+            }
+            if (const auto* info =
+                    dynamic_cast<const dataquery::DataQueryBrowserInfo*>(result.get())) {
+                const QString query = QString::fromStdString(info->queryName);
+                return info->filters.size() == 1
+                           ? tr("%1, 1 filter").arg(query)
+                           : tr("%1, %2 filters").arg(query).arg(info->filters.size());
+            }
+            return tr("done");
+        case Outcome::unsuccessful:
+            return tr("unsuccessful: %1").arg(message);
+        case Outcome::none:
+            return tr("no result");
+        case Outcome::fault:
+            return tr("fault: %1").arg(message);
+        case Outcome::error:
+            return tr("error: %1").arg(message);
+        case Outcome::cancelled:
+            return tr("cancelled");
+    }
+    return {};
+}
+
+QString byteText(std::int64_t bytes) {
+    if (bytes < 1024) return QStringLiteral("%1 B").arg(bytes);
+    if (bytes < std::int64_t{1024} * 1024)
+        return QStringLiteral("%1 KB").arg(double(bytes) / 1024, 0, 'f', 1);
+    return QStringLiteral("%1 MB").arg(double(bytes) / (1024 * 1024), 0, 'f', 1);
+}
+
+QString durationText(std::chrono::milliseconds duration) {
+    if (duration.count() < 1000) return QStringLiteral("%1 ms").arg(duration.count());
+    return QStringLiteral("%1 s").arg(double(duration.count()) / 1000, 0, 'f', 1);
+}
+
+}  // namespace shell

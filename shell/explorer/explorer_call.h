@@ -1,0 +1,18 @@
+// What one call of the explorer does on the worker thread: a proxy from the program's
+// settings, the request signed as the test action signs it, the result held to the cell
+// limit, and the exchange captured for the Raw tab. Every failure ends up in the record.
+#pragma once
+
+#include "shell/app/call_worker.h"
+#include "shell/app/service_connection.h"
+#include "shell/app/settings.h"
+#include "shell/explorer/call_record.h"
+
+namespace shell {
+
+// `resolver`, when given, is asked when the server or a proxy wants credentials or a client
+// certificate the settings lack.
+CallRecord runExplorerCall(CallWorker::Session& session, const ProgramSettings& settings,
+                           const OperationCall& call, SendFailureResolver resolver = {});
+
+}  // namespace shell

@@ -1,0 +1,23 @@
+// What the explorer remembers between runs, in its own [Explorer] group of the program's
+// settings file: the arguments of the last call and the query names the service confirmed.
+// Never the password: no argument is a secret, and the settings are not read from here.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "shell/explorer/operation_call.h"
+
+namespace shell {
+
+struct ExplorerState {
+    OperationCall lastCall;
+    QStringList queryNames;  // most recent first
+};
+
+// The stored state; the defaults where the file has nothing (or is not there).
+ExplorerState readExplorerState(const QString& settingsFile);
+// Writes the group, leaving the rest of the file as it is.
+void writeExplorerState(const QString& settingsFile, const ExplorerState& state);
+
+}  // namespace shell

@@ -1,0 +1,636 @@
+#include "shell/explorer/explorer_window.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <set>
+
+#include "shell/app/call_worker.h"
+#include "shell/app/error_text.h"
+#include "shell/cli/result_json.h"
+#include "shell/cli/trace_printer.h"
+#include "shell/explorer/call_history.h"
+#include "shell/explorer/explorer_call.h"
+#include "shell/explorer/file_output.h"
+#include "shell/explorer/info_panel.h"
+#include "shell/explorer/masking_sink.h"
+#include "shell/explorer/operation_form.h"
+#include "shell/explorer/params_editor.h"
+#include "shell/explorer/raw_view.h"
+#include "shell/explorer/result_export.h"
+#include "shell/explorer/result_sort_filter.h"
+#include "shell/explorer/result_table_model.h"
+#include "shell/window/send_failure_resolver.h"
+
+namespace shell {
+
+namespace {
+
+constexpr int maxRememberedNames = 20;
+
+struct PagingButton {
+    PageStep step;
+    const char* text;
+    QKeySequence key;
+    const char* help;
+};
+
+const PagingButton pagingButtons[] = {
+    {PageStep::first, QT_TRANSLATE_NOOP("shell::ExplorerWindow", "First"),
+     QKeySequence(Qt::ALT | Qt::Key_Home),
+     QT_TRANSLATE_NOOP("shell::ExplorerWindow", "The first page of the query")},
+    {PageStep::previous, QT_TRANSLATE_NOOP("shell::ExplorerWindow", "Previous"),
+     QKeySequence(Qt::ALT | Qt::Key_PageUp),
+     QT_TRANSLATE_NOOP("shell::ExplorerWindow",
+                       "The page before this one: previous from the first row's key")},
+    {PageStep::next, QT_TRANSLATE_NOOP("shell::ExplorerWindow", "Next"),
+     QKeySequence(Qt::ALT | Qt::Key_PageDown),
+     QT_TRANSLATE_NOOP("shell::ExplorerWindow",
+                       "The page after this one: next from the last row's key")},
+    {PageStep::last, QT_TRANSLATE_NOOP("shell::ExplorerWindow", "Last"),
+     QKeySequence(Qt::ALT | Qt::Key_End),
+     QT_TRANSLATE_NOOP("shell::ExplorerWindow", "The last page of the query")},
+};
+
+QString operationText(dataquery::Operation operation) {
+    const std::string_view name = dataquery::operationInfo(operation).name;
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+std::shared_ptr<const dataquery::DataQueryResult> rowsOf(const CallRecord* record) {
+    if (record == nullptr) return nullptr;
+    return std::dynamic_pointer_cast<const dataquery::DataQueryResult>(record->result);
+}
+
+}  // namespace
+
+ExplorerWindow::ExplorerWindow(ProgramSettings settings, QString settingsFile, QWidget* parent)
+    : QMainWindow(parent),
+      settings_(std::move(settings)),
+      settingsFile_(std::move(settingsFile)),
+      state_(readExplorerState(settingsFile_)),
+      worker_(new CallWorker(this)) {
+    setObjectName(QStringLiteral("explorerWindow"));
+    setWindowTitle(tr("Query Explorer"));
+    buildMenus();
+
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->addWidget(buildFormPanel());
+    splitter->addWidget(buildResultPanel());
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setChildrenCollapsible(false);
+    setCentralWidget(splitter);
+
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("statusLine"));
+    status_->setTextFormat(Qt::PlainText);
+    status_->setAccessibleName(tr("Status"));
+    statusBar()->addWidget(status_, 1);
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("callProgress"));
+    progress_->setAccessibleName(tr("Bytes received"));
+    progress_->setMaximumWidth(220);
+    progress_->setVisible(false);
+    statusBar()->addPermanentWidget(progress_);
+    elapsed_ = new QLabel(this);
+    elapsed_->setObjectName(QStringLiteral("elapsedTime"));
+    elapsed_->setAccessibleName(tr("Time taken"));
+    elapsed_->setMinimumWidth(elapsed_->fontMetrics().horizontalAdvance(QStringLiteral("00.0 s ")));
+    elapsed_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    statusBar()->addPermanentWidget(elapsed_);
+    endpoint_ = new QLabel(this);
+    endpoint_->setObjectName(QStringLiteral("endpointLine"));
+    statusBar()->addPermanentWidget(endpoint_);
+
+    connect(worker_, &CallWorker::progress, this, &ExplorerWindow::showProgress);
+    clock_.setInterval(100);
+    connect(&clock_, &QTimer::timeout, this, [this] {
+        elapsed_->setText(durationText(std::chrono::milliseconds(running_.elapsed())));
+    });
+    filterDelay_.setSingleShot(true);
+    filterDelay_.setInterval(200);
+    connect(&filterDelay_, &QTimer::timeout, this, [this] {
+        rowsProxy_->setFilterFixedString(filter_->text());
+        updateRowCount();
+    });
+    connect(form_, &OperationForm::validityChanged, this, &ExplorerWindow::updateActions);
+
+    // It opens on `first` of the configured browser with the other arguments last used,
+    // so Ctrl+Return at once shows the first page.
+    OperationCall opening = state_.lastCall;
+    opening.operation = dataquery::Operation::first;
+    opening.queryName = settings_.service.browserName;
+    if (opening.browserName.empty()) opening.browserName = settings_.service.browserName;
+    QStringList names = state_.queryNames;
+    names.removeAll(QString::fromStdString(settings_.service.browserName));
+    names.prepend(QString::fromStdString(settings_.service.browserName));
+    form_->setQueryNames(names);
+    form_->setCall(opening);
+    showEndpoint();
+    setTabOrder();
+    showRecord(nullptr, false);
+    showStatus(
+        tr("Ready: Ctrl+Return calls %1 of %2.")
+            .arg(operationText(opening.operation), QString::fromStdString(opening.queryName)));
+    resize(1180, 720);
+    form_->operationChooser()->setFocus();
+}
+
+ExplorerWindow::~ExplorerWindow() {
+    // The call in progress ends before any part of the window it reports to goes.
+    delete worker_;
+}
+
+void ExplorerWindow::buildMenus() {
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    file->addAction(tr("&Settings..."), this, &ExplorerWindow::settingsRequested);
+    file->addSeparator();
+    csvAction_ = file->addAction(tr("Save rows as &CSV..."), QKeySequence::Save, this,
+                                 [this] { saveFromDialog(false); });
+    jsonAction_ = file->addAction(tr("Save result as &JSON..."),
+                                  QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this,
+                                  [this] { saveFromDialog(true); });
+    file->addSeparator();
+    file->addAction(tr("&Close"), QKeySequence::Close, this, &QWidget::close);
+
+    QMenu* call = menuBar()->addMenu(tr("&Call"));
+    callAction_ = call->addAction(tr("&Call"), this, &ExplorerWindow::callNow);
+    callAction_->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    cancelAction_ = call->addAction(tr("Ca&ncel"), QKeySequence(Qt::Key_Escape), this,
+                                    &ExplorerWindow::cancelCall);
+    call->addSeparator();
+    void (ExplorerWindow::*const slots[])() = {
+        &ExplorerWindow::pageFirst, &ExplorerWindow::pagePrevious, &ExplorerWindow::pageNext,
+        &ExplorerWindow::pageLast};
+    for (std::size_t i = 0; i < std::size(pagingButtons); ++i) {
+        pageActions_[i] = call->addAction(tr("%1 page").arg(tr(pagingButtons[i].text)),
+                                          pagingButtons[i].key, this, slots[i]);
+    }
+}
+
+QWidget* ExplorerWindow::buildFormPanel() {
+    auto* panel = new QWidget(this);
+    auto* layout = new QVBoxLayout(panel);
+    form_ = new OperationForm(panel);
+    layout->addWidget(form_);
+    auto* buttons = new QHBoxLayout;
+    callButton_ = new QPushButton(tr("Call"), panel);
+    callButton_->setObjectName(QStringLiteral("callButton"));
+    callButton_->setToolTip(tr("Call the operation (Ctrl+Return)"));
+    callButton_->setDefault(true);
+    cancelButton_ = new QPushButton(tr("Cancel"), panel);
+    cancelButton_->setObjectName(QStringLiteral("cancelButton"));
+    cancelButton_->setToolTip(tr("End the call in progress (Esc)"));
+    connect(callButton_, &QPushButton::clicked, this, &ExplorerWindow::callNow);
+    connect(cancelButton_, &QPushButton::clicked, this, &ExplorerWindow::cancelCall);
+    buttons->addStretch(1);
+    buttons->addWidget(callButton_);
+    buttons->addWidget(cancelButton_);
+    layout->addLayout(buttons);
+    layout->addStretch(1);
+    panel->setMinimumWidth(340);
+    return panel;
+}
+
+QWidget* ExplorerWindow::buildResultPanel() {
+    auto* panel = new QWidget(this);
+    auto* layout = new QVBoxLayout(panel);
+    auto* paging = new QHBoxLayout;
+    for (std::size_t i = 0; i < std::size(pagingButtons); ++i) {
+        const PagingButton& spec = pagingButtons[i];
+        auto* button = new QPushButton(tr(spec.text), panel);
+        button->setObjectName(QStringLiteral("page%1Button").arg(tr(spec.text)));
+        button->setToolTip(QStringLiteral("%1 (%2)").arg(
+            tr(spec.help), spec.key.toString(QKeySequence::NativeText)));
+        button->setAccessibleName(tr("%1 page").arg(tr(spec.text)));
+        connect(button, &QPushButton::clicked, pageActions_[i], &QAction::trigger);
+        paging->addWidget(button);
+        pageButtons_[i] = button;
+    }
+    pageLabel_ = new QLabel(panel);
+    pageLabel_->setObjectName(QStringLiteral("pageLabel"));
+    paging->addWidget(pageLabel_, 1);
+    layout->addLayout(paging);
+
+    tabs_ = new QTabWidget(panel);
+    tabs_->setObjectName(QStringLiteral("resultTabs"));
+    tabs_->setAccessibleName(tr("Result"));
+    tabs_->addTab(buildRowsTab(), tr("&Rows"));
+    info_ = new InfoPanel(tabs_);
+    tabs_->addTab(info_, tr("I&nfo"));
+    raw_ = new RawView(tabs_);
+    connect(raw_, &RawView::saved, this, &ExplorerWindow::showStatus);
+    tabs_->addTab(raw_, tr("Ra&w"));
+    tabs_->addTab(buildHistoryTab(), tr("&History"));
+    layout->addWidget(tabs_, 1);
+    return panel;
+}
+
+QWidget* ExplorerWindow::buildRowsTab() {
+    auto* tab = new QWidget(this);
+    auto* layout = new QVBoxLayout(tab);
+    auto* top = new QHBoxLayout;
+    filter_ = new QLineEdit(tab);
+    filter_->setObjectName(QStringLiteral("rowFilter"));
+    filter_->setClearButtonEnabled(true);
+    filter_->setPlaceholderText(tr("text in any column"));
+    filter_->setAccessibleName(tr("Filter rows"));
+    auto* filterLabel = new QLabel(tr("Fil&ter:"), tab);
+    filterLabel->setBuddy(filter_);
+    connect(filter_, &QLineEdit::textChanged, &filterDelay_, qOverload<>(&QTimer::start));
+    rowCount_ = new QLabel(tab);
+    rowCount_->setObjectName(QStringLiteral("rowCountLabel"));
+    top->addWidget(filterLabel);
+    top->addWidget(filter_, 1);
+    top->addWidget(rowCount_);
+    layout->addLayout(top);
+
+    rowsModel_ = new ResultTableModel(this);
+    rowsProxy_ = new ResultSortFilter(this);
+    rowsProxy_->setSourceModel(rowsModel_);
+    rowsView_ = new QTableView(tab);
+    rowsView_->setObjectName(QStringLiteral("rowsView"));
+    rowsView_->setAccessibleName(tr("Rows"));
+    rowsView_->setModel(rowsProxy_);
+    rowsView_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    rowsView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    rowsView_->setWordWrap(false);
+    rowsView_->setAlternatingRowColors(true);
+    // The service's order until a header is clicked.
+    rowsView_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    rowsView_->setSortingEnabled(true);
+    rowsView_->horizontalHeader()->setResizeContentsPrecision(100);
+    rowsView_->horizontalHeader()->setStretchLastSection(true);
+    rowsView_->horizontalHeader()->setMaximumSectionSize(420);
+    rowsView_->verticalHeader()->setDefaultSectionSize(
+        rowsView_->verticalHeader()->minimumSectionSize());
+    auto* copy = new QAction(tr("Copy rows"), rowsView_);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    connect(copy, &QAction::triggered, this, &ExplorerWindow::copySelectedRows);
+    rowsView_->addAction(copy);
+    layout->addWidget(rowsView_, 1);
+
+    auto* bottom = new QHBoxLayout;
+    copyButton_ = new QPushButton(tr("Cop&y selected rows"), tab);
+    copyButton_->setObjectName(QStringLiteral("copyButton"));
+    copyButton_->setToolTip(tr("The selected rows as tab-separated text (Ctrl+C in the table)"));
+    csvButton_ = new QPushButton(tr("Save C&SV..."), tab);
+    csvButton_->setObjectName(QStringLiteral("csvButton"));
+    csvButton_->setToolTip(tr("The rows as the table shows them, as CSV"));
+    jsonButton_ = new QPushButton(tr("Save &JSON..."), tab);
+    jsonButton_->setObjectName(QStringLiteral("jsonButton"));
+    jsonButton_->setToolTip(tr("The whole result as JSON, as 'call --json' writes it"));
+    connect(copyButton_, &QPushButton::clicked, this, &ExplorerWindow::copySelectedRows);
+    connect(csvButton_, &QPushButton::clicked, csvAction_, &QAction::trigger);
+    connect(jsonButton_, &QPushButton::clicked, jsonAction_, &QAction::trigger);
+    bottom->addWidget(copyButton_);
+    bottom->addStretch(1);
+    bottom->addWidget(csvButton_);
+    bottom->addWidget(jsonButton_);
+    layout->addLayout(bottom);
+    return tab;
+}
+
+QWidget* ExplorerWindow::buildHistoryTab() {
+    auto* tab = new QWidget(this);
+    auto* layout = new QVBoxLayout(tab);
+    history_ = new CallHistory(this);
+    historyView_ = new QTableView(tab);
+    historyView_->setObjectName(QStringLiteral("historyView"));
+    historyView_->setAccessibleName(tr("Calls since the program started"));
+    historyView_->setModel(history_);
+    historyView_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    historyView_->setSelectionMode(QAbstractItemView::SingleSelection);
+    historyView_->setWordWrap(false);
+    historyView_->verticalHeader()->hide();
+    historyView_->horizontalHeader()->setSectionResizeMode(CallHistory::arguments,
+                                                           QHeaderView::Stretch);
+    connect(historyView_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (auto record = history_->record(current.row())) showRecord(record, false);
+            });
+    layout->addWidget(historyView_, 1);
+    auto* bottom = new QHBoxLayout;
+    reuseButton_ = new QPushButton(tr("&Use these arguments"), tab);
+    reuseButton_->setObjectName(QStringLiteral("reuseButton"));
+    reuseButton_->setToolTip(tr("Put the selected call's operation and arguments in the form"));
+    connect(reuseButton_, &QPushButton::clicked, this, [this] {
+        if (auto record = history_->record(historyView_->currentIndex().row())) {
+            form_->setCall(record->call);
+        }
+    });
+    bottom->addStretch(1);
+    bottom->addWidget(reuseButton_);
+    layout->addLayout(bottom);
+    return tab;
+}
+
+void ExplorerWindow::setTabOrder() {
+    QList<QWidget*> chain = form_->focusChain();
+    chain << callButton_ << cancelButton_;
+    for (QPushButton* button : pageButtons_) chain << button;
+    chain << tabs_ << filter_ << rowsView_ << copyButton_ << csvButton_ << jsonButton_;
+    for (qsizetype i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+void ExplorerWindow::setSettings(ProgramSettings settings) {
+    settings_ = std::move(settings);
+    showEndpoint();
+}
+
+void ExplorerWindow::showEndpoint() {
+    endpoint_->setText(tr("%1 at %2")
+                           .arg(QString::fromStdString(settings_.service.userName),
+                                QString::fromStdString(settings_.service.endpointUrl)));
+}
+
+bool ExplorerWindow::busy() const {
+    return worker_->busy();
+}
+
+void ExplorerWindow::callNow() {
+    start(form_->call());
+}
+
+void ExplorerWindow::start(const OperationCall& call) {
+    if (worker_->busy() || !form_->isValid()) return;
+    // The arguments used are remembered whatever comes of the call; never a text that
+    // holds the password, should one have been typed into a field.
+    state_.lastCall = call;
+    const std::string& password = settings_.service.password;
+    for (const CallField& field : callFields()) {
+        const auto* text = std::get_if<std::string OperationCall::*>(&field.field);
+        if (text != nullptr && password.size() >= 4 &&
+            (state_.lastCall.**text).find(password) != std::string::npos) {
+            (state_.lastCall.**text).clear();
+        }
+    }
+    writeExplorerState(settingsFile_, state_);
+
+    auto record = std::make_shared<CallRecord>();
+    worker_->start(
+        [settings = settings_, call, record,
+         resolver = windowResolver(this)](CallWorker::Session& session) {
+            *record = runExplorerCall(session, settings, call, resolver);
+        },
+        // On this thread, once the job is done with the record.
+        [this, record, call](const std::exception_ptr& error) {
+            if (error) {  // runExplorerCall keeps its failures; this is what escaped it
+                record->call = call;
+                record->arguments = QString::fromStdString(
+                    scrubPassword(argumentSummary(call), settings_.service.password));
+                record->outcome = CallRecord::Outcome::error;
+                record->message = errorBoxText(error);
+                record->summary = summaryOf(*record);
+            }
+            ended(record);
+        });
+    running_.start();
+    clock_.start();
+    elapsed_->setText(durationText(std::chrono::milliseconds(0)));
+    progress_->setRange(0, 0);
+    progress_->setFormat(QString());
+    progress_->setVisible(true);
+    showStatus(tr("Calling %1...").arg(operationText(call.operation)));
+    updateActions();
+}
+
+void ExplorerWindow::cancelCall() {
+    if (!worker_->busy()) return;
+    worker_->cancel();
+    showStatus(tr("Cancelling..."));
+}
+
+void ExplorerWindow::ended(const std::shared_ptr<CallRecord>& record) {
+    clock_.stop();
+    progress_->setVisible(false);
+    elapsed_->setText(durationText(record->duration));
+    history_->add(record);
+    const QString operation = operationText(record->call.operation);
+    if (record->outcome == CallRecord::Outcome::cancelled) {
+        // Nothing new to show: the page on show stays.
+        showStatus(tr("%1 cancelled after %2.").arg(operation, durationText(record->duration)));
+    } else {
+        showRecord(record, true);
+        rememberNames(*record);
+        showStatus(tr("%1: %2 in %3, %4 received.")
+                       .arg(operation, record->summary, durationText(record->duration),
+                            byteText(record->receivedBytes)));
+    }
+    updateActions();
+    Q_EMIT callEnded();
+}
+
+void ExplorerWindow::showRecord(const std::shared_ptr<const CallRecord>& record, bool pickTab) {
+    // A copy: the history may let go of its record's result while this one is on show.
+    shown_ = record ? std::make_shared<const CallRecord>(*record) : nullptr;
+    const auto rows = rowsOf(shown_.get());
+    rowsModel_->setResult(rows);
+    if (rows && rowsModel_->columnCount() > 0) {
+        rowsView_->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
+    }
+    updateRowCount();
+    info_->showRecord(shown_.get(), settings_.service.password);
+    raw_->showExchange(shown_ ? shown_->raw : nullptr);
+    if (pickTab && shown_) {
+        const bool rowsToShow = rows && shown_->outcome == CallRecord::Outcome::result;
+        tabs_->setCurrentIndex(rowsToShow ? 0 : 1);
+    }
+    if (rows && !rows->rows.empty()) {
+        std::string scratch;
+        const QString firstKey = QString::fromUtf8(rowsModel_->cellText(0, 0, scratch));
+        const QString lastKey = QString::fromUtf8(
+            rowsModel_->cellText(static_cast<int>(rows->rows.size()) - 1, 0, scratch));
+        pageLabel_->setText(
+            tr("%1: keys %2 to %3").arg(operationText(shown_->call.operation), firstKey, lastKey));
+    } else {
+        pageLabel_->setText(rows ? tr("%1: no rows").arg(operationText(shown_->call.operation))
+                                 : QString());
+    }
+    updateActions();
+}
+
+void ExplorerWindow::updateRowCount() {
+    const int all = rowsModel_->rowCount();
+    const int shown = rowsProxy_->rowCount();
+    rowCount_->setText(shown == all ? tr("%1 rows").arg(all)
+                                    : tr("%1 of %2 rows").arg(shown).arg(all));
+}
+
+void ExplorerWindow::updateActions() {
+    const bool idle = !worker_->busy();
+    const bool callable = idle && form_->isValid();
+    callAction_->setEnabled(callable);
+    callButton_->setEnabled(callable);
+    cancelAction_->setEnabled(!idle);
+    cancelButton_->setEnabled(!idle);
+    const auto rows = rowsOf(shown_.get());
+    const PageStep steps[] = {PageStep::first, PageStep::previous, PageStep::next, PageStep::last};
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const bool possible = idle && rows && pageCall(steps[i], shown_->call, *rows).has_value();
+        pageActions_[i]->setEnabled(possible);
+        pageButtons_[i]->setEnabled(possible);
+    }
+    const bool hasRows = rows != nullptr;
+    csvAction_->setEnabled(hasRows);
+    csvButton_->setEnabled(hasRows);
+    copyButton_->setEnabled(hasRows);
+    const bool hasResult = shown_ && shown_->result;
+    jsonAction_->setEnabled(hasResult);
+    jsonButton_->setEnabled(hasResult);
+    if (!callable && idle) {
+        callButton_->setToolTip(
+            tr("The params record is not valid JSON: %1").arg(form_->paramsEditor()->message()));
+    } else {
+        callButton_->setToolTip(tr("Call the operation (Ctrl+Return)"));
+    }
+}
+
+void ExplorerWindow::page(PageStep step) {
+    const auto rows = rowsOf(shown_.get());
+    if (!rows || worker_->busy()) return;
+    const std::optional<OperationCall> call = pageCall(step, shown_->call, *rows);
+    if (!call) return;
+    // The form says what is being called, so the next Ctrl+Return repeats it.
+    form_->setCall(*call);
+    start(*call);
+}
+
+void ExplorerWindow::pageFirst() {
+    page(PageStep::first);
+}
+void ExplorerWindow::pagePrevious() {
+    page(PageStep::previous);
+}
+void ExplorerWindow::pageNext() {
+    page(PageStep::next);
+}
+void ExplorerWindow::pageLast() {
+    page(PageStep::last);
+}
+
+void ExplorerWindow::showProgress(qint64 received, qint64 total) {
+    if (!worker_->busy()) return;
+    if (total > 0) {
+        // Kilobytes, so a body past 2 GB still fits the bar's int.
+        progress_->setRange(0, static_cast<int>(total / 1024) + 1);
+        progress_->setValue(static_cast<int>(received / 1024));
+        progress_->setFormat(tr("%1 of %2").arg(byteText(received), byteText(total)));
+    } else {
+        progress_->setRange(0, 0);
+        progress_->setFormat(byteText(received));
+    }
+    progress_->setToolTip(tr("%1 received").arg(byteText(received)));
+}
+
+void ExplorerWindow::showStatus(const QString& text) {
+    status_->setText(text);
+    status_->setAccessibleDescription(text);
+}
+
+void ExplorerWindow::rememberNames(const CallRecord& record) {
+    if (record.outcome != CallRecord::Outcome::result) return;
+    QStringList confirmed;
+    if (takesParameter(record.call.operation, "queryName")) {
+        confirmed << QString::fromStdString(record.call.queryName);
+    }
+    if (const auto* info =
+            dynamic_cast<const dataquery::DataQueryBrowserInfo*>(record.result.get())) {
+        confirmed << QString::fromStdString(record.call.browserName)
+                  << QString::fromStdString(info->queryName);
+    }
+    QStringList names = state_.queryNames;
+    const QString password = QString::fromStdString(settings_.service.password);
+    for (const QString& name : confirmed) {
+        if (name.isEmpty() || (password.size() >= 4 && name.contains(password))) continue;
+        names.removeAll(name);
+        names.prepend(name);
+    }
+    while (names.size() > maxRememberedNames) names.removeLast();
+    if (names == state_.queryNames) return;
+    state_.queryNames = names;
+    writeExplorerState(settingsFile_, state_);
+    QStringList offered = names;
+    const QString setting = QString::fromStdString(settings_.service.browserName);
+    if (!offered.contains(setting)) offered.append(setting);
+    form_->setQueryNames(offered);
+}
+
+std::optional<QString> ExplorerWindow::saveCsv(const QString& path) const {
+    std::vector<int> rows;
+    rows.reserve(static_cast<std::size_t>(rowsProxy_->rowCount()));
+    for (int r = 0; r < rowsProxy_->rowCount(); ++r) {
+        rows.push_back(rowsProxy_->mapToSource(rowsProxy_->index(r, 0)).row());
+    }
+    return writeWholeFile(path, [&](const TextSink& out) {
+        MaskingSink masked(settings_.service.password, out);
+        writeCsv(*rowsModel_, rows, masked.sink());
+        masked.finish();
+    });
+}
+
+std::optional<QString> ExplorerWindow::saveJson(const QString& path) const {
+    const soap::Remotable* result = shown_ ? shown_->result.get() : nullptr;
+    return writeWholeFile(path, [&](const TextSink& out) {
+        MaskingSink masked(settings_.service.password, out);
+        writeJson(result, masked.sink());
+        masked.finish();
+    });
+}
+
+void ExplorerWindow::saveFromDialog(bool json) {
+    if (json ? !jsonAction_->isEnabled() : !csvAction_->isEnabled()) return;
+    const QString name = shown_ ? operationText(shown_->call.operation) : QStringLiteral("result");
+    const QString path = QFileDialog::getSaveFileName(
+        this, json ? tr("Save the result as JSON") : tr("Save the rows as CSV"),
+        name + (json ? QStringLiteral(".json") : QStringLiteral(".csv")),
+        json ? tr("JSON (*.json);;All files (*)") : tr("CSV (*.csv);;All files (*)"));
+    if (path.isEmpty()) return;
+    const auto problem = json ? saveJson(path) : saveCsv(path);
+    showStatus(problem ? *problem : tr("Saved %1").arg(path));
+}
+
+void ExplorerWindow::copySelectedRows() {
+    std::set<int> picked;
+    for (const QModelIndex& index : rowsView_->selectionModel()->selectedIndexes()) {
+        picked.insert(index.row());
+    }
+    std::vector<int> rows;
+    rows.reserve(picked.size());
+    for (const int row : picked) {  // in the order the table shows them
+        rows.push_back(rowsProxy_->mapToSource(rowsProxy_->index(row, 0)).row());
+    }
+    if (rows.empty()) {
+        showStatus(tr("No rows selected."));
+        return;
+    }
+    QApplication::clipboard()->setText(QString::fromStdString(
+        scrubPassword(tabSeparated(*rowsModel_, rows), settings_.service.password)));
+    showStatus(rows.size() == 1 ? tr("Copied 1 row.") : tr("Copied %1 rows.").arg(rows.size()));
+}
+
+void ExplorerWindow::closeEvent(QCloseEvent* event) {
+    cancelCall();
+    QMainWindow::closeEvent(event);
+}
+
+}  // namespace shell

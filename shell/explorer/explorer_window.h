@@ -1,0 +1,148 @@
+// The Query Explorer: call any operation of the service from a form, page through the
+// rows, see what travelled. Calls run on a worker thread, so the window keeps answering;
+// Cancel ends a call at once, and a second call cannot start while one runs.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QTimer>
+
+#include "shell/app/settings.h"
+#include "shell/explorer/call_record.h"
+#include "shell/explorer/explorer_state.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+
+namespace shell {
+
+class CallHistory;
+class CallWorker;
+class InfoPanel;
+class OperationForm;
+class RawView;
+class ResultSortFilter;
+class ResultTableModel;
+
+class ExplorerWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // An empty settingsFile remembers nothing between runs.
+    explicit ExplorerWindow(ProgramSettings settings, QString settingsFile = {},
+                            QWidget* parent = nullptr);
+    ~ExplorerWindow() override;
+
+    // The settings the next call uses.
+    void setSettings(ProgramSettings settings);
+    const ProgramSettings& settings() const { return settings_; }
+
+    bool busy() const;
+    // A copy of the record on show: the last call's, or the one picked in the history.
+    std::shared_ptr<const CallRecord> shownRecord() const { return shown_; }
+
+    OperationForm* form() const { return form_; }
+    ResultTableModel* rowsModel() const { return rowsModel_; }
+    ResultSortFilter* rowsProxy() const { return rowsProxy_; }
+    QTableView* rowsView() const { return rowsView_; }
+    CallHistory* history() const { return history_; }
+    QTableView* historyView() const { return historyView_; }
+    InfoPanel* info() const { return info_; }
+    RawView* raw() const { return raw_; }
+    QTabWidget* tabs() const { return tabs_; }
+    QLabel* statusLine() const { return status_; }
+
+    // The rows as the table shows them (sorted, filtered), the result as `call --json`
+    // writes it; the reason when the file could not be written.
+    std::optional<QString> saveCsv(const QString& path) const;
+    std::optional<QString> saveJson(const QString& path) const;
+
+public Q_SLOTS:
+    // Calls what the form says; nothing while a call runs or the form is not valid.
+    void callNow();
+    void cancelCall();
+    void pageFirst();
+    void pagePrevious();
+    void pageNext();
+    void pageLast();
+    // The selected rows, tab-separated, to the clipboard.
+    void copySelectedRows();
+    // Takes in a call that ended: into the history, and on show unless it was cancelled.
+    // The worker's completion comes here; so does the table benchmark.
+    void ended(const std::shared_ptr<CallRecord>& record);
+
+Q_SIGNALS:
+    // File > Settings...: the owner edits the program's settings and hands them back.
+    void settingsRequested();
+    // A call ended (also a cancelled one) and its record is in the history.
+    void callEnded();
+
+protected:
+    // Closing cancels the call in progress.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+    QWidget* buildFormPanel();
+    QWidget* buildResultPanel();
+    QWidget* buildRowsTab();
+    QWidget* buildHistoryTab();
+    void setTabOrder();
+    void start(const OperationCall& call);
+    void showRecord(const std::shared_ptr<const CallRecord>& record, bool pickTab);
+    void page(PageStep step);
+    void updateActions();
+    void updateRowCount();
+    void showProgress(qint64 received, qint64 total);
+    void showStatus(const QString& text);
+    void rememberNames(const CallRecord& record);
+    void saveFromDialog(bool json);
+    void showEndpoint();
+
+    ProgramSettings settings_;
+    QString settingsFile_;
+    ExplorerState state_;
+    CallWorker* worker_;
+    std::shared_ptr<const CallRecord> shown_;
+
+    OperationForm* form_ = nullptr;
+    QPushButton* callButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    QPushButton* pageButtons_[4] = {};
+    QLabel* pageLabel_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    QLineEdit* filter_ = nullptr;
+    QLabel* rowCount_ = nullptr;
+    QTableView* rowsView_ = nullptr;
+    ResultTableModel* rowsModel_ = nullptr;
+    ResultSortFilter* rowsProxy_ = nullptr;
+    QPushButton* copyButton_ = nullptr;
+    QPushButton* csvButton_ = nullptr;
+    QPushButton* jsonButton_ = nullptr;
+    InfoPanel* info_ = nullptr;
+    RawView* raw_ = nullptr;
+    CallHistory* history_ = nullptr;
+    QTableView* historyView_ = nullptr;
+    QPushButton* reuseButton_ = nullptr;
+    QLabel* status_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QLabel* elapsed_ = nullptr;
+    QLabel* endpoint_ = nullptr;
+    QAction* callAction_ = nullptr;
+    QAction* cancelAction_ = nullptr;
+    QAction* pageActions_[4] = {};
+    QAction* csvAction_ = nullptr;
+    QAction* jsonAction_ = nullptr;
+    QTimer filterDelay_;
+    QTimer clock_;
+    QElapsedTimer running_;
+};
+
+}  // namespace shell

@@ -1,0 +1,112 @@
+#include "shell/explorer/info_panel.h"
+
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+
+#include "dataquery/records.h"
+#include "shell/cli/trace_printer.h"
+
+namespace shell {
+
+InfoPanel::InfoPanel(QWidget* parent) : QWidget(parent), form_(new QFormLayout(this)) {}
+
+void InfoPanel::addLine(const QString& label, const QString& name, const QString& value) {
+    if (value.isEmpty()) return;
+    auto* line = new QLabel(value, this);
+    line->setObjectName(name);
+    line->setWordWrap(true);
+    line->setTextFormat(Qt::PlainText);
+    line->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    line->setFocusPolicy(Qt::StrongFocus);  // reachable by Tab, and read out there
+    line->setAccessibleName(QString(label).remove(QLatin1Char(':')));
+    line->setAccessibleDescription(value);
+    form_->addRow(label, line);
+}
+
+void InfoPanel::addFilters(const dataquery::DataQueryBrowserInfo& info) {
+    auto* filters = new QTableWidget(static_cast<int>(info.filters.size()), 5, this);
+    filters->setObjectName(QStringLiteral("infoFilters"));
+    filters->setAccessibleName(tr("Filters"));
+    filters->setHorizontalHeaderLabels(
+        {tr("id"), tr("caption"), tr("type"), tr("range"), tr("list")});
+    filters->horizontalHeader()->setStretchLastSection(true);
+    filters->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    filters->verticalHeader()->hide();
+    for (std::size_t i = 0; i < info.filters.size(); ++i) {
+        const auto& filter = info.filters[i];
+        if (!filter) continue;
+        const QString cells[] = {QString::number(filter->id),
+                                 QString::fromStdString(filter->caption),
+                                 QString::fromStdString(filter->type_),
+                                 filter->range ? QStringLiteral("true") : QStringLiteral("false"),
+                                 QString::fromStdString(filter->list)};
+        for (int c = 0; c < 5; ++c) {
+            filters->setItem(static_cast<int>(i), c, new QTableWidgetItem(cells[c]));
+        }
+    }
+    form_->addRow(tr("filters:"), filters);
+}
+
+void InfoPanel::showRecord(const CallRecord* record, const std::string& password) {
+    while (form_->rowCount() > 0) form_->removeRow(0);
+    if (record == nullptr) return;
+    const auto masked = [&password](const std::string& text) {
+        return QString::fromStdString(scrubPassword(text, password));
+    };
+    const auto flag = [](bool value) {
+        return value ? QStringLiteral("true") : QStringLiteral("false");
+    };
+
+    const std::string_view name = dataquery::operationInfo(record->call.operation).name;
+    addLine(tr("Call:"), QStringLiteral("infoCall"),
+            QStringLiteral("%1(%2)").arg(
+                QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
+                record->arguments));
+    addLine(tr("Outcome:"), QStringLiteral("infoOutcome"), record->summary);
+    if (record->outcome == CallRecord::Outcome::fault ||
+        record->outcome == CallRecord::Outcome::error) {
+        addLine(tr("Error:"), QStringLiteral("infoError"), record->message);
+    }
+    const soap::Remotable* result = record->result.get();
+    if (record->released) {
+        addLine(tr("Rows:"), QStringLiteral("infoRows"),
+                tr("The result is no longer kept; call again to see it."));
+    } else if (const auto* rows = dynamic_cast<const dataquery::DataQueryResult*>(result)) {
+        addLine(tr("successful:"), QStringLiteral("infoSuccessful"), flag(rows->successful));
+        addLine(tr("errorMessage:"), QStringLiteral("infoErrorMessage"),
+                masked(rows->errorMessage));
+        addLine(tr("Rows:"), QStringLiteral("infoRows"), QString::number(rows->rows.size()));
+    } else if (const auto* count = dynamic_cast<const dataquery::DataQueryCountResult*>(result)) {
+        addLine(tr("successful:"), QStringLiteral("infoSuccessful"), flag(count->successful));
+        addLine(tr("errorMessage:"), QStringLiteral("infoErrorMessage"),
+                masked(count->errorMessage));
+        addLine(tr("rowCount:"), QStringLiteral("infoRowCount"), QString::number(count->rowCount));
+    } else if (const auto* info = dynamic_cast<const dataquery::DataQueryBrowserInfo*>(result)) {
+        addLine(tr("successful:"), QStringLiteral("infoSuccessful"), flag(info->successful));
+        addLine(tr("errorMessage:"), QStringLiteral("infoErrorMessage"),
+                masked(info->errorMessage));
+        addLine(tr("queryName:"), QStringLiteral("infoQueryName"), masked(info->queryName));
+        addFilters(*info);
+    }
+    addLine(tr("Time:"), QStringLiteral("infoTime"),
+            tr("%1, %2; %3 sent, %4 received")
+                .arg(record->started.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                     durationText(record->duration), byteText(record->sentBytes),
+                     byteText(record->receivedBytes)));
+}
+
+QString InfoPanel::text() const {
+    QStringList lines;
+    for (int row = 0; row < form_->rowCount(); ++row) {
+        const QLayoutItem* labelItem = form_->itemAt(row, QFormLayout::LabelRole);
+        const QLayoutItem* valueItem = form_->itemAt(row, QFormLayout::FieldRole);
+        const auto* label = qobject_cast<QLabel*>(labelItem ? labelItem->widget() : nullptr);
+        const auto* value = qobject_cast<QLabel*>(valueItem ? valueItem->widget() : nullptr);
+        if (label != nullptr && value != nullptr) lines << label->text() + ' ' + value->text();
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace shell

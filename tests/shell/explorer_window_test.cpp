@@ -1,0 +1,611 @@
+// The Query Explorer against the mock service in this process: calling, paging as `call`
+// pages, faults and unsuccessful results, Cancel, the password kept out of the Raw tab and
+// every saved file, CSV that survives any text, and a window that keeps answering.
+#include <QtTest>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "dataquery/registrations.h"
+#include "delimited_reader.h"
+#include "in_process_mock.h"
+#include "shell/cli/call_command.h"
+#include "shell/cli/result_json.h"
+#include "shell/explorer/call_history.h"
+#include "shell/explorer/explorer_window.h"
+#include "shell/explorer/info_panel.h"
+#include "shell/explorer/operation_form.h"
+#include "shell/explorer/params_editor.h"
+#include "shell/explorer/raw_view.h"
+#include "shell/explorer/result_sort_filter.h"
+#include "shell/explorer/result_table_model.h"
+#include "support/fixtures.h"
+#include "support/raw_http_server.h"
+#include "support/response_generator.h"
+#include "wsse/registration.h"
+
+using shell::ExplorerWindow;
+using shell::OperationCall;
+using shelltest::InProcessMock;
+using testsupport::RawHttpServer;
+using Operation = dataquery::Operation;
+
+namespace {
+
+const std::string params = "{\"firm\": 1, \"period\": 1}";
+
+std::string readAll(std::FILE* file) {
+    std::rewind(file);
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        text.append(buffer, n);
+    std::fclose(file);
+    return text;
+}
+
+QByteArray fileText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The result on show as `call --json` writes it.
+std::string shownJson(const ExplorerWindow& window) {
+    std::string text;
+    const auto record = window.shownRecord();
+    shell::writeJson(record ? record->result.get() : nullptr,
+                     [&text](std::string_view piece) { text.append(piece); });
+    return text;
+}
+
+QString rowKeys(const ExplorerWindow& window) {
+    QStringList keys;
+    const auto* model = window.rowsModel();
+    for (int r = 0; r < model->rowCount(); ++r) keys << model->index(r, 0).data().toString();
+    return keys.join(',');
+}
+
+}  // namespace
+
+class ExplorerWindowTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir folder_;
+
+    QString settingsFile() const {
+        return folder_.filePath("config/dataquery-client/settings.ini");
+    }
+
+    std::unique_ptr<ExplorerWindow> explorer(
+        const std::string& endpoint, const std::string& password = InProcessMock::password) {
+        shell::ProgramSettings settings;
+        settings.service = {endpoint, InProcessMock::user, password, "KTRVItemBrowser"};
+        auto window = std::make_unique<ExplorerWindow>(settings, settingsFile());
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get())) qWarning("window not exposed");
+        return window;
+    }
+
+    // Ctrl+Return, as a user calls.
+    static void call(ExplorerWindow& window) {
+        window.activateWindow();
+        QTest::keyClick(&window, Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(window.busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!window.busy(), 20000);
+    }
+
+    static void click(ExplorerWindow& window, const char* button) {
+        auto* pressed = window.findChild<QPushButton*>(button);
+        QVERIFY2(pressed, button);
+        QVERIFY2(pressed->isEnabled(), button);
+        QTest::mouseClick(pressed, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.busy(), 20000);
+    }
+
+    // What `dataquery-client call ... --json` prints against the same service.
+    std::string callCommand(const std::string& endpoint, QStringList arguments) {
+        const QString passwordFile = folder_.filePath("password");
+        QFile file(passwordFile);
+        if (!file.exists() && file.open(QIODevice::WriteOnly)) file.write(InProcessMock::password);
+        file.close();
+        const QString paramsFile = folder_.filePath("params.json");
+        QFile paramsOut(paramsFile);
+        if (paramsOut.open(QIODevice::WriteOnly)) paramsOut.write(params.c_str());
+        paramsOut.close();
+        arguments << "--endpoint" << QString::fromStdString(endpoint) << "--user"
+                  << InProcessMock::user << "--password-file" << passwordFile << "--params"
+                  << paramsFile << "--json";
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        const int code = shell::runCallCommand(arguments, out, err);
+        const std::string errors = readAll(err);
+        if (code != 0) qWarning("call failed: %s", errors.c_str());
+        return readAll(out);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(folder_.isValid());
+        for (const char* name :
+             {"DATAQUERY_ENDPOINT", "DATAQUERY_USER", "DATAQUERY_PASSWORD", "DATAQUERY_BROWSER"}) {
+            qunsetenv(name);
+        }
+        qputenv("XDG_CONFIG_HOME", folder_.filePath("config").toUtf8());
+    }
+
+    void init() { QFile::remove(settingsFile()); }
+
+    void formShowsTheFieldsOfEachOperation() {
+        shell::OperationForm form;
+        for (const Operation op : dataquery::allOperations()) {
+            OperationCall call;
+            call.operation = op;
+            form.setCall(call);
+            form.show();
+            QStringList shown;
+            for (const shell::CallField& field : shell::callFields()) {
+                QWidget* widget = form.fieldFor(field.parameter->name);
+                QVERIFY(widget);
+                if (!widget->isVisibleTo(&form)) continue;
+                shown << QString::fromUtf8(field.parameter->name.data());
+                // Laid out, not merely visible: a row shown again keeps its height.
+                QCoreApplication::processEvents();
+                QVERIFY2(widget->height() > 0, field.parameter->name.data());
+            }
+            QStringList declared;
+            for (const auto& parameter : dataquery::operationInfo(op).parameters) {
+                declared << QString::fromUtf8(parameter.name.data());
+            }
+            QCOMPARE(shown, declared);
+            QCOMPARE(form.operationChooser()->currentText(),
+                     QString::fromUtf8(dataquery::operationInfo(op).name.data()));
+        }
+        QCOMPARE(form.operationChooser()->count(), 9);
+        auto* comparison = qobject_cast<QComboBox*>(form.fieldFor("searchComparison"));
+        QVERIFY(comparison);
+        QStringList symbols;
+        for (int i = 0; i < comparison->count(); ++i) symbols << comparison->itemText(i);
+        QCOMPARE(symbols, (QStringList{">", ">=", "=", "<=", "<"}));
+    }
+
+    void opensOnFirstOfTheBrowserAndCtrlReturnShowsTheFirstPage() {
+        InProcessMock mock;
+        auto window = explorer(mock.endpoint());
+        const OperationCall opening = window->form()->call();
+        QCOMPARE(opening.operation, Operation::first);
+        QCOMPARE(opening.queryName, std::string("KTRVItemBrowser"));
+        call(*window);
+        QCOMPARE(window->rowsModel()->rowCount(), 10);
+        QCOMPARE(rowKeys(*window), QStringLiteral("1,2,3,4,5,6,7,8,9,10"));
+        QStringList header;
+        for (int c = 0; c < window->rowsModel()->columnCount(); ++c) {
+            header << window->rowsModel()->headerData(c, Qt::Horizontal).toString();
+        }
+        QCOMPARE(header, (QStringList{"primaryKey", "id", "name", "amount", "posted"}));
+        QCOMPARE(window->rowsModel()->index(2, 2).data().toString(), QStringLiteral("Item 3"));
+        QCOMPARE(window->tabs()->currentIndex(), 0);
+        QVERIFY(window->statusLine()->text().contains("10 rows"));
+        QVERIFY(window->info()->text().contains("successful: true"));
+        QCOMPARE(window->history()->rowCount(), 1);
+    }
+
+    void chosenOperationIsCalledWithItsFields() {
+        InProcessMock mock;
+        auto window = explorer(mock.endpoint());
+        OperationCall search;
+        search.operation = Operation::search;
+        search.queryName = "KTRVCustomerBrowser";
+        search.maxCount = 3;
+        search.refPrimaryKey = 20;
+        search.searchComparison = 3;  // <=
+        window->form()->setCall(search);
+        call(*window);
+        QCOMPARE(rowKeys(*window), QStringLiteral("18,19,20"));
+        QCOMPARE(shownJson(*window),
+                 callCommand(mock.endpoint(), {"search", "--query", "KTRVCustomerBrowser", "--max",
+                                               "3", "--ref", "20", "--comparison", "3"}));
+
+        OperationCall count;
+        count.operation = Operation::getRowCount;
+        count.queryName = "KTRVOrderBrowser";
+        window->form()->setCall(count);
+        call(*window);
+        QCOMPARE(window->tabs()->currentIndex(), 1);  // nothing for the Rows tab
+        QVERIFY(window->info()->text().contains("rowCount: 120"));
+        QCOMPARE(window->rowsModel()->rowCount(), 0);
+
+        OperationCall describe;
+        describe.operation = Operation::getBrowserQueryInfo;
+        describe.browserName = "KTRVItemBrowser";
+        window->form()->setCall(describe);
+        call(*window);
+        QVERIFY(window->info()->text().contains("queryName: KTRVItemBrowserQuery"));
+        // A confirmed query name is offered from now on.
+        auto* names = qobject_cast<QComboBox*>(window->form()->fieldFor("queryName"));
+        QVERIFY(names->findText("KTRVItemBrowserQuery") >= 0);
+        QVERIFY(names->findText("KTRVCustomerBrowser") >= 0);
+    }
+
+    void pagingButtonsLandWhereCallDoes_data() {
+        QTest::addColumn<bool>("reverse");
+        QTest::newRow("ascending") << false;
+        QTest::newRow("reverse") << true;
+    }
+    void pagingButtonsLandWhereCallDoes() {
+        QFETCH(bool, reverse);
+        InProcessMock mock;
+        auto window = explorer(mock.endpoint());
+        OperationCall first;
+        first.queryName = "KTRVItemBrowser";
+        first.maxCount = 7;
+        first.reverse = reverse;
+        first.paramsJson = params;
+        window->form()->setCall(first);
+        call(*window);
+
+        enum class Ref { none, firstKey, lastKey };
+        struct Step {
+            const char* button;
+            const char* operation;
+            Ref ref;
+        };
+        const Step steps[] = {
+            {"pageNextButton", "next", Ref::lastKey},
+            {"pageNextButton", "next", Ref::lastKey},
+            {"pagePreviousButton", "previous", Ref::firstKey},
+            {"pageLastButton", "last", Ref::none},
+            {"pagePreviousButton", "previous", Ref::firstKey},
+            {"pageFirstButton", "first", Ref::none},
+        };
+        for (const Step& step : steps) {
+            const QStringList keys = rowKeys(*window).split(',');
+            QVERIFY(!keys.isEmpty());
+            QStringList arguments{step.operation, "--query", "KTRVItemBrowser", "--max", "7"};
+            if (reverse) arguments << "--reverse";
+            if (step.ref != Ref::none) {
+                arguments << "--ref" << (step.ref == Ref::firstKey ? keys.first() : keys.last());
+            }
+            const std::string expected = callCommand(mock.endpoint(), arguments);
+            click(*window, step.button);
+            QCOMPARE(shownJson(*window), expected);
+            QCOMPARE(QString::fromUtf8(
+                         dataquery::operationInfo(window->form()->call().operation).name.data()),
+                     QString(step.operation));
+            QCOMPARE(window->rowsModel()->rowCount(), 7);
+        }
+        QCOMPARE(rowKeys(*window), reverse ? QStringLiteral("300,299,298,297,296,295,294")
+                                           : QStringLiteral("1,2,3,4,5,6,7"));
+        QCOMPARE(window->history()->rowCount(), 7);
+    }
+
+    void faultsErrorsAndUnsuccessfulResultsShowInTheWindow_data() {
+        QTest::addColumn<QString>("queryName");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("unreachable");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("info");
+        QTest::newRow("unsuccessful")
+            << "NoSuchBrowser" << InProcessMock::password << false << "unsuccessful: "
+            << "successful: false";
+        QTest::newRow("fault") << "KTRVItemBrowser"
+                               << "wrong-Password-1" << false
+                               << "fault: The security token could not be authenticated"
+                               << "Error: The security token could not be authenticated";
+        QTest::newRow("transport")
+            << "KTRVItemBrowser" << InProcessMock::password << true << "error: "
+            << "Error: ";
+    }
+    void faultsErrorsAndUnsuccessfulResultsShowInTheWindow() {
+        QFETCH(QString, queryName);
+        QFETCH(QString, password);
+        QFETCH(bool, unreachable);
+        QFETCH(QString, status);
+        QFETCH(QString, info);
+        InProcessMock mock;
+        const std::string endpoint =
+            unreachable ? "http://127.0.0.1:" + std::to_string(RawHttpServer::unusedPort()) + "/x"
+                        : mock.endpoint();
+        auto window = explorer(endpoint, password.toStdString());
+        OperationCall first;
+        first.queryName = queryName.toStdString();
+        window->form()->setCall(first);
+        call(*window);
+        QVERIFY2(window->statusLine()->text().contains(status),
+                 qPrintable(window->statusLine()->text()));
+        QVERIFY2(window->info()->text().contains(info), qPrintable(window->info()->text()));
+        QCOMPARE(window->tabs()->currentIndex(), 1);
+        QCOMPARE(window->rowsModel()->rowCount(), 0);
+        // The window is ready for the next call.
+        QVERIFY(window->findChild<QPushButton*>("callButton")->isEnabled());
+    }
+
+    void cancelEndsACallToASilentPeerWithinOneSecond() {
+        RawHttpServer server(
+            {{{}, false, true}, RawHttpServer::ok(testsupport::fixtureBody("first-2rows.http"))});
+        auto window = explorer(server.url());
+        window->activateWindow();
+        QTest::keyClick(window.get(), Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(window->busy());
+        QTRY_COMPARE(server.requests().size(), std::size_t(1));
+        // A second call cannot start while one runs.
+        QVERIFY(!window->findChild<QPushButton*>("callButton")->isEnabled());
+        window->callNow();
+        QTest::qWait(150);
+        QCOMPARE(server.requests().size(), std::size_t(1));
+
+        const auto start = std::chrono::steady_clock::now();
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->busy(), 1000);
+        QVERIFY(std::chrono::steady_clock::now() - start < std::chrono::seconds(1));
+        QVERIFY(window->statusLine()->text().contains("cancelled"));
+        QCOMPARE(window->history()->record(0)->outcome, shell::CallRecord::Outcome::cancelled);
+
+        call(*window);
+        QCOMPARE(window->rowsModel()->rowCount(), 2);
+        QCOMPARE(server.requests().size(), std::size_t(2));
+    }
+
+    void closingTheWindowCancels() {
+        RawHttpServer server({{{}, false, true}});
+        auto window = explorer(server.url());
+        window->callNow();
+        QTRY_COMPARE(server.requests().size(), std::size_t(1));
+        window->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!window->busy(), 1000);
+    }
+
+    void passwordNeverInTheRawTabOrTheSavedFiles() {
+        InProcessMock mock;
+        auto window = explorer(mock.endpoint());
+        // The query name is the password: the request carries it twice, and the mock's
+        // errorMessage echoes it back.
+        OperationCall first;
+        first.queryName = InProcessMock::password;
+        window->form()->setCall(first);
+        call(*window);
+        const QString password = QString::fromUtf8(InProcessMock::password);
+        QVERIFY(window->info()->text().contains("successful: false"));
+        const QString request = window->raw()->requestText()->toPlainText();
+        const QString response = window->raw()->responseText()->toPlainText();
+        QVERIFY(request.contains("Password"));
+        QVERIFY(request.contains("********"));
+        QVERIFY(response.contains("errorMessage"));
+        for (const QString& text :
+             {request, response, window->statusLine()->text(), window->info()->text()}) {
+            QVERIFY2(!text.contains(password), qPrintable(text));
+        }
+        const QString json = folder_.filePath("result.json");
+        const QString csv = folder_.filePath("rows.csv");
+        const QString sentFile = folder_.filePath("request.xml");
+        const QString receivedFile = folder_.filePath("response.xml");
+        QVERIFY(!window->saveJson(json));
+        QVERIFY(!window->saveCsv(csv));
+        QVERIFY(!window->raw()->save(false, sentFile));
+        QVERIFY(!window->raw()->save(true, receivedFile));
+        for (const QString& path : {json, csv, sentFile, receivedFile, settingsFile()}) {
+            const QByteArray text = fileText(path);
+            QVERIFY2(!text.isEmpty() || path == csv, qPrintable(path));
+            QVERIFY2(!text.contains(InProcessMock::password), qPrintable(path));
+        }
+        QVERIFY(fileText(receivedFile).contains("errorMessage"));
+    }
+
+    void csvAndCopiedRowsReadBackAsTheRows() {
+        // Values that break naive writers: quotes, separators, line breaks, non-ASCII.
+        InProcessMock mock(R"SQL(
+CREATE TABLE odd (id INTEGER PRIMARY KEY, label TEXT, note TEXT);
+INSERT INTO odd VALUES
+  (1, 'He said "hi"', 'a,b,c'),
+  (2, 'line one' || char(13) || char(10) || 'line two', 'tab' || char(9) || 'in'),
+  (3, 'Grüße – 東京 😀', '"quoted, and' || char(10) || 'broken"'),
+  (4, '', ' padded ');
+INSERT INTO dataquery_browsers VALUES ('OddBrowser', 'OddQuery', 'odd',
+  'label:String,note:String', '');
+)SQL");
+        auto window = explorer(mock.endpoint());
+        OperationCall first;
+        first.queryName = "OddBrowser";
+        window->form()->setCall(first);
+        call(*window);
+        const auto* model = window->rowsModel();
+        QCOMPARE(model->rowCount(), 4);
+        std::vector<std::vector<std::string>> rows{{"primaryKey", "label", "note"}};
+        std::string scratch;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            std::vector<std::string> row;
+            for (int c = 0; c < model->columnCount(); ++c) {
+                row.emplace_back(model->cellText(r, c, scratch));
+            }
+            rows.push_back(row);
+        }
+        QCOMPARE(rows[2][1], std::string("line one\r\nline two"));
+        QCOMPARE(rows[3][1], std::string("Grüße – 東京 😀"));
+
+        const QString csv = folder_.filePath("odd.csv");
+        QVERIFY(!window->saveCsv(csv));
+        const QByteArray text = fileText(csv);
+        QVERIFY(text.endsWith("\r\n"));
+        QCOMPARE(shelltest::readDelimited(text.toStdString(), ','), rows);
+
+        window->rowsView()->selectAll();
+        window->copySelectedRows();
+        const std::string copied = QApplication::clipboard()->text().toStdString();
+        QCOMPARE(shelltest::readDelimited(copied, '\t'),
+                 std::vector<std::vector<std::string>>(rows.begin() + 1, rows.end()));
+
+        // Sorted and filtered, the file holds what the table shows.
+        window->rowsView()->sortByColumn(1, Qt::DescendingOrder);
+        window->rowsProxy()->setFilterFixedString("line");
+        QVERIFY(!window->saveCsv(csv));
+        const auto shown = shelltest::readDelimited(fileText(csv).toStdString(), ',');
+        QCOMPARE(shown.size(), std::size_t(2));
+        QCOMPARE(shown[1], rows[2]);
+    }
+
+    void eventLoopRunsDuringASlowCall() {
+        RawHttpServer::Reply slow = RawHttpServer::ok(testsupport::fixtureBody("first-2rows.http"));
+        slow.trickleBytes = 15;
+        slow.trickleDelayMs = 60;
+        RawHttpServer server({slow});
+        auto window = explorer(server.url());
+        int ticks = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start(50);
+        window->callNow();
+        QVERIFY(window->busy());
+        QTRY_VERIFY(ticks >= 5);
+        QVERIFY(window->busy());
+        auto* progress = window->findChild<QWidget*>("callProgress");
+        QVERIFY(progress && progress->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!window->busy(), 20000);
+        QCOMPARE(window->rowsModel()->rowCount(), 2);
+    }
+
+    void historyShowsAnEarlierResultAgain() {
+        InProcessMock mock;
+        auto window = explorer(mock.endpoint());
+        call(*window);
+        OperationCall last;
+        last.operation = Operation::last;
+        last.queryName = "KTRVCustomerBrowser";
+        last.maxCount = 3;
+        window->form()->setCall(last);
+        call(*window);
+        QCOMPARE(rowKeys(*window), QStringLiteral("38,39,40"));
+        QCOMPARE(window->history()->rowCount(), 2);
+        QCOMPARE(window->history()->index(0, shell::CallHistory::operation).data().toString(),
+                 QStringLiteral("last"));
+        QCOMPARE(window->history()->index(1, shell::CallHistory::outcome).data().toString(),
+                 QStringLiteral("10 rows"));
+        window->tabs()->setCurrentIndex(3);
+        window->historyView()->selectRow(1);
+        QCOMPARE(rowKeys(*window), QStringLiteral("1,2,3,4,5,6,7,8,9,10"));
+        QCOMPARE(window->tabs()->currentIndex(), 3);
+        QVERIFY(window->raw()->responseText()->toPlainText().contains("firstResponse"));
+        QTest::mouseClick(window->findChild<QPushButton*>("reuseButton"), Qt::LeftButton);
+        QCOMPARE(window->form()->call().operation, Operation::first);
+    }
+
+    void lastArgumentsAreRememberedWithoutThePassword() {
+        InProcessMock mock;
+        {
+            auto window = explorer(mock.endpoint());
+            OperationCall previous;
+            previous.operation = Operation::previous;
+            previous.queryName = "KTRVOrderBrowser";
+            previous.maxCount = 4;
+            previous.reverse = true;
+            previous.refPrimaryKey = 50;
+            previous.paramsJson = "{\"firm\": 3}";
+            window->form()->setCall(previous);
+            call(*window);
+        }
+        QVERIFY(!fileText(settingsFile()).contains(InProcessMock::password));
+        auto window = explorer(mock.endpoint());
+        const OperationCall opening = window->form()->call();
+        QCOMPARE(opening.operation, Operation::first);
+        QCOMPARE(opening.queryName, std::string("KTRVItemBrowser"));
+        QCOMPARE(opening.maxCount, 4);
+        QCOMPARE(opening.reverse, true);
+        QCOMPARE(opening.refPrimaryKey, 50);
+        QCOMPARE(opening.paramsJson, std::string("{\"firm\": 3}"));
+        auto* names = qobject_cast<QComboBox*>(window->form()->fieldFor("queryName"));
+        QVERIFY(names->findText("KTRVOrderBrowser") >= 0);
+    }
+
+    void invalidParamsStopTheCallAndSayWhy() {
+        InProcessMock mock;
+        auto window = explorer(mock.endpoint());
+        window->form()->paramsEditor()->setText("{\"firm\": \"one\"}");
+        QVERIFY(!window->findChild<QPushButton*>("callButton")->isEnabled());
+        QVERIFY(
+            window->form()->paramsEditor()->message().contains("params.firm must be an integer"));
+        window->callNow();
+        QVERIFY(!window->busy());
+        window->form()->paramsEditor()->setText("{\"firm\": 1}");
+        QVERIFY(window->findChild<QPushButton*>("callButton")->isEnabled());
+    }
+
+    void largeResponseShowsItsBeginningAndSavesWhole() {
+        const std::string body = testsupport::generateFirstResponse(3000, 10);
+        RawHttpServer server({RawHttpServer::ok(body)});
+        auto window = explorer(server.url());
+        call(*window);
+        QCOMPARE(window->rowsModel()->rowCount(), 3000);
+        const QString shown = window->raw()->responseText()->toPlainText();
+        QVERIFY(shown.size() < 1024 * 1024);
+        QVERIFY(shown.contains("firstResponse"));
+        QVERIFY(window->findChild<QLabel*>("rawResponseNote")->text().contains("beginning"));
+        const QString path = folder_.filePath("whole.xml");
+        QVERIFY(!window->raw()->save(true, path));
+        const QByteArray saved = fileText(path);
+        QVERIFY(saved.startsWith("HTTP/1.1 200 OK"));
+        QVERIFY(saved.endsWith(QByteArray::fromStdString(body.substr(body.size() - 200))));
+        QCOMPARE(qsizetype(saved.size() - saved.indexOf("\n\n") - 2), qsizetype(body.size()));
+    }
+
+    void everyControlIsLabelledAndTabFollowsTheForm() {
+        InProcessMock mock;
+        auto window = explorer(mock.endpoint());
+        call(*window);  // everything enabled that can be
+        for (QWidget* widget : window->findChildren<QWidget*>()) {
+            if (!widget->isVisible() || !(widget->focusPolicy() & Qt::TabFocus)) continue;
+            // The editors inside spin and combo boxes are parts of a labelled control.
+            if (qobject_cast<QTabBar*>(widget) != nullptr ||
+                qobject_cast<QAbstractSpinBox*>(widget->parentWidget()) != nullptr ||
+                qobject_cast<QComboBox*>(widget->parentWidget()) != nullptr) {
+                continue;
+            }
+            const auto* button = qobject_cast<QAbstractButton*>(widget);
+            const bool named = !widget->accessibleName().isEmpty() ||
+                               (button != nullptr && !button->text().isEmpty());
+            bool buddied = false;
+            for (QLabel* label : window->findChildren<QLabel*>())
+                buddied |= label->buddy() == widget;
+            QVERIFY2(named || buddied,
+                     qPrintable(widget->objectName() + " " + widget->metaObject()->className()));
+        }
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        window->form()->operationChooser()->setFocus();
+        QStringList order;
+        for (int i = 0; i < 8; ++i) {
+            QWidget* at = QApplication::focusWidget();
+            QVERIFY(at);
+            order << at->objectName();
+            QTest::keyClick(at, Qt::Key_Tab);
+        }
+        QCOMPARE(order, (QStringList{"operationChooser", "queryNameField", "paramsEdit",
+                                     "maxCountField", "reverseField", "callButton",
+                                     "pageFirstButton", "pagePreviousButton"}));
+        // Ctrl+Return calls from any field, the JSON editor too.
+        window->form()->paramsEditor()->editor()->setFocus();
+        QTest::keyClick(window->form()->paramsEditor()->editor(), Qt::Key_Return,
+                        Qt::ControlModifier);
+        QVERIFY(window->busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!window->busy(), 20000);
+        QCOMPARE(window->history()->rowCount(), 2);
+    }
+};
+
+int main(int argc, char** argv) {
+    dataquery::registerDataQueryService();
+    wsse::registerSecurityTypes();
+    QApplication application(argc, argv);
+    ExplorerWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "explorer_window_test.moc"

@@ -1,0 +1,41 @@
+// The mock service (mock/) on a loopback port inside the test process: the sample
+// database, plus whatever browsers a test adds with SQL, answered by the same service and
+// HTTP server the dataquery-mock program runs.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <QTemporaryDir>
+
+#include "mock/browser_store.h"
+#include "mock/http_server.h"
+#include "mock/service.h"
+
+namespace shelltest {
+
+class InProcessMock {
+public:
+    static constexpr const char* user = "admin";
+    static constexpr const char* password = "Pw-Explorer-7q!";
+
+    // `extraSql` runs on the sample database before the mock opens it.
+    explicit InProcessMock(const std::string& extraSql = {});
+    InProcessMock(const InProcessMock&) = delete;
+    InProcessMock& operator=(const InProcessMock&) = delete;
+    ~InProcessMock();
+
+    std::string endpoint() const { return server_->endpointUrl(); }
+
+private:
+    QTemporaryDir folder_;
+    std::unique_ptr<mock::BrowserStore> store_;
+    std::unique_ptr<mock::MockService> service_;
+    std::unique_ptr<mock::HttpServer> server_;
+    std::atomic<bool> stopped_{false};
+    std::thread thread_;
+};
+
+}  // namespace shelltest
