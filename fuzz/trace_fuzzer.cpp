@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/cli/trace_printer.h"
+#include "shell/app/trace_printer.h"
 #include "soap/xml_writer.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include "dataquery/proxy_factory.h"
 #include "shell/app/error_text.h"
+#include "shell/app/params_json.h"
 #include "shell/app/result_size.h"
 #include "shell/app/service_connection.h"
-#include "shell/cli/params_json.h"
-#include "shell/cli/trace_printer.h"
+#include "shell/app/trace_printer.h"
 #include "soap/errors.h"
 #include "soap/service_proxy.h"
 #include "wsse/security.h"

@@ -23,8 +23,9 @@
 
 #include "shell/app/call_worker.h"
 #include "shell/app/error_text.h"
-#include "shell/cli/result_json.h"
-#include "shell/cli/trace_printer.h"
+#include "shell/app/result_json.h"
+#include "shell/app/send_failure_resolver.h"
+#include "shell/app/trace_printer.h"
 #include "shell/explorer/call_history.h"
 #include "shell/explorer/explorer_call.h"
 #include "shell/explorer/file_output.h"
@@ -36,7 +37,6 @@
 #include "shell/explorer/result_export.h"
 #include "shell/explorer/result_sort_filter.h"
 #include "shell/explorer/result_table_model.h"
-#include "shell/window/send_failure_resolver.h"
 
 namespace shell {
 

@@ -7,7 +7,7 @@
 
 #include <QString>
 
-#include "shell/cli/result_table.h"
+#include "shell/app/result_table.h"
 
 namespace shell {
 

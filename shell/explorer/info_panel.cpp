@@ -6,7 +6,7 @@
 #include <QTableWidget>
 
 #include "dataquery/records.h"
-#include "shell/cli/trace_printer.h"
+#include "shell/app/trace_printer.h"
 
 namespace shell {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "shell/cli/trace_printer.h"
+#include "shell/app/trace_printer.h"
 
 namespace shell {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/cli/result_table.h"
+#include "shell/app/result_table.h"
 
 namespace shell {
 

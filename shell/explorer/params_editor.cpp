@@ -5,7 +5,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-#include "shell/cli/params_json.h"
+#include "shell/app/params_json.h"
 
 namespace shell {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/cli/result_table.h"
+#include "shell/app/result_table.h"
 #include "soap/http_transport.h"
 
 namespace shell {

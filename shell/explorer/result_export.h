@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "shell/cli/result_table.h"
+#include "shell/app/result_table.h"
 #include "shell/explorer/result_table_model.h"
 
 namespace shell {

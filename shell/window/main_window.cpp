@@ -10,9 +10,9 @@
 #include "shell/app/call_worker.h"
 #include "shell/app/error_text.h"
 #include "shell/app/forwarding_presenter.h"
+#include "shell/app/send_failure_resolver.h"
 #include "shell/app/service_test_action.h"
 #include "shell/explorer/explorer_window.h"
-#include "shell/window/send_failure_resolver.h"
 #include "shell/window/settings_dialog.h"
 
 namespace shell {

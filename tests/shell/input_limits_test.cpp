@@ -9,9 +9,9 @@
 
 #include "dataquery/registrations.h"
 #include "recording_presenter.h"
+#include "shell/app/result_json.h"
 #include "shell/app/result_size.h"
 #include "shell/cli/call_command.h"
-#include "shell/cli/result_json.h"
 #include "shell/window/main_window.h"
 #include "soap/message_encoder.h"
 #include "support/fixtures.h"

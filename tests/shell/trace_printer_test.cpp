@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "shell/cli/trace_printer.h"
+#include "shell/app/trace_printer.h"
 #include "support/fixtures.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "shell/cli/readable_xml.h"
+#include "shell/app/readable_xml.h"
 
 #include <string_view>
 
-#include "shell/cli/password_masks.h"
+#include "shell/app/password_masks.h"
 #include "soap/xml_writer.h"
 
 namespace shell {

@@ -1,4 +1,4 @@
-#include "shell/cli/result_table.h"
+#include "shell/app/result_table.h"
 
 #include <algorithm>
 

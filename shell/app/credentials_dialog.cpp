@@ -1,4 +1,4 @@
-#include "shell/window/credentials_dialog.h"
+#include "shell/app/credentials_dialog.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>

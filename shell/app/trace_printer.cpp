@@ -1,9 +1,9 @@
-#include "shell/cli/trace_printer.h"
+#include "shell/app/trace_printer.h"
 
 #include <algorithm>
 #include <pugixml.hpp>
 
-#include "shell/cli/readable_xml.h"
+#include "shell/app/readable_xml.h"
 #include "soap/text_encoding.h"
 
 namespace shell {

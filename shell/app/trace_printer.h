@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/cli/password_masks.h"
+#include "shell/app/password_masks.h"
 #include "soap/http_transport.h"
 
 namespace shell {

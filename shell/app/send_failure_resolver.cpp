@@ -1,10 +1,10 @@
-#include "shell/window/send_failure_resolver.h"
+#include "shell/app/send_failure_resolver.h"
 
 #include <QApplication>
 #include <QPointer>
 #include <QThread>
 
-#include "shell/window/credentials_dialog.h"
+#include "shell/app/credentials_dialog.h"
 
 namespace shell {
 

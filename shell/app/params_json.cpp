@@ -1,4 +1,4 @@
-#include "shell/cli/params_json.h"
+#include "shell/app/params_json.h"
 
 #include <algorithm>
 #include <fstream>

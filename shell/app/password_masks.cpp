@@ -1,4 +1,4 @@
-#include "shell/cli/password_masks.h"
+#include "shell/app/password_masks.h"
 
 #include <algorithm>
 #include <vector>

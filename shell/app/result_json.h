@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/cli/result_table.h"
+#include "shell/app/result_table.h"
 #include "soap/remotable.h"
 
 namespace shell {

@@ -1,4 +1,4 @@
-#include "shell/cli/result_json.h"
+#include "shell/app/result_json.h"
 
 #include "soap/property_visitor.h"
 #include "soap/scalar_text.h"
