@@ -43,18 +43,29 @@ void ValueWriter::reset() {
     nextId_ = 1;
     objectTable_.clear();
     writing_.clear();
+    knownPrefixes_.clear();
 }
 
 std::string ValueWriter::prefixFor(pugi::xml_node anchor, std::string_view ns) {
-    for (pugi::xml_node n = anchor; n.type() == pugi::node_element; n = n.parent()) {
+    // A message needs few namespaces but asks for them at every value: the answer for an
+    // anchor stays the same, since declarations are only ever added.
+    for (const KnownPrefix& known : knownPrefixes_) {
+        if (known.anchor == anchor.internal_object() && known.ns == ns) return known.prefix;
+    }
+    std::string prefix;
+    for (pugi::xml_node n = anchor; n.type() == pugi::node_element && prefix.empty();
+         n = n.parent()) {
         for (pugi::xml_attribute a : n.attributes()) {
             const std::string_view name = a.name();
             if (name.starts_with("xmlns:") && xml::equalsIgnoreCase(a.value(), ns)) {
-                return std::string(name.substr(6));
+                prefix = name.substr(6);
+                break;
             }
         }
     }
-    return declarePrefix(anchor, ns);
+    if (prefix.empty()) prefix = declarePrefix(anchor, ns);
+    knownPrefixes_.push_back({anchor.internal_object(), std::string(ns), prefix});
+    return prefix;
 }
 
 std::string ValueWriter::declarePrefix(pugi::xml_node element, std::string_view ns) {

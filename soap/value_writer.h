@@ -65,6 +65,12 @@ private:
     int nextId_ = 1;
     std::unordered_map<const Remotable*, int> objectTable_;
     std::vector<const Remotable*> writing_;  // inline records being written, innermost last
+    struct KnownPrefix {
+        const void* anchor;
+        std::string ns;
+        std::string prefix;
+    };
+    std::vector<KnownPrefix> knownPrefixes_;  // of this message
 };
 
 }  // namespace soap
