@@ -33,11 +33,9 @@ int runExplorer(Application& app, const ProgramSettings& settings) {
     ExplorerWindow explorer(settings, settingsFile);
     QObject::connect(&explorer, &ExplorerWindow::settingsRequested, &explorer, [&] {
         ProgramSettings edited = explorer.settings();
-        SettingsDialog dialog(edited.service, app.presenter(), &explorer);
-        if (dialog.exec() != QDialog::Accepted) return;
-        edited.service = dialog.settings();
-        writeSettingsFile(settingsFile, edited.service, edited.connection);
-        explorer.setSettings(std::move(edited));
+        if (editProgramSettings(edited, app.presenter(), settingsFile, &explorer)) {
+            explorer.setSettings(std::move(edited));
+        }
     });
     explorer.show();
     return app.exec();

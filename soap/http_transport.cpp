@@ -355,7 +355,8 @@ std::optional<std::string> HttpTransport::attempt(Verb verb, std::string_view re
     // libcurl hands the exchange and the TLS handshake to the debug callback only in verbose
     // mode: for the trace, and to see whether the server asks for a certificate we lack.
     transfer.trace = &trace;
-    if (trace || (o.clientCertificate.empty() && url_.starts_with("https"))) {
+    const bool tls = xml::equalsIgnoreCase(std::string_view(url_).substr(0, 6), "https:");
+    if (trace || (o.clientCertificate.empty() && tls)) {
         curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, onDebug);
         curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &transfer);
         curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);

@@ -114,14 +114,7 @@ void MainWindow::editSettings() {
 }
 
 void MainWindow::editSettingsOver(QWidget* parent) {
-    SettingsDialog dialog(settings_.service, presenter_, parent);
-    dialog.setConnectionSettings(settings_.connection);
-    if (dialog.exec() != QDialog::Accepted) return;
-    settings_.service = dialog.settings();
-    settings_.connection = dialog.connectionSettings();
-    if (!settingsFile_.isEmpty()) {
-        writeSettingsFile(settingsFile_, settings_.service, settings_.connection);
-    }
+    if (!editProgramSettings(settings_, presenter_, settingsFile_, parent)) return;
     if (explorer_) explorer_->setSettings(settings_);
 }
 

@@ -155,4 +155,17 @@ void SettingsDialog::accept() {
     QDialog::accept();
 }
 
+bool editProgramSettings(ProgramSettings& settings, Presenter& presenter,
+                         const QString& settingsFile, QWidget* parent) {
+    SettingsDialog dialog(settings.service, presenter, parent);
+    dialog.setConnectionSettings(settings.connection);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    settings.service = dialog.settings();
+    settings.connection = dialog.connectionSettings();
+    if (!settingsFile.isEmpty()) {
+        writeSettingsFile(settingsFile, settings.service, settings.connection);
+    }
+    return true;
+}
+
 }  // namespace shell

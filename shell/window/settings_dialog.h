@@ -48,4 +48,10 @@ private:
     ConnectionSettings connection_;
 };
 
+// Opens the dialog over `parent` on the settings; when it is accepted, takes the edited ones
+// and stores them (but the secrets) in the settings file, when one is named. Answers
+// whether it was accepted.
+bool editProgramSettings(ProgramSettings& settings, Presenter& presenter,
+                         const QString& settingsFile, QWidget* parent);
+
 }  // namespace shell
