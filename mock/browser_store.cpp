@@ -10,17 +10,31 @@ namespace mock {
 
 namespace {
 
-// Owns a prepared statement.
+sqlite3_stmt* prepare(sqlite3* db, const std::string& sql) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        throw StoreError(std::string("SQLite: ") + sqlite3_errmsg(db));
+    }
+    return stmt;
+}
+
+// A prepared statement, owned for one use or borrowed from those the store keeps.
 class Statement {
 public:
-    Statement(sqlite3* db, const std::string& sql) {
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr) != SQLITE_OK) {
-            throw StoreError(std::string("SQLite: ") + sqlite3_errmsg(db));
-        }
-    }
+    Statement(sqlite3* db, const std::string& sql) : stmt_(prepare(db, sql)), owned_(true) {}
+    // Leaves the kept statement reset and unbound for the next request.
+    explicit Statement(sqlite3_stmt* kept) : stmt_(kept), owned_(false) {}
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
-    ~Statement() { sqlite3_finalize(stmt_); }
+    ~Statement() {
+        if (owned_) {
+            sqlite3_finalize(stmt_);
+        } else {
+            sqlite3_reset(stmt_);
+            sqlite3_clear_bindings(stmt_);
+        }
+    }
 
     void bind(int index, std::string_view text) {
         sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
@@ -45,6 +59,7 @@ public:
 
 private:
     sqlite3_stmt* stmt_ = nullptr;
+    bool owned_;
 };
 
 std::string quotedName(std::string_view identifier) {
@@ -164,7 +179,22 @@ BrowserStore::BrowserStore(const std::filesystem::path& file) {
 }
 
 BrowserStore::~BrowserStore() {
+    for (const auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
     sqlite3_close(db_);
+}
+
+sqlite3_stmt* BrowserStore::keptStatement(const std::string& sql) {
+    // The texts come from the descriptor's browsers, so there are few of them.
+    auto [at, added] = statements_.try_emplace(sql, nullptr);
+    if (added) {
+        try {
+            at->second = prepare(db_, sql);
+        } catch (...) {
+            statements_.erase(at);
+            throw;
+        }
+    }
+    return at->second;
 }
 
 void BrowserStore::loadDescriptor() {
@@ -246,7 +276,7 @@ std::vector<Row> BrowserStore::rows(const BrowserDescription& browser, bool asce
     sql += " ORDER BY " + quotedName(keyColumn) + (ascending ? " ASC" : " DESC") + " LIMIT ?2";
 
     const std::lock_guard lock(mutex_);
-    Statement select(db_, sql);
+    Statement select(keptStatement(sql));
     if (comparison) select.bind(1, reference);
     select.bind(2, limit);
     while (select.step()) {
@@ -262,7 +292,7 @@ std::vector<Row> BrowserStore::rows(const BrowserDescription& browser, bool asce
 
 std::int32_t BrowserStore::count(const BrowserDescription& browser) {
     const std::lock_guard lock(mutex_);
-    Statement select(db_, "SELECT COUNT(*) FROM " + quotedName(browser.tableName));
+    Statement select(keptStatement("SELECT COUNT(*) FROM " + quotedName(browser.tableName)));
     return select.step() ? select.integer(0) : 0;
 }
 

@@ -11,9 +11,11 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace mock {
 
@@ -85,9 +87,12 @@ public:
 private:
     void loadDescriptor();
     void checkBrowser(const BrowserDescription& browser);
+    // The statement of that text, prepared on its first use; the caller holds mutex_.
+    sqlite3_stmt* keptStatement(const std::string& sql);
 
     sqlite3* db_ = nullptr;
     std::mutex mutex_;  // one connection serves every request thread
+    std::unordered_map<std::string, sqlite3_stmt*> statements_;
     std::vector<BrowserDescription> browsers_;
 };
 

@@ -111,6 +111,29 @@ TEST(BrowserStore, ReadsAUsersDatabase) {
     EXPECT_EQ(browser->filters[0].list, "a;b");
 }
 
+
+// The store keeps its statements between requests: each use binds afresh, and none holds the
+// database between requests, so a user may add rows while the mock runs.
+TEST(BrowserStore, KeptStatementsBindAfreshAndLeaveTheDatabaseFree) {
+    TemporaryFolder folder;
+    const auto file = folder.path() / "own.db";
+    writeDatabase(file, "t", "name");
+    mock::BrowserStore store(file);
+    const mock::BrowserDescription& browser = store.browsers().at(0);
+    using mock::KeyComparison;
+    EXPECT_EQ(store.rows(browser, true, KeyComparison::greater, 1, 10).at(0).primaryKey, 2);
+    EXPECT_EQ(store.rows(browser, true, KeyComparison::greater, 0, 10).size(), 2u);
+    EXPECT_EQ(store.rows(browser, true, KeyComparison::greater, 0, 1).size(), 1u);
+    EXPECT_EQ(store.count(browser), 2);
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "INSERT INTO t VALUES (3, 'three')", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_EQ(store.count(browser), 3);
+    EXPECT_EQ(store.rows(browser, false, std::nullopt, 0, 1).at(0).values.at(0), "three");
+}
 TEST(BrowserStore, RefusesDescriptorsOutsideTheVettedNames) {
     struct Case {
         const char* name;
