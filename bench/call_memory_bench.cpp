@@ -8,7 +8,6 @@
 #include <string>
 
 #include "dataquery/contract.h"
-#include "dataquery/registrations.h"
 #include "heap_accounting.h"
 #include "sample_responses.h"
 #include "soap/http_transport.h"
@@ -22,7 +21,6 @@ using dataquery::Operation;
 using testsupport::RawHttpServer;
 
 void BM_CallMemory(benchmark::State& state) {
-    dataquery::registerDataQueryService();
     const bool closeDelimited = state.range(0) != 0;
     const std::string& text =
         bench::firstResponse(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));

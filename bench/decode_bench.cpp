@@ -5,22 +5,15 @@
 #include <pugixml.hpp>
 
 #include "dataquery/contract.h"
-#include "dataquery/registrations.h"
 #include "heap_accounting.h"
 #include "sample_responses.h"
 #include "soap/message_encoder.h"
-#include "wsse/registration.h"
 #include "wsse/security.h"
 
 namespace {
 
 using dataquery::DataQueryService;
 using dataquery::Operation;
-
-void registerOnce() {
-    dataquery::registerDataQueryService();
-    wsse::registerSecurityTypes();
-}
 
 // One untimed round first, and a heap that keeps what it was given: both benchmarks then
 // reuse memory the process has touched before, so neither pays for the first touch of its
@@ -58,7 +51,6 @@ void BM_ParseOnly(benchmark::State& state) {
 }
 
 void BM_DecodeFirst(benchmark::State& state) {
-    registerOnce();
     const std::string& text =
         bench::firstResponse(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const auto& operation = DataQueryService::operation(Operation::first);
@@ -81,7 +73,6 @@ void BM_DecodeFirst(benchmark::State& state) {
 }
 
 void BM_EncodeFirst(benchmark::State& state) {
-    registerOnce();
     const auto security = wsse::makeUsernameTokenHeader("admin", "secret");
     dataquery::DataQueryParams params;
     params.firm = 1;
@@ -102,5 +93,3 @@ BENCHMARK(BM_DecodeFirst)->Args({1000, 10})->Args({20000, 20})->Unit(benchmark::
 BENCHMARK(BM_EncodeFirst)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

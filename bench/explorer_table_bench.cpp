@@ -14,6 +14,7 @@
 #include "dataquery/registrations.h"
 #include "shell/explorer/explorer_window.h"
 #include "shell/explorer/result_table_model.h"
+#include "soap/interface_registry.h"
 #include "soap/message_encoder.h"
 #include "support/response_generator.h"
 #include "wsse/registration.h"
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     dataquery::registerDataQueryService();
     wsse::registerSecurityTypes();
+    soap::freezeRegistries();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

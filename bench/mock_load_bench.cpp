@@ -19,9 +19,7 @@
 
 #include "child_run.h"
 #include "dataquery/contract.h"
-#include "dataquery/registrations.h"
 #include "soap/message_encoder.h"
-#include "wsse/registration.h"
 #include "wsse/security.h"
 
 namespace {
@@ -179,8 +177,6 @@ double percentile(std::vector<double>& sorted, double p) {
 }
 
 void BM_MockLoad(benchmark::State& state) {
-    dataquery::registerDataQueryService();
-    wsse::registerSecurityTypes();
     curl_global_init(CURL_GLOBAL_DEFAULT);
     const auto clients = static_cast<int>(state.range(0));
     const bool keepAlive = state.range(1) != 0;

@@ -3,13 +3,11 @@
 #include <benchmark/benchmark.h>
 
 #include "dataquery/proxy_factory.h"
-#include "dataquery/registrations.h"
 #include "support/soap_test_server.h"
 
 namespace {
 
 void BM_RoundTripKeepAlive(benchmark::State& state) {
-    dataquery::registerDataQueryService();
     testsupport::SoapTestServer server("test.http");
     auto service = dataquery::createDataQueryServiceProxy(false, server.endpointUrl());
     const dataquery::DataQueryParams params;
@@ -17,7 +15,6 @@ void BM_RoundTripKeepAlive(benchmark::State& state) {
 }
 
 void BM_RoundTripNewProxy(benchmark::State& state) {
-    dataquery::registerDataQueryService();
     testsupport::SoapTestServer server("test.http");
     const dataquery::DataQueryParams params;
     for (auto _ : state) {

@@ -215,12 +215,12 @@ QWidget* ExplorerWindow::buildResultPanel() {
     auto* layout = new QVBoxLayout(panel);
     auto* paging = new QHBoxLayout;
     for (std::size_t i = 0; i < std::size(pagingButtons); ++i) {
-        const PagingButton& spec = pagingButtons[i];
-        auto* button = new QPushButton(tr(spec.text), panel);
-        button->setObjectName(QStringLiteral("page%1Button").arg(tr(spec.text)));
+        const PagingButton& kind = pagingButtons[i];
+        auto* button = new QPushButton(tr(kind.text), panel);
+        button->setObjectName(QStringLiteral("page%1Button").arg(tr(kind.text)));
         button->setToolTip(QStringLiteral("%1 (%2)").arg(
-            tr(spec.help), spec.key.toString(QKeySequence::NativeText)));
-        button->setAccessibleName(tr("%1 page").arg(tr(spec.text)));
+            tr(kind.help), kind.key.toString(QKeySequence::NativeText)));
+        button->setAccessibleName(tr("%1 page").arg(tr(kind.text)));
         connect(button, &QPushButton::clicked, pageActions_[i], &QAction::trigger);
         paging->addWidget(button);
         pageButtons_[i] = button;
