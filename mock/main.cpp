@@ -25,8 +25,11 @@ std::mutex logMutex;
 constexpr int mockTrimThreshold = 32 << 20;
 
 void logLine(const std::string& line) {
+    // One write per line: standard error is unbuffered, so each piece would be a system
+    // call of its own.
+    const std::string text = "dataquery-mock: " + line + "\n";
     const std::lock_guard lock(logMutex);
-    std::cerr << "dataquery-mock: " << line << std::endl;
+    std::cerr.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 }  // namespace
