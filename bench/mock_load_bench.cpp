@@ -193,7 +193,9 @@ void BM_MockLoad(benchmark::State& state) {
         return;
     }
 
-    std::vector<double> latenciesMs;
+    // Each client's first call apart from its others: with keep-alive only the first one
+    // opens a connection, and all clients start at once.
+    std::vector<double> latenciesMs, firstCalls, laterCalls;
     long wrong = 0;
     double seconds = 0;
     const long dropsBefore = listenOverflows();
@@ -232,12 +234,19 @@ void BM_MockLoad(benchmark::State& state) {
         wrong += wrongAnswers;
         for (const auto& mine : perClient) {
             latenciesMs.insert(latenciesMs.end(), mine.begin(), mine.end());
+            if (mine.empty()) continue;
+            firstCalls.push_back(mine.front());
+            laterCalls.insert(laterCalls.end(), mine.begin() + 1, mine.end());
         }
     }
     std::sort(latenciesMs.begin(), latenciesMs.end());
     state.counters["req/s"] = static_cast<double>(latenciesMs.size()) / seconds;
     state.counters["p50_ms"] = percentile(latenciesMs, 0.50);
     state.counters["p99_ms"] = percentile(latenciesMs, 0.99);
+    std::sort(firstCalls.begin(), firstCalls.end());
+    std::sort(laterCalls.begin(), laterCalls.end());
+    state.counters["first_call_p50_ms"] = percentile(firstCalls, 0.50);
+    state.counters["later_calls_p99_ms"] = percentile(laterCalls, 0.99);
     state.counters["max_ms"] = latenciesMs.empty() ? 0 : latenciesMs.back();
     state.counters["listen_drops"] = static_cast<double>(listenOverflows() - dropsBefore);
     // The mock's own CPU time per answer, which bounds its throughput on this machine.

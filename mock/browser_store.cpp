@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <unordered_map>
 
 namespace mock {
 
@@ -161,45 +162,90 @@ std::vector<FilterDescription> parseFilters(std::string_view text) {
     return filters;
 }
 
-BrowserStore::BrowserStore(const std::filesystem::path& file) {
+namespace {
+sqlite3* openReadOnly(const std::filesystem::path& file) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        const std::string message = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(db);
+        throw StoreError("cannot open '" + file.string() + "': " + message);
+    }
+    return db;
+}
+}  // namespace
+
+// A read-only connection with the statements it has prepared: the texts come from the
+// descriptor's browsers, so there are few of them.
+struct BrowserStore::Connection {
+    sqlite3* db;
+    std::unordered_map<std::string, sqlite3_stmt*> statements;
+
+    explicit Connection(sqlite3* opened) : db(opened) {}
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection() {
+        for (const auto& [sql, stmt] : statements) sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    }
+
+    sqlite3_stmt* statement(const std::string& sql) {
+        auto [at, added] = statements.try_emplace(sql, nullptr);
+        if (added) {
+            try {
+                at->second = prepare(db, sql);
+            } catch (...) {
+                statements.erase(at);
+                throw;
+            }
+        }
+        return at->second;
+    }
+};
+
+// A connection of the store's for one request, given back when the request is done.
+class BrowserStore::Lease {
+public:
+    explicit Lease(BrowserStore& store) : store_(store) {
+        {
+            const std::lock_guard lock(store.mutex_);
+            if (!store.idle_.empty()) {
+                connection_ = std::move(store.idle_.back());
+                store.idle_.pop_back();
+            }
+        }
+        if (!connection_) connection_ = std::make_unique<Connection>(openReadOnly(store.file_));
+    }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    ~Lease() {
+        const std::lock_guard lock(store_.mutex_);
+        store_.idle_.push_back(std::move(connection_));
+    }
+    sqlite3_stmt* statement(const std::string& sql) { return connection_->statement(sql); }
+
+private:
+    BrowserStore& store_;
+    std::unique_ptr<Connection> connection_;
+};
+
+BrowserStore::BrowserStore(const std::filesystem::path& file) : file_(file) {
     if (!std::filesystem::is_regular_file(file)) {
         throw StoreError("no database file at '" + file.string() + "'");
     }
-    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
-        sqlite3_close(db_);
-        throw StoreError("cannot open '" + file.string() + "': " + message);
-    }
+    auto first = std::make_unique<Connection>(openReadOnly(file));
     try {
-        loadDescriptor();
+        loadDescriptor(first->db);
     } catch (const StoreError& e) {
-        sqlite3_close(db_);
         throw StoreError(file.string() + ": " + e.what());
     }
+    idle_.push_back(std::move(first));
 }
 
-BrowserStore::~BrowserStore() {
-    for (const auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
-    sqlite3_close(db_);
-}
+BrowserStore::~BrowserStore() = default;
 
-sqlite3_stmt* BrowserStore::keptStatement(const std::string& sql) {
-    // The texts come from the descriptor's browsers, so there are few of them.
-    auto [at, added] = statements_.try_emplace(sql, nullptr);
-    if (added) {
-        try {
-            at->second = prepare(db_, sql);
-        } catch (...) {
-            statements_.erase(at);
-            throw;
-        }
-    }
-    return at->second;
-}
-
-void BrowserStore::loadDescriptor() {
-    Statement select(db_, "SELECT browser_name, query_name, table_name, columns, filters FROM " +
-                              quotedName(descriptorTable) + " ORDER BY rowid");
+void BrowserStore::loadDescriptor(sqlite3* db) {
+    Statement select(db, "SELECT browser_name, query_name, table_name, columns, filters FROM " +
+                             quotedName(descriptorTable) + " ORDER BY rowid");
     while (select.step()) {
         BrowserDescription browser;
         browser.browserName = select.text(0);
@@ -208,7 +254,7 @@ void BrowserStore::loadDescriptor() {
         try {
             browser.columns = parseColumns(select.text(3));
             browser.filters = parseFilters(select.text(4));
-            checkBrowser(browser);
+            checkBrowser(db, browser);
         } catch (const StoreError& e) {
             throw StoreError("browser '" + browser.browserName + "': " + e.what());
         }
@@ -216,12 +262,12 @@ void BrowserStore::loadDescriptor() {
     }
 }
 
-void BrowserStore::checkBrowser(const BrowserDescription& browser) {
+void BrowserStore::checkBrowser(sqlite3* db, const BrowserDescription& browser) {
     if (!isPlainIdentifier(browser.tableName)) {
         throw StoreError("the table name '" + browser.tableName + "' is not a plain identifier");
     }
     std::vector<std::string> present;
-    Statement info(db_, "SELECT name FROM pragma_table_info(?1)");
+    Statement info(db, "SELECT name FROM pragma_table_info(?1)");
     info.bind(1, browser.tableName);
     while (info.step()) present.push_back(info.text(0));
     if (present.empty()) throw StoreError("no table '" + browser.tableName + "'");
@@ -275,8 +321,8 @@ std::vector<Row> BrowserStore::rows(const BrowserDescription& browser, bool asce
     if (comparison) sql += " WHERE " + quotedName(keyColumn) + comparisonSql(*comparison);
     sql += " ORDER BY " + quotedName(keyColumn) + (ascending ? " ASC" : " DESC") + " LIMIT ?2";
 
-    const std::lock_guard lock(mutex_);
-    Statement select(keptStatement(sql));
+    Lease connection(*this);
+    Statement select(connection.statement(sql));
     if (comparison) select.bind(1, reference);
     select.bind(2, limit);
     while (select.step()) {
@@ -291,8 +337,8 @@ std::vector<Row> BrowserStore::rows(const BrowserDescription& browser, bool asce
 }
 
 std::int32_t BrowserStore::count(const BrowserDescription& browser) {
-    const std::lock_guard lock(mutex_);
-    Statement select(keptStatement("SELECT COUNT(*) FROM " + quotedName(browser.tableName)));
+    Lease connection(*this);
+    Statement select(connection.statement("SELECT COUNT(*) FROM " + quotedName(browser.tableName)));
     return select.step() ? select.integer(0) : 0;
 }
 

@@ -11,11 +11,9 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace mock {
 
@@ -85,14 +83,17 @@ public:
     std::int32_t count(const BrowserDescription& browser);
 
 private:
-    void loadDescriptor();
-    void checkBrowser(const BrowserDescription& browser);
-    // The statement of that text, prepared on its first use; the caller holds mutex_.
-    sqlite3_stmt* keptStatement(const std::string& sql);
+    void loadDescriptor(sqlite3* db);
+    static void checkBrowser(sqlite3* db, const BrowserDescription& browser);
 
-    sqlite3* db_ = nullptr;
-    std::mutex mutex_;  // one connection serves every request thread
-    std::unordered_map<std::string, sqlite3_stmt*> statements_;
+    struct Connection;
+    class Lease;
+
+    std::filesystem::path file_;
+    // Connections no request uses at the moment: one per request running at once, so
+    // request threads never wait for each other's queries.
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Connection>> idle_;
     std::vector<BrowserDescription> browsers_;
 };
 

@@ -20,9 +20,11 @@ constexpr const char* xmlContentType = "text/xml; charset=utf-8";
 // cpp-httplib listens with a queue of 5: a burst of connections overflows it, the kernel
 // drops the rest, and their clients wait a second before they try again.
 constexpr int listenQueue = SOMAXCONN;
-// An idle kept-alive connection holds its thread, so threads start as connections need
-// them, up to this many; further connections wait for a free thread.
-constexpr std::size_t initialThreads = 8;
+// An idle kept-alive connection holds its thread. Threads for a few dozen connections are
+// there from the start, since a burst of new clients would otherwise wait while their
+// threads start; more start as connections need them, up to the cap; further connections
+// wait for a free thread.
+constexpr std::size_t initialThreads = 32;
 constexpr std::size_t maxThreads = 128;
 // How long a kept-alive connection may idle, and how many requests it may carry, before
 // the mock closes it (cpp-httplib's defaults are 5 s and 5 requests).

@@ -3,7 +3,10 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "mock/browser_store.h"
 #include "mock/mock_options.h"
@@ -111,7 +114,6 @@ TEST(BrowserStore, ReadsAUsersDatabase) {
     EXPECT_EQ(browser->filters[0].list, "a;b");
 }
 
-
 // The store keeps its statements between requests: each use binds afresh, and none holds the
 // database between requests, so a user may add rows while the mock runs.
 TEST(BrowserStore, KeptStatementsBindAfreshAndLeaveTheDatabaseFree) {
@@ -133,6 +135,32 @@ TEST(BrowserStore, KeptStatementsBindAfreshAndLeaveTheDatabaseFree) {
     sqlite3_close(db);
     EXPECT_EQ(store.count(browser), 3);
     EXPECT_EQ(store.rows(browser, false, std::nullopt, 0, 1).at(0).values.at(0), "three");
+}
+
+// Requests on many threads at once each get the rows of their own arguments.
+TEST(BrowserStore, ConcurrentRequestsGetTheirOwnRows) {
+    TemporaryFolder folder;
+    const auto file = folder.path() / "own.db";
+    writeDatabase(file, "t", "name");
+    mock::BrowserStore store(file);
+    const mock::BrowserDescription& browser = store.browsers().at(0);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i) {
+                const std::int32_t reference = (t + i) % 2;  // rows after 0: 1 and 2; after 1: 2
+                const auto rows =
+                    store.rows(browser, true, mock::KeyComparison::greater, reference, 10);
+                if (rows.size() != static_cast<std::size_t>(2 - reference) ||
+                    rows.back().primaryKey != 2 || store.count(browser) != 2) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong, 0);
 }
 TEST(BrowserStore, RefusesDescriptorsOutsideTheVettedNames) {
     struct Case {
