@@ -43,14 +43,34 @@ if(DQ_DPKG_PARSECHANGELOG)
   endif()
 endif()
 
+# The client's manual sections on its settings, written from its settings tables.
+add_executable(dataquery-man-sections ${dq_packaging_source}/man_sections_main.cpp)
+target_link_libraries(dataquery-man-sections PRIVATE shell_lib dq_warnings)
+set_target_properties(dataquery-man-sections PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY ${dq_packaging_build})
+set(dq_client_settings_h2m ${dq_packaging_build}/man/dataquery-client-settings.h2m)
+add_custom_command(
+  OUTPUT ${dq_client_settings_h2m}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${dq_packaging_build}/man
+  COMMAND dataquery-man-sections ${dq_client_settings_h2m}
+  DEPENDS dataquery-man-sections
+  COMMENT "Writing the settings sections of dataquery-client(1)"
+  VERBATIM)
+
 # Manual pages: help2man reads each program's --help (the client's also `call --help`) and
-# adds the sections of packaging/PROGRAM.h2m.
+# adds the sections of packaging/PROGRAM.h2m (the client's also those on its settings).
 set(dq_man_pages)
 foreach(program IN LISTS dq_programs)
   set(commands)
+  set(generated_includes)
   if(program STREQUAL "dataquery-client")
     set(commands call)
+    set(generated_includes ${dq_client_settings_h2m})
   endif()
+  set(include_options)
+  foreach(include IN LISTS generated_includes)
+    list(APPEND include_options --include=${include})
+  endforeach()
   set(page ${dq_packaging_build}/man/${program}.1)
   add_custom_command(
     OUTPUT ${page}.gz
@@ -59,10 +79,10 @@ foreach(program IN LISTS dq_programs)
             "DQ_MAN_COMMANDS=${commands}"
             ${DQ_HELP2MAN} --no-info --no-discard-stderr --section=1
             "--version-string=${program} ${PROJECT_VERSION}"
-            --include=${dq_packaging_source}/${program}.h2m --output=${page}
-            ${dq_packaging_source}/help_for_man.sh
+            --include=${dq_packaging_source}/${program}.h2m ${include_options}
+            --output=${page} ${dq_packaging_source}/help_for_man.sh
     COMMAND ${DQ_GZIP} -9nf ${page}
-    DEPENDS ${program} ${dq_packaging_source}/${program}.h2m
+    DEPENDS ${program} ${dq_packaging_source}/${program}.h2m ${generated_includes}
             ${dq_packaging_source}/help_for_man.sh
     COMMENT "Writing the manual page ${program}(1)"
     VERBATIM)

@@ -112,6 +112,12 @@ manual_pages() {
     for option in $(printf '%s\n' "${helps[@]}" | grep -oE -- '--[a-z][a-z0-9-]*' | sort -u); do
       grep -qF -- "$option" <<<"$text" || { echo "$program(1) lacks $option"; return 1; }
     done
+    # So is every environment variable the help names, in ENVIRONMENT.
+    local environment
+    environment=$(sed -n '/^ENVIRONMENT$/,/^[A-Z]/p' <<<"$text")
+    for variable in $(printf '%s\n' "${helps[@]}" | grep -oE 'env [A-Z_]+' | cut -c5- | sort -u); do
+      grep -qw -- "$variable" <<<"$environment" || { echo "$program(1) lacks $variable"; return 1; }
+    done
   done
   grep -qx 'SETTINGS' <<<"$(LC_ALL=C man -l "$root/usr/share/man/man1/dataquery-client.1.gz")"
 }

@@ -46,27 +46,6 @@ bool ArgumentOption::flag() const {
 
 namespace {
 
-// The options that set a setting of the service test: the same in every mode.
-struct SettingsOption {
-    std::string_view name;
-    std::string_view placeholder;
-    std::string_view help;
-    void (*set)(SettingsValues&, const std::string& value);
-};
-
-const SettingsOption settingsOptions[] = {
-    {"--endpoint", "URL", "the service endpoint (env DATAQUERY_ENDPOINT)",
-     [](SettingsValues& s, const std::string& v) { s.endpointUrl = v; }},
-    {"--user", "NAME", "the user name of the security header (env DATAQUERY_USER)",
-     [](SettingsValues& s, const std::string& v) { s.userName = v; }},
-    {"--password-file", "FILE", "the password is the first line of FILE (env DATAQUERY_PASSWORD)",
-     [](SettingsValues& s, const std::string& path) {
-         s.password = readPasswordFile(QString::fromStdString(path));
-     }},
-    {"--browser", "NAME", "the query the first operation pages (env DATAQUERY_BROWSER)",
-     [](SettingsValues& s, const std::string& v) { s.browserName = v; }},
-};
-
 // One help line: the option and its placeholder, then the text from column 24.
 QString helpLine(std::string_view option, std::string_view placeholder, std::string_view help) {
     constexpr qsizetype column = 24;
@@ -88,11 +67,12 @@ QString helpLine(std::string_view option, std::string_view placeholder, std::str
 
 bool takeSettingsOption(ArgumentOption& option, SettingsValues& settings) {
     const std::string name = option.name().toStdString();
-    for (const SettingsOption& known : settingsOptions) {
-        if (name == known.name) {
-            known.set(settings, checkedArgument(name, option.value()));
-            return true;
-        }
+    for (const ServiceSetting& setting : serviceSettings()) {
+        if (name != setting.option) continue;
+        std::string value = checkedArgument(name, option.value());
+        if (setting.secret) value = readPasswordFile(QString::fromStdString(value));
+        settings.*setting.value = std::move(value);
+        return true;
     }
     for (const ConnectionSetting& setting : connectionSettings()) {
         if (name != setting.option) continue;
@@ -124,8 +104,8 @@ std::string checkedArgument(const std::string& option, std::string value) {
 
 std::vector<OptionDescription> settingsOptionDescriptions() {
     std::vector<OptionDescription> options;
-    for (const SettingsOption& option : settingsOptions) {
-        options.push_back({std::string(option.name), std::string(option.placeholder)});
+    for (const ServiceSetting& setting : serviceSettings()) {
+        options.push_back({std::string(setting.option), std::string(setting.placeholder)});
     }
     for (const ConnectionSetting& setting : connectionSettings()) {
         options.push_back({std::string(setting.option), std::string(setting.placeholder)});
@@ -143,8 +123,10 @@ std::vector<OptionDescription> programOptionDescriptions() {
 
 QString settingsOptionsHelp() {
     QString text;
-    for (const SettingsOption& option : settingsOptions) {
-        text += helpLine(option.name, option.placeholder, option.help);
+    for (const ServiceSetting& setting : serviceSettings()) {
+        text +=
+            helpLine(setting.option, setting.placeholder,
+                     std::string(setting.help) + " (env " + std::string(setting.environment) + ")");
     }
     for (const ConnectionSetting& setting : connectionSettings()) {
         text +=

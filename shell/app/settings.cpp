@@ -13,16 +13,23 @@
 namespace shell {
 
 namespace {
-const QString endpointKey = QStringLiteral("EndpointURL");
-const QString userKey = QStringLiteral("SecurityUserName");
-const QString passwordKey = QStringLiteral("SecurityPassword");
-const QString browserKey = QStringLiteral("BrowserName");
-
 std::optional<std::string> environmentValue(const char* name) {
     const QByteArray value = qgetenv(name);
     if (value.isEmpty()) return std::nullopt;
     return value.toStdString();
 }
+
+const ServiceSetting serviceSettingTable[] = {
+    {"EndpointURL", "DATAQUERY_ENDPOINT", "--endpoint", "URL", "the service endpoint",
+     &ServiceTestSettings::endpointUrl, &SettingsValues::endpointUrl},
+    {"SecurityUserName", "DATAQUERY_USER", "--user", "NAME", "the user name of the security header",
+     &ServiceTestSettings::userName, &SettingsValues::userName},
+    {"SecurityPassword", "DATAQUERY_PASSWORD", "--password-file", "FILE",
+     "the password is the first line of FILE", &ServiceTestSettings::password,
+     &SettingsValues::password, true},
+    {"BrowserName", "DATAQUERY_BROWSER", "--browser", "NAME", "the query the first operation pages",
+     &ServiceTestSettings::browserName, &SettingsValues::browserName},
+};
 
 const ConnectionSetting connectionSettingTable[] = {
     {"ServiceDescription", "DATAQUERY_WSDL", "--wsdl", "URL",
@@ -95,16 +102,19 @@ ServiceTestSettings defaultSettings() {
     return {dataquery::contractSettings().defaultEndpointUrl(), "admin", {}, "KTRVItemBrowser"};
 }
 
+std::span<const ServiceSetting> serviceSettings() {
+    return serviceSettingTable;
+}
+
 std::span<const ConnectionSetting> connectionSettings() {
     return connectionSettingTable;
 }
 
 SettingsValues environmentSettings() {
-    SettingsValues values{environmentValue("DATAQUERY_ENDPOINT"),
-                          environmentValue("DATAQUERY_USER"),
-                          environmentValue("DATAQUERY_PASSWORD"),
-                          environmentValue("DATAQUERY_BROWSER"),
-                          {}};
+    SettingsValues values;
+    for (const ServiceSetting& setting : serviceSettingTable) {
+        values.*setting.value = environmentValue(std::string(setting.environment).c_str());
+    }
     for (const ConnectionSetting& setting : connectionSettingTable) {
         if (auto value = environmentValue(std::string(setting.environment).c_str())) {
             values.connection.emplace(setting.name, std::move(*value));
@@ -122,11 +132,10 @@ QString defaultSettingsFilePath() {
 SettingsValues readSettingsFile(const QString& path) {
     if (!QFileInfo::exists(path)) return {};
     const QSettings file(path, QSettings::IniFormat);
-    SettingsValues values{fileValue(file, endpointKey),
-                          fileValue(file, userKey),
-                          std::nullopt,
-                          fileValue(file, browserKey),
-                          {}};
+    SettingsValues values;
+    for (const ServiceSetting& setting : serviceSettingTable) {
+        if (!setting.secret) values.*setting.value = fileValue(file, keyOf(setting.name));
+    }
     for (const ConnectionSetting& setting : connectionSettingTable) {
         if (setting.secret) continue;  // a secret is never taken from the file
         if (auto value = fileValue(file, keyOf(setting.name))) {
@@ -140,10 +149,13 @@ void writeSettingsFile(const QString& path, const ServiceTestSettings& settings,
                        const ConnectionSettings& connection) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSettings file(path, QSettings::IniFormat);
-    file.setValue(endpointKey, QString::fromStdString(settings.endpointUrl));
-    file.setValue(userKey, QString::fromStdString(settings.userName));
-    file.setValue(browserKey, QString::fromStdString(settings.browserName));
-    file.remove(passwordKey);
+    for (const ServiceSetting& setting : serviceSettingTable) {
+        if (setting.secret) {
+            file.remove(keyOf(setting.name));
+        } else {
+            file.setValue(keyOf(setting.name), QString::fromStdString(settings.*setting.field));
+        }
+    }
     for (const ConnectionSetting& setting : connectionSettingTable) {
         const QString key = keyOf(setting.name);
         if (setting.secret) {
@@ -167,13 +179,13 @@ void writeSettingsFile(const QString& path, const ServiceTestSettings& settings,
 ServiceTestSettings resolveSettings(const SettingsValues& commandLine,
                                     const SettingsValues& environment, const SettingsValues& file) {
     ServiceTestSettings settings = defaultSettings();
-    pick(settings.endpointUrl,
-         {&commandLine.endpointUrl, &environment.endpointUrl, &file.endpointUrl});
-    pick(settings.userName, {&commandLine.userName, &environment.userName, &file.userName});
-    // The file never supplies a password.
-    pick(settings.password, {&commandLine.password, &environment.password});
-    pick(settings.browserName,
-         {&commandLine.browserName, &environment.browserName, &file.browserName});
+    const std::optional<std::string> unset;
+    for (const ServiceSetting& setting : serviceSettingTable) {
+        // The file never supplies a secret.
+        const auto* fromFile = setting.secret ? &unset : &(file.*setting.value);
+        pick(settings.*setting.field,
+             {&(commandLine.*setting.value), &(environment.*setting.value), fromFile});
+    }
     return settings;
 }
 
@@ -187,15 +199,11 @@ std::optional<std::int64_t> parseCount(std::string_view text) {
 }
 
 std::optional<std::string> serviceTestSettingsProblem(const ServiceTestSettings& settings) {
-    // The endpoint is the transport's to refuse, with its invalid-URL error.
-    const std::pair<const char*, const std::string*> texts[] = {
-        {"SecurityUserName", &settings.userName},
-        {"SecurityPassword", &settings.password},
-        {"BrowserName", &settings.browserName},
-    };
-    for (const auto& [name, text] : texts) {
-        if (const auto problem = soap::unwritableTextProblem(*text)) {
-            return "The setting " + std::string(name) + " " + *problem;
+    for (const ServiceSetting& setting : serviceSettingTable) {
+        // The endpoint is the transport's to refuse, with its invalid-URL error.
+        if (setting.field == &ServiceTestSettings::endpointUrl) continue;
+        if (const auto problem = soap::unwritableTextProblem(settings.*setting.field)) {
+            return "The setting " + std::string(setting.name) + " " + *problem;
         }
     }
     return std::nullopt;

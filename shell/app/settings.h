@@ -82,6 +82,20 @@ struct SettingsValues {
     std::map<std::string, std::string, std::less<>> connection;
 };
 
+// One setting of ServiceTestSettings, described once for every source.
+struct ServiceSetting {
+    std::string_view name;         // the key in the settings file
+    std::string_view environment;  // the environment variable
+    std::string_view option;       // the command-line option
+    std::string_view placeholder;  // of the option's value in the help
+    std::string_view help;
+    std::string ServiceTestSettings::*field;
+    std::optional<std::string> SettingsValues::*value;  // where a source puts it
+    // A secret: the option names a file whose first line is the value; never stored.
+    bool secret = false;
+};
+std::span<const ServiceSetting> serviceSettings();
+
 // A setting from the environment or the settings file the program cannot use; the
 // message names the setting and never quotes a secret.
 class SettingsError : public std::runtime_error {
@@ -92,15 +106,13 @@ public:
 // The built-in values: the contract's default endpoint, "admin", no password, "KTRVItemBrowser".
 ServiceTestSettings defaultSettings();
 
-// DATAQUERY_ENDPOINT, DATAQUERY_USER, DATAQUERY_PASSWORD, DATAQUERY_BROWSER and the
-// connection settings' variables; empty ones count as unset.
+// The variables of every setting; empty ones count as unset.
 SettingsValues environmentSettings();
 
 // $XDG_CONFIG_HOME/dataquery-client/settings.ini, else ~/.config/dataquery-client/settings.ini.
 QString defaultSettingsFilePath();
 
-// The file's EndpointURL, SecurityUserName, BrowserName and connection settings. Secrets
-// found there are ignored.
+// The file's value of every setting but the secrets, which are ignored there.
 SettingsValues readSettingsFile(const QString& path);
 
 // Stores everything but the secrets, and drops any secret the file held.

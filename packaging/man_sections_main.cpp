@@ -1,0 +1,111 @@
+// dataquery-man-sections: writes the sections of dataquery-client(1) about its settings
+// (SETTINGS, ENVIRONMENT, FILES) at build time, in the form help2man includes, from the
+// program's own settings tables, so the manual page names every setting the program reads.
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "shell/app/settings.h"
+
+namespace {
+
+// Text as roff shows it: backslashes and hyphens escaped, one line.
+std::string roff(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\\') {
+            out += "\\e";
+        } else if (c == '-') {
+            out += "\\-";
+        } else if (c == '\n') {
+            out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+struct Setting {
+    std::string_view name;
+    std::string_view environment;
+    std::string_view option;
+    std::string_view placeholder;
+    std::string_view help;
+    bool secret;
+};
+
+template <class Visit>
+void forEachSetting(Visit visit) {
+    for (const shell::ServiceSetting& s : shell::serviceSettings()) {
+        visit(Setting{s.name, s.environment, s.option, s.placeholder, s.help, s.secret});
+    }
+    for (const shell::ConnectionSetting& s : shell::connectionSettings()) {
+        visit(Setting{s.name, s.environment, s.option, s.placeholder, s.help, s.secret});
+    }
+}
+
+std::string manSections() {
+    const shell::ServiceTestSettings defaults = shell::defaultSettings();
+    std::string text = R"([SETTINGS]
+Each setting is taken from the first of these that gives it: its command\-line option, its
+environment variable (an empty one counts as unset), the settings file (see \fBFILES\fR), the
+built\-in value. The passwords come only from a file named on the command line (its first line)
+or from the environment: the settings file never supplies them and the program never writes,
+prints or traces them (\fB\-\-trace\fR shows them as ********). File > Settings... in the window
+edits every setting; passwords typed there stay in memory only.
+.PP
+The built\-in values: the user \fB)";
+    text += roff(defaults.userName) + "\\fR, no password, the browser \\fB" +
+            roff(defaults.browserName) + "\\fR, the endpoint\n.IP\n\\fI\\%" +
+            roff(defaults.endpointUrl) +
+            "\\fR\n.PP\nEvery setting, by its key in the settings file (the built\\-in values of "
+            "the others are in their descriptions):\n";
+    forEachSetting([&](const Setting& s) {
+        text += ".TP\n.B " + roff(s.name) + "\n\\fB" + roff(s.option) + "\\fR \\fI" +
+                roff(s.placeholder) + "\\fR, \\fB" + roff(s.environment) + "\\fR: " + roff(s.help) +
+                (s.secret ? "; never in the settings file.\n" : ".\n");
+    });
+
+    text += "\n[ENVIRONMENT]\n";
+    forEachSetting([&](const Setting& s) {
+        text += ".TP\n.B " + roff(s.environment) + "\nThe setting \\fB" + roff(s.name) +
+                "\\fR, unless \\fB" + roff(s.option) + "\\fR is given.\n";
+    });
+    text +=
+        ".TP\n.B XDG_CONFIG_HOME\n"
+        "Where the settings file lives; when unset, \\fI~/.config\\fR.\n";
+
+    text +=
+        "\n[FILES]\n.TP\n.I $XDG_CONFIG_HOME/dataquery\\-client/settings.ini\n"
+        "The settings file, in INI form, with one key for each setting but the passwords:";
+    bool first = true;
+    forEachSetting([&](const Setting& s) {
+        if (s.secret) return;
+        text += std::string(first ? " " : ", ") + "\\fB" + roff(s.name) + "\\fR";
+        first = false;
+    });
+    text +=
+        ". File > Settings... writes it. A password found there is ignored and dropped on the "
+        "next save. The Query Explorer keeps the last arguments of its calls in the group "
+        "\\fB[Explorer]\\fR, never a password.\n";
+    return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: dataquery-man-sections OUTPUT_FILE\n";
+        return 2;
+    }
+    std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
+    out << manSections();
+    out.close();
+    if (!out) {
+        std::cerr << "dataquery-man-sections: cannot write " << argv[1] << "\n";
+        return 1;
+    }
+    return 0;
+}
