@@ -6,10 +6,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <cstdio>
-
+#include "call_in_process.h"
 #include "dataquery/registrations.h"
-#include "shell/cli/call_command.h"
 #include "test_action_check.h"
 #include "wsse/registration.h"
 
@@ -18,6 +16,9 @@ using shelltest::fixtureAnswer;
 using shelltest::TestServer;
 
 namespace {
+
+using Run = shelltest::CallRun;
+using shelltest::callInProcess;
 
 const char* const settingsVariables[] = {"DATAQUERY_ENDPOINT", "DATAQUERY_USER",
                                          "DATAQUERY_PASSWORD", "DATAQUERY_BROWSER"};
@@ -44,33 +45,6 @@ void answerAll(TestServer& server) {
     }
     server.answer("getRowCount", fixtureAnswer("getRowCount.http"));
     server.answer("getBrowserQueryInfo", fixtureAnswer("getBrowserQueryInfo.http"));
-}
-
-std::string readAll(std::FILE* file) {
-    std::rewind(file);
-    std::string text;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        text.append(buffer, n);
-    std::fclose(file);
-    return text;
-}
-
-struct Run {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-// In this process: quicker than a process per row, and the same code the program runs.
-Run callInProcess(const QStringList& arguments) {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    Run run;
-    run.exitCode = shell::runCallCommand(arguments, out, err);
-    run.out = readAll(out);
-    run.err = readAll(err);
-    return run;
 }
 
 // The parts appear in the body in this order.

@@ -8,17 +8,16 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
-#include <cstdio>
 #include <functional>
 #include <thread>
 
+#include "call_in_process.h"
 #include "dataquery/registrations.h"
 #include "recording_presenter.h"
 #include "shell/app/application.h"
 #include "shell/app/credentials_dialog.h"
 #include "shell/app/remembered_credentials.h"
 #include "shell/app/settings.h"
-#include "shell/cli/call_command.h"
 #include "shell/window/main_window.h"
 #include "support/auth_server.h"
 #include "support/fixtures.h"
@@ -31,6 +30,9 @@ using shelltest::fixtureAnswer;
 using testsupport::AuthServer;
 
 namespace {
+
+using Run = shelltest::CallRun;
+using shelltest::callInProcess;
 
 const char* const variables[] = {"DATAQUERY_ENDPOINT",      "DATAQUERY_USER",
                                  "DATAQUERY_PASSWORD",      "DATAQUERY_BROWSER",
@@ -48,33 +50,6 @@ const QString servicePassword = QStringLiteral("Wsse-Secret-73");
 
 shell::Application& app() {
     return *static_cast<shell::Application*>(QCoreApplication::instance());
-}
-
-std::string readAll(std::FILE* file) {
-    std::rewind(file);
-    std::string text;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-        text.append(buffer, n);
-    }
-    std::fclose(file);
-    return text;
-}
-
-struct Run {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-Run call(const QStringList& arguments) {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    Run run;
-    run.exitCode = shell::runCallCommand(arguments, out, err);
-    run.out = readAll(out);
-    run.err = readAll(err);
-    return run;
 }
 
 bool showsASecret(const std::string& text) {
@@ -168,18 +143,18 @@ private Q_SLOTS:
         const QString description =
             file("service.wsdl", QString::fromStdString(testsupport::wsdlForPort(server.port())));
         const QString nowhere = QStringLiteral("http://127.0.0.1:1/nowhere");
-        const Run fromFile = call({"test", "--endpoint", nowhere, "--wsdl", description});
+        const Run fromFile = callInProcess({"test", "--endpoint", nowhere, "--wsdl", description});
         QVERIFY2(fromFile.exitCode == 0, fromFile.err.c_str());
         QCOMPARE(server.requests().size(), std::size_t(1));
 
         server.serveWsdl(testsupport::wsdlForPort(server.port()));
         qputenv("DATAQUERY_WSDL", (server.endpointUrl() + "?wsdl").c_str());
-        const Run overHttp = call({"test", "--endpoint", nowhere});
+        const Run overHttp = callInProcess({"test", "--endpoint", nowhere});
         QVERIFY2(overHttp.exitCode == 0, overHttp.err.c_str());
         QCOMPARE(server.getCount(), 1);
         QCOMPARE(server.requests().size(), std::size_t(2));
 
-        const Run missing = call({"test", "--wsdl", dir_.filePath("none.wsdl")});
+        const Run missing = callInProcess({"test", "--wsdl", dir_.filePath("none.wsdl")});
         QCOMPARE(missing.exitCode, 1);
         QVERIFY2(missing.err.find("Unable to load WSDL File/Location: ") == 0, missing.err.c_str());
     }
@@ -192,10 +167,10 @@ private Q_SLOTS:
         server.serveWsdl(testsupport::wsdlForPort(server.port()));
         testsupport::ForwardingProxy proxy("carol", proxyPassword.toStdString());
         const QString secret = file("proxy-password", proxyPassword + "\n");
-        const Run run = call({"test", "--trace", "--wsdl",
-                              QString::fromStdString(server.endpointUrl() + "?wsdl"), "--proxy",
-                              QString::fromStdString(proxy.url()), "--proxy-user", "carol",
-                              "--proxy-password-file", secret});
+        const Run run = callInProcess({"test", "--trace", "--wsdl",
+                                       QString::fromStdString(server.endpointUrl() + "?wsdl"),
+                                       "--proxy", QString::fromStdString(proxy.url()),
+                                       "--proxy-user", "carol", "--proxy-password-file", secret});
         QVERIFY2(run.exitCode == 0, run.err.c_str());
         QCOMPARE(proxy.forwarded().size(), std::size_t(2));  // the GET, then the POST
         QVERIFY(!showsASecret(run.out + run.err));
@@ -214,9 +189,9 @@ private Q_SLOTS:
         QFETCH(QString, password);
         QFETCH(int, exitCode);
         AuthServer server(AuthServer::Scheme(scheme), "alice", httpPassword.toStdString());
-        const Run run =
-            call({"test", "--trace", "--endpoint", QString::fromStdString(server.endpointUrl()),
-                  "--http-user", "alice", "--http-password-file", file("http-password", password)});
+        const Run run = callInProcess(
+            {"test", "--trace", "--endpoint", QString::fromStdString(server.endpointUrl()),
+             "--http-user", "alice", "--http-password-file", file("http-password", password)});
         QCOMPARE(run.exitCode, exitCode);
         if (exitCode != 0) {
             QVERIFY2(run.err.find("Unauthorized (401) - '" + server.endpointUrl() + "'\n") !=
@@ -241,12 +216,12 @@ private Q_SLOTS:
         const QStringList common{"test", "--endpoint",
                                  QStringLiteral("https://127.0.0.1:%1/svc").arg(port), "--ca-file",
                                  QString::fromStdString(certificates.caFile())};
-        const Run without = call(common);
-        const Run with =
-            call(common +
-                 QStringList{"--client-cert", QString::fromStdString(certificates.clientPkcs12()),
-                             "--client-key-password-file",
-                             file("p12-password", testsupport::TestCertificates::pkcs12Password)});
+        const Run without = callInProcess(common);
+        const Run with = callInProcess(
+            common +
+            QStringList{"--client-cert", QString::fromStdString(certificates.clientPkcs12()),
+                        "--client-key-password-file",
+                        file("p12-password", testsupport::TestCertificates::pkcs12Password)});
         server.stop();
         thread.join();
         QCOMPARE(without.exitCode, 1);

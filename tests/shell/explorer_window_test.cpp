@@ -16,14 +16,13 @@
 #include <QTemporaryDir>
 
 #include <chrono>
-#include <cstdio>
 #include <memory>
 
+#include "call_in_process.h"
 #include "dataquery/registrations.h"
 #include "delimited_reader.h"
 #include "in_process_mock.h"
 #include "shell/app/result_json.h"
-#include "shell/cli/call_command.h"
 #include "shell/explorer/call_history.h"
 #include "shell/explorer/explorer_window.h"
 #include "shell/explorer/info_panel.h"
@@ -46,16 +45,6 @@ using Operation = dataquery::Operation;
 namespace {
 
 const std::string params = "{\"firm\": 1, \"period\": 1}";
-
-std::string readAll(std::FILE* file) {
-    std::rewind(file);
-    std::string text;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        text.append(buffer, n);
-    std::fclose(file);
-    return text;
-}
 
 QByteArray fileText(const QString& path) {
     QFile file(path);
@@ -127,12 +116,9 @@ class ExplorerWindowTest : public QObject {
         arguments << "--endpoint" << QString::fromStdString(endpoint) << "--user"
                   << InProcessMock::user << "--password-file" << passwordFile << "--params"
                   << paramsFile << "--json";
-        std::FILE* out = std::tmpfile();
-        std::FILE* err = std::tmpfile();
-        const int code = shell::runCallCommand(arguments, out, err);
-        const std::string errors = readAll(err);
-        if (code != 0) qWarning("call failed: %s", errors.c_str());
-        return readAll(out);
+        const shelltest::CallRun run = shelltest::callInProcess(arguments);
+        if (run.exitCode != 0) qWarning("call failed: %s", run.err.c_str());
+        return run.out;
     }
 
 private Q_SLOTS:

@@ -5,13 +5,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <cstdio>
-
+#include "call_in_process.h"
 #include "dataquery/registrations.h"
 #include "recording_presenter.h"
 #include "shell/app/result_json.h"
 #include "shell/app/result_size.h"
-#include "shell/cli/call_command.h"
 #include "shell/window/main_window.h"
 #include "soap/message_encoder.h"
 #include "support/fixtures.h"
@@ -23,37 +21,13 @@ using shelltest::TestServer;
 
 namespace {
 
+using Run = shelltest::CallRun;
+using shelltest::callInProcess;
+
 const char* const settingsVariables[] = {"DATAQUERY_ENDPOINT",  "DATAQUERY_USER",
                                          "DATAQUERY_PASSWORD",  "DATAQUERY_BROWSER",
                                          "DATAQUERY_MAX_CELLS", "DATAQUERY_MAX_RESPONSE_SIZE"};
 const QString password = QStringLiteral("Pw-Never-Seen-42");
-
-std::string readAll(std::FILE* file) {
-    std::rewind(file);
-    std::string text;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-        text.append(buffer, n);
-    }
-    std::fclose(file);
-    return text;
-}
-
-struct Run {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-Run callInProcess(const QStringList& arguments) {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    Run run;
-    run.exitCode = shell::runCallCommand(arguments, out, err);
-    run.out = readAll(out);
-    run.err = readAll(err);
-    return run;
-}
 
 // A `first` response of `rows` rows that all refer to one row record of `columns` columns:
 // small on the wire, rows times columns cells once written out.
