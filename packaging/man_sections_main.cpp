@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/app/settings.h"
 
@@ -27,27 +28,9 @@ std::string roff(std::string_view text) {
     return out;
 }
 
-struct Setting {
-    std::string_view name;
-    std::string_view environment;
-    std::string_view option;
-    std::string_view placeholder;
-    std::string_view help;
-    bool secret;
-};
-
-template <class Visit>
-void forEachSetting(Visit visit) {
-    for (const shell::ServiceSetting& s : shell::serviceSettings()) {
-        visit(Setting{s.name, s.environment, s.option, s.placeholder, s.help, s.secret});
-    }
-    for (const shell::ConnectionSetting& s : shell::connectionSettings()) {
-        visit(Setting{s.name, s.environment, s.option, s.placeholder, s.help, s.secret});
-    }
-}
-
 std::string manSections() {
     const shell::ServiceTestSettings defaults = shell::defaultSettings();
+    const std::vector<const shell::SettingDescription*> settings = shell::settingDescriptions();
     std::string text = R"([SETTINGS]
 Each setting is taken from the first of these that gives it: its command\-line option, its
 environment variable (an empty one counts as unset), the settings file (see \fBFILES\fR), the
@@ -62,17 +45,17 @@ The built\-in values: the user \fB)";
             roff(defaults.endpointUrl) +
             "\\fR\n.PP\nEvery setting, by its key in the settings file (the built\\-in values of "
             "the others are in their descriptions):\n";
-    forEachSetting([&](const Setting& s) {
-        text += ".TP\n.B " + roff(s.name) + "\n\\fB" + roff(s.option) + "\\fR \\fI" +
-                roff(s.placeholder) + "\\fR, \\fB" + roff(s.environment) + "\\fR: " + roff(s.help) +
-                (s.secret ? "; never in the settings file.\n" : ".\n");
-    });
+    for (const shell::SettingDescription* s : settings) {
+        text += ".TP\n.B " + roff(s->name) + "\n\\fB" + roff(s->option) + "\\fR \\fI" +
+                roff(s->placeholder) + "\\fR, \\fB" + roff(s->environment) +
+                "\\fR: " + roff(s->help) + (s->secret ? "; never in the settings file.\n" : ".\n");
+    }
 
     text += "\n[ENVIRONMENT]\n";
-    forEachSetting([&](const Setting& s) {
-        text += ".TP\n.B " + roff(s.environment) + "\nThe setting \\fB" + roff(s.name) +
-                "\\fR, unless \\fB" + roff(s.option) + "\\fR is given.\n";
-    });
+    for (const shell::SettingDescription* s : settings) {
+        text += ".TP\n.B " + roff(s->environment) + "\nThe setting \\fB" + roff(s->name) +
+                "\\fR, unless \\fB" + roff(s->option) + "\\fR is given.\n";
+    }
     text +=
         ".TP\n.B XDG_CONFIG_HOME\n"
         "Where the settings file lives; when unset, \\fI~/.config\\fR.\n";
@@ -81,11 +64,11 @@ The built\-in values: the user \fB)";
         "\n[FILES]\n.TP\n.I $XDG_CONFIG_HOME/dataquery\\-client/settings.ini\n"
         "The settings file, in INI form, with one key for each setting but the passwords:";
     bool first = true;
-    forEachSetting([&](const Setting& s) {
-        if (s.secret) return;
-        text += std::string(first ? " " : ", ") + "\\fB" + roff(s.name) + "\\fR";
+    for (const shell::SettingDescription* s : settings) {
+        if (s->secret) continue;
+        text += std::string(first ? " " : ", ") + "\\fB" + roff(s->name) + "\\fR";
         first = false;
-    });
+    }
     text +=
         ". File > Settings... writes it. A password found there is ignored and dropped on the "
         "next save. The Query Explorer keeps the last arguments of its calls in the group "

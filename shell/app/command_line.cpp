@@ -68,16 +68,16 @@ QString helpLine(std::string_view option, std::string_view placeholder, std::str
 bool takeSettingsOption(ArgumentOption& option, SettingsValues& settings) {
     const std::string name = option.name().toStdString();
     for (const ServiceSetting& setting : serviceSettings()) {
-        if (name != setting.option) continue;
+        if (name != setting.description.option) continue;
         std::string value = checkedArgument(name, option.value());
-        if (setting.secret) value = readPasswordFile(QString::fromStdString(value));
+        if (setting.description.secret) value = readPasswordFile(QString::fromStdString(value));
         settings.*setting.value = std::move(value);
         return true;
     }
     for (const ConnectionSetting& setting : connectionSettings()) {
-        if (name != setting.option) continue;
+        if (name != setting.description.option) continue;
         std::string value = option.value();
-        if (setting.secret) value = readPasswordFile(QString::fromStdString(value));
+        if (setting.description.secret) value = readPasswordFile(QString::fromStdString(value));
         if (std::holds_alternative<std::string ConnectionSettings::*>(setting.field) &&
             soap::hasControlCharacter(value)) {
             // Never quoted: the value may be a secret read from a file.
@@ -89,7 +89,8 @@ bool takeSettingsOption(ArgumentOption& option, SettingsValues& settings) {
             message.append(value).append("' for ").append(name);
             throw CommandLineError(message);
         }
-        settings.connection.insert_or_assign(std::string(setting.name), std::move(value));
+        settings.connection.insert_or_assign(std::string(setting.description.name),
+                                             std::move(value));
         return true;
     }
     return false;
@@ -104,11 +105,8 @@ std::string checkedArgument(const std::string& option, std::string value) {
 
 std::vector<OptionDescription> settingsOptionDescriptions() {
     std::vector<OptionDescription> options;
-    for (const ServiceSetting& setting : serviceSettings()) {
-        options.push_back({std::string(setting.option), std::string(setting.placeholder)});
-    }
-    for (const ConnectionSetting& setting : connectionSettings()) {
-        options.push_back({std::string(setting.option), std::string(setting.placeholder)});
+    for (const SettingDescription* setting : settingDescriptions()) {
+        options.push_back({std::string(setting->option), std::string(setting->placeholder)});
     }
     return options;
 }
@@ -123,15 +121,10 @@ std::vector<OptionDescription> programOptionDescriptions() {
 
 QString settingsOptionsHelp() {
     QString text;
-    for (const ServiceSetting& setting : serviceSettings()) {
-        text +=
-            helpLine(setting.option, setting.placeholder,
-                     std::string(setting.help) + " (env " + std::string(setting.environment) + ")");
-    }
-    for (const ConnectionSetting& setting : connectionSettings()) {
-        text +=
-            helpLine(setting.option, setting.placeholder,
-                     std::string(setting.help) + " (env " + std::string(setting.environment) + ")");
+    for (const SettingDescription* setting : settingDescriptions()) {
+        text += helpLine(
+            setting->option, setting->placeholder,
+            std::string(setting->help) + " (env " + std::string(setting->environment) + ")");
     }
     return text;
 }

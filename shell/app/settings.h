@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include <QString>
 
@@ -58,17 +59,23 @@ struct ProgramSettings {
     ConnectionSettings connection;
 };
 
-// One setting of ConnectionSettings, described once for every source.
-struct ConnectionSetting {
+// What every setting has, described once for every source: the command line, the
+// environment, the settings file, the help and the manual.
+struct SettingDescription {
     std::string_view name;         // the key in the settings file
     std::string_view environment;  // the environment variable
     std::string_view option;       // the command-line option
     std::string_view placeholder;  // of the option's value in the help
     std::string_view help;
-    std::string_view caption;  // in the Settings dialog
-    std::variant<std::string ConnectionSettings::*, std::int64_t ConnectionSettings::*> field;
     // A secret: the option names a file whose first line is the value; never stored.
     bool secret = false;
+};
+
+// One setting of ConnectionSettings.
+struct ConnectionSetting {
+    SettingDescription description;
+    std::string_view caption;  // in the Settings dialog
+    std::variant<std::string ConnectionSettings::*, std::int64_t ConnectionSettings::*> field;
 };
 std::span<const ConnectionSetting> connectionSettings();
 
@@ -82,19 +89,15 @@ struct SettingsValues {
     std::map<std::string, std::string, std::less<>> connection;
 };
 
-// One setting of ServiceTestSettings, described once for every source.
+// One setting of ServiceTestSettings.
 struct ServiceSetting {
-    std::string_view name;         // the key in the settings file
-    std::string_view environment;  // the environment variable
-    std::string_view option;       // the command-line option
-    std::string_view placeholder;  // of the option's value in the help
-    std::string_view help;
+    SettingDescription description;
     std::string ServiceTestSettings::*field;
     std::optional<std::string> SettingsValues::*value;  // where a source puts it
-    // A secret: the option names a file whose first line is the value; never stored.
-    bool secret = false;
 };
 std::span<const ServiceSetting> serviceSettings();
+// Every setting, those of the service test first, in the order the help lists them.
+std::vector<const SettingDescription*> settingDescriptions();
 
 // A setting from the environment or the settings file the program cannot use; the
 // message names the setting and never quotes a secret.

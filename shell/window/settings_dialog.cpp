@@ -79,14 +79,15 @@ SettingsDialog::SettingsDialog(const ServiceTestSettings& settings, Presenter& p
     auto* connectionForm = new QFormLayout(connection);
     for (const ConnectionSetting& setting : shell::connectionSettings()) {
         auto* edit = new QLineEdit;
-        edit->setObjectName(text(setting.name) + QStringLiteral("Edit"));
-        edit->setToolTip(text(setting.help).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        edit->setObjectName(text(setting.description.name) + QStringLiteral("Edit"));
+        edit->setToolTip(
+            text(setting.description.help).replace(QLatin1Char('\n'), QLatin1Char(' ')));
         edit->setMinimumWidth(300);
-        if (setting.secret) edit->setEchoMode(QLineEdit::Password);
+        if (setting.description.secret) edit->setEchoMode(QLineEdit::Password);
         const QString caption = text(setting.caption);
         edit->setAccessibleName(caption);
-        if (!setting.secret &&
-            (setting.placeholder == "FILE" || setting.name == "ServiceDescription")) {
+        if (!setting.description.secret && (setting.description.placeholder == "FILE" ||
+                                            setting.description.name == "ServiceDescription")) {
             connectionForm->addRow(caption, withBrowseButton(edit, caption));
         } else {
             connectionForm->addRow(caption, edit);
@@ -143,7 +144,7 @@ void SettingsDialog::accept() {
     values.browserName = service.browserName;
     const auto table = shell::connectionSettings();
     for (std::size_t i = 0; i < table.size(); ++i) {
-        values.connection.emplace(table[i].name,
+        values.connection.emplace(table[i].description.name,
                                   connectionEdits_[i]->text().trimmed().toStdString());
     }
     try {
