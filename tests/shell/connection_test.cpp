@@ -9,7 +9,6 @@
 #include <QTemporaryDir>
 
 #include <functional>
-#include <thread>
 
 #include "call_in_process.h"
 #include "dataquery/registrations.h"
@@ -22,6 +21,7 @@
 #include "support/auth_server.h"
 #include "support/fixtures.h"
 #include "support/forwarding_proxy.h"
+#include "support/loopback_listener.h"
 #include "support/test_certificates.h"
 #include "test_action_check.h"
 #include "wsse/registration.h"
@@ -210,20 +210,16 @@ private Q_SLOTS:
         server.Post(".*", [](const httplib::Request&, httplib::Response& response) {
             response.set_content(testsupport::fixtureBody("test.http"), "text/xml");
         });
-        const int port = server.bind_to_any_port("127.0.0.1");
-        std::thread thread([&] { server.listen_after_bind(); });
-        QTRY_VERIFY(server.is_running());
+        const testsupport::LoopbackListener listener(server);
         const QStringList common{"test", "--endpoint",
-                                 QStringLiteral("https://127.0.0.1:%1/svc").arg(port), "--ca-file",
-                                 QString::fromStdString(certificates.caFile())};
+                                 QStringLiteral("https://127.0.0.1:%1/svc").arg(listener.port()),
+                                 "--ca-file", QString::fromStdString(certificates.caFile())};
         const Run without = callInProcess(common);
         const Run with = callInProcess(
             common +
             QStringList{"--client-cert", QString::fromStdString(certificates.clientPkcs12()),
                         "--client-key-password-file",
                         file("p12-password", testsupport::TestCertificates::pkcs12Password)});
-        server.stop();
-        thread.join();
         QCOMPARE(without.exitCode, 1);
         QVERIFY2(without.err.find("--client-cert FILE") != std::string::npos, without.err.c_str());
         QVERIFY2(with.exitCode == 0, with.err.c_str());

@@ -4,16 +4,16 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
-#include <thread>
 
 #include <unistd.h>
 
 #include "soap/errors.h"
 #include "soap/http_transport.h"
+#include "support/loopback_listener.h"
 
 namespace {
 
@@ -52,22 +52,14 @@ protected:
     // Serves one POST answer over TLS with the named certificate.
     struct Server {
         httplib::SSLServer server;
-        std::thread thread;
+        std::optional<testsupport::LoopbackListener> listener;
         int port = 0;
         Server(const std::string& cert, const std::string& key)
             : server(cert.c_str(), key.c_str()) {
             server.Post("/svc", [](const httplib::Request&, httplib::Response& res) {
                 res.set_content("<answer/>", "text/xml");
             });
-            port = server.bind_to_any_port("127.0.0.1");
-            thread = std::thread([this] { server.listen_after_bind(); });
-            for (int i = 0; i < 200 && !server.is_running(); ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        }
-        ~Server() {
-            server.stop();
-            thread.join();
+            port = listener.emplace(server).port();
         }
     };
 

@@ -6,12 +6,12 @@
 
 #include <chrono>
 #include <optional>
-#include <thread>
 
 #include "soap/errors.h"
 #include "soap/http_transport.h"
 #include "support/auth_server.h"
 #include "support/forwarding_proxy.h"
+#include "support/loopback_listener.h"
 #include "support/raw_http_server.h"
 #include "support/soap_test_server.h"
 #include "support/test_certificates.h"
@@ -171,25 +171,18 @@ protected:
     // A TLS server that accepts only clients with a certificate from the test CA.
     struct Server {
         httplib::SSLServer server;
-        std::thread thread;
-        int port = 0;
+        std::optional<testsupport::LoopbackListener> listener;
         Server()
             : server(certificates_->serverCertificate().c_str(), certificates_->serverKey().c_str(),
                      certificates_->caFile().c_str()) {
             server.Post("/svc", [](const httplib::Request&, httplib::Response& response) {
                 response.set_content("<answer/>", "text/xml");
             });
-            port = server.bind_to_any_port("127.0.0.1");
-            thread = std::thread([this] { server.listen_after_bind(); });
-            for (int i = 0; i < 500 && !server.is_running(); ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
+            listener.emplace(server);
         }
-        ~Server() {
-            server.stop();
-            thread.join();
+        std::string url() const {
+            return "https://127.0.0.1:" + std::to_string(listener->port()) + "/svc";
         }
-        std::string url() const { return "https://127.0.0.1:" + std::to_string(port) + "/svc"; }
     };
 
     static inline std::unique_ptr<testsupport::TestCertificates> certificates_;

@@ -2,9 +2,7 @@
 
 #include <openssl/evp.h>
 
-#include <chrono>
 #include <map>
-#include <stdexcept>
 
 #include "dataquery/contract.h"
 #include "support/fixtures.h"
@@ -87,17 +85,7 @@ AuthServer::AuthServer(Scheme scheme, std::string user, std::string password, st
                      response.status = fixtureStatus(fixture_);
                      response.set_content(fixtureBody(fixture_), "text/xml; charset=utf-8");
                  });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) throw std::runtime_error("cannot listen on 127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    for (int i = 0; i < 500 && !server_.is_running(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
-AuthServer::~AuthServer() {
-    server_.stop();
-    thread_.join();
+    listener_.emplace(server_);
 }
 
 bool AuthServer::authorized(const httplib::Request& request) const {
@@ -113,7 +101,8 @@ bool AuthServer::authorized(const httplib::Request& request) const {
 }
 
 std::string AuthServer::endpointUrl() const {
-    return "http://127.0.0.1:" + std::to_string(port_) + std::string(dataquery::servicePath);
+    return "http://127.0.0.1:" + std::to_string(listener_->port()) +
+           std::string(dataquery::servicePath);
 }
 
 std::vector<std::string> AuthServer::authorizations() const {

@@ -5,9 +5,11 @@
 #include <httplib.h>
 
 #include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "support/loopback_listener.h"
 
 namespace testsupport {
 
@@ -19,7 +21,6 @@ public:
                std::string fixture = "test.http");
     AuthServer(const AuthServer&) = delete;
     AuthServer& operator=(const AuthServer&) = delete;
-    ~AuthServer();
 
     std::string endpointUrl() const;
     // The Authorization header of each request, empty where there was none.
@@ -35,11 +36,10 @@ private:
     std::string password_;
     std::string fixture_;
     httplib::Server server_;
-    int port_ = 0;
     mutable std::mutex mutex_;
     std::vector<std::string> authorizations_;
     int accepted_ = 0;
-    std::thread thread_;
+    std::optional<LoopbackListener> listener_;  // last: it stops before the rest goes
 };
 
 std::string base64(const std::string& text);

@@ -1,8 +1,6 @@
 #include "support/forwarding_proxy.h"
 
-#include <chrono>
 #include <regex>
-#include <stdexcept>
 
 #include "support/auth_server.h"
 
@@ -50,21 +48,11 @@ ForwardingProxy::ForwardingProxy(std::string user, std::string password)
     };
     server_.Post(".*", forward);
     server_.Get(".*", forward);
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) throw std::runtime_error("cannot listen on 127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    for (int i = 0; i < 500 && !server_.is_running(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
-ForwardingProxy::~ForwardingProxy() {
-    server_.stop();
-    thread_.join();
+    listener_.emplace(server_);
 }
 
 std::string ForwardingProxy::url() const {
-    return "http://127.0.0.1:" + std::to_string(port_);
+    return "http://127.0.0.1:" + std::to_string(listener_->port());
 }
 
 std::vector<std::string> ForwardingProxy::forwarded() const {

@@ -6,9 +6,11 @@
 #include <httplib.h>
 
 #include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "support/loopback_listener.h"
 
 namespace testsupport {
 
@@ -18,7 +20,6 @@ public:
     explicit ForwardingProxy(std::string user = {}, std::string password = {});
     ForwardingProxy(const ForwardingProxy&) = delete;
     ForwardingProxy& operator=(const ForwardingProxy&) = delete;
-    ~ForwardingProxy();
 
     std::string url() const;
     // The request targets forwarded, e.g. "http://127.0.0.1:1234/path".
@@ -30,11 +31,10 @@ private:
     std::string user_;
     std::string password_;
     httplib::Server server_;
-    int port_ = 0;
     mutable std::mutex mutex_;
     std::vector<std::string> forwarded_;
     std::vector<std::string> authorizations_;
-    std::thread thread_;
+    std::optional<LoopbackListener> listener_;  // last: it stops before the rest goes
 };
 
 }  // namespace testsupport

@@ -1,6 +1,5 @@
 #include "support/soap_test_server.h"
 
-#include <chrono>
 #include <regex>
 #include <stdexcept>
 
@@ -61,18 +60,7 @@ SoapTestServer::SoapTestServer(std::string fixture) : fixture_(std::move(fixture
     server_.set_keep_alive_max_count(1000000);
     // Head and body go out in separate writes; without this Nagle holds the body back.
     server_.set_tcp_nodelay(true);
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) throw std::runtime_error("cannot listen on 127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    // stop() before the accept loop runs would be lost; wait for it, bounded.
-    for (int i = 0; i < 500 && !server_.is_running(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
-SoapTestServer::~SoapTestServer() {
-    server_.stop();
-    thread_.join();
+    listener_.emplace(server_);
 }
 
 void SoapTestServer::answerWith(std::string fixture) {
@@ -91,7 +79,8 @@ void SoapTestServer::serveWsdl(const std::string& text) {
 }
 
 std::string SoapTestServer::endpointUrl() const {
-    return "http://127.0.0.1:" + std::to_string(port_) + std::string(dataquery::servicePath);
+    return "http://127.0.0.1:" + std::to_string(listener_->port()) +
+           std::string(dataquery::servicePath);
 }
 
 std::vector<Request> SoapTestServer::requests() const {

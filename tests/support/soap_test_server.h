@@ -5,11 +5,13 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <httplib.h>
+
+#include "support/loopback_listener.h"
 
 namespace testsupport {
 
@@ -35,7 +37,6 @@ public:
     explicit SoapTestServer(std::string fixture = "test.http");
     SoapTestServer(const SoapTestServer&) = delete;
     SoapTestServer& operator=(const SoapTestServer&) = delete;
-    ~SoapTestServer();
 
     // The default answer from now on.
     void answerWith(std::string fixture);
@@ -44,7 +45,7 @@ public:
     // The description served on GET, with the peer's address turned to this server.
     void serveWsdl(const std::string& text);
 
-    int port() const { return port_; }
+    int port() const { return listener_->port(); }
     std::string endpointUrl() const;
     std::vector<Request> requests() const;
     std::vector<std::string> postBodies() const;
@@ -52,14 +53,13 @@ public:
 
 private:
     httplib::Server server_;
-    int port_ = 0;
     mutable std::mutex mutex_;
     std::string fixture_;
     std::map<std::string, Answer> answers_;
     std::string wsdl_;
     std::vector<Request> requests_;
     int gets_ = 0;
-    std::thread thread_;
+    std::optional<LoopbackListener> listener_;  // last: it stops before the rest goes
 };
 
 // The fixture description with its endpoint address moved to 127.0.0.1:port.
