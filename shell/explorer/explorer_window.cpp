@@ -278,7 +278,6 @@ QWidget* ExplorerWindow::buildRowsTab() {
     rowsView_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     rowsView_->setSortingEnabled(true);
     rowsView_->horizontalHeader()->setResizeContentsPrecision(100);
-    rowsView_->horizontalHeader()->setStretchLastSection(true);
     rowsView_->horizontalHeader()->setMaximumSectionSize(420);
     rowsView_->verticalHeader()->setDefaultSectionSize(
         rowsView_->verticalHeader()->minimumSectionSize());
