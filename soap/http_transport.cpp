@@ -232,6 +232,7 @@ bool hasControlCharacter(std::string_view text) {
 void HttpTransport::setUrl(const std::string& url) {
     std::string host, target;
     int port = 0;
+    bool tls = false;
     if (!url.empty()) {
         // libcurl's parser refuses control characters, so no URL can split a request line.
         std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parts(curl_url(), &curl_url_cleanup);
@@ -241,6 +242,7 @@ void HttpTransport::setUrl(const std::string& url) {
         }
         const std::string scheme = urlPart(parts.get(), CURLUPART_SCHEME);
         if (scheme != "http" && scheme != "https") throw HttpTransportError(invalidUrlMessage(url));
+        tls = scheme == "https";
         host = urlPart(parts.get(), CURLUPART_HOST);
         char* portText = nullptr;
         if (curl_url_get(parts.get(), CURLUPART_PORT, &portText, CURLU_DEFAULT_PORT) == CURLUE_OK) {
@@ -256,6 +258,7 @@ void HttpTransport::setUrl(const std::string& url) {
     host_ = std::move(host);
     port_ = port;
     target_ = std::move(target);
+    tls_ = tls;
     curl_->close();
 }
 
@@ -355,8 +358,7 @@ std::optional<std::string> HttpTransport::attempt(Verb verb, std::string_view re
     // libcurl hands the exchange and the TLS handshake to the debug callback only in verbose
     // mode: for the trace, and to see whether the server asks for a certificate we lack.
     transfer.trace = &trace;
-    const bool tls = xml::equalsIgnoreCase(std::string_view(url_).substr(0, 6), "https:");
-    if (trace || (o.clientCertificate.empty() && tls)) {
+    if (trace || (o.clientCertificate.empty() && tls_)) {
         curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, onDebug);
         curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &transfer);
         curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);

@@ -98,6 +98,7 @@ private:
     std::string host_;
     int port_ = 0;
     std::string target_;
+    bool tls_ = false;  // the scheme is https
     std::unique_ptr<CurlHandle> curl_;
     HttpResponseHead head_;
 };

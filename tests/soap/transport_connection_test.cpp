@@ -200,6 +200,13 @@ TEST_F(ClientCertificate, RefusedWithoutAcceptedWithPemOrPkcs12) {
         EXPECT_EQ(outcome.unresolved, SendFailure::ClientCertificate) << outcome.error;
     }
     {
+        // A scheme written in capitals is TLS all the same.
+        soap::HttpTransport transport;
+        transport.options().caFile = certificates_->caFile();
+        const Outcome outcome = post(transport, "HTTPS" + server.url().substr(5));
+        EXPECT_EQ(outcome.unresolved, SendFailure::ClientCertificate) << outcome.error;
+    }
+    {
         soap::HttpTransport transport;
         transport.options().caFile = certificates_->caFile();
         transport.options().clientCertificate = certificates_->clientCertificate();
