@@ -245,12 +245,15 @@ private Q_SLOTS:
             dialog->accept();
         });
         QTest::mouseClick(window.testButton(), Qt::LeftButton);
-        QTRY_COMPARE(recorder_.shown.size(), 2);
+        // The last box shows before the worker ends; a click while it ends would be ignored,
+        // so the second press waits for the button to come back.
+        QTRY_VERIFY_WITH_TIMEOUT(window.testButton()->isEnabled(), 20000);
         QCOMPARE(recorder_.shown,
                  (QStringList{"info: Done for test method.", "info: Done for first method."}));
         QCOMPARE(asked, 1);
         QTest::mouseClick(window.testButton(), Qt::LeftButton);
-        QTRY_COMPARE(recorder_.shown.size(), 4);
+        QTRY_VERIFY_WITH_TIMEOUT(window.testButton()->isEnabled(), 20000);
+        QCOMPARE(recorder_.shown.size(), 4);
         QCOMPARE(asked, 1);
         QCOMPARE(server.accepted(), 4);
         QFile settings(dir_.filePath("window.ini"));
