@@ -44,7 +44,8 @@ if(DQ_DPKG_PARSECHANGELOG)
 endif()
 
 # The client's manual sections on its settings, written from its settings tables.
-add_executable(dataquery-man-sections ${dq_packaging_source}/man_sections_main.cpp)
+add_executable(dataquery-man-sections ${dq_packaging_source}/man_sections_main.cpp
+                                      ${dq_packaging_source}/generated_file.cpp)
 target_link_libraries(dataquery-man-sections PRIVATE shell_lib dq_warnings)
 set_target_properties(dataquery-man-sections PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${dq_packaging_build})
@@ -91,7 +92,8 @@ endforeach()
 
 # Bash completion: the operations from the service description, the options from the program.
 add_executable(dataquery-completion ${dq_packaging_source}/completion_main.cpp
-                                    ${dq_packaging_source}/bash_completion.cpp)
+                                    ${dq_packaging_source}/bash_completion.cpp
+                                    ${dq_packaging_source}/generated_file.cpp)
 target_link_libraries(dataquery-completion PRIVATE shell_lib dq_warnings)
 set_target_properties(dataquery-completion PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${dq_packaging_build})
 set(DQ_COMPLETION_FILE ${dq_packaging_build}/completion/dataquery-client)

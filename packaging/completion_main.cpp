@@ -1,13 +1,12 @@
 // dataquery-completion: writes the bash completion of dataquery-client at build time, from
 // the program's own tables: the operations from the service description, the options and
 // the operations each applies to from the command line's option tables.
-#include <fstream>
-#include <iostream>
 #include <string>
 #include <vector>
 
 #include "dataquery/contract.h"
 #include "packaging/bash_completion.h"
+#include "packaging/generated_file.h"
 #include "shell/app/command_line.h"
 #include "shell/cli/call_arguments.h"
 
@@ -48,22 +47,7 @@ packaging::CompletionModel clientModel() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: dataquery-completion OUTPUT_FILE\n";
-        return 2;
-    }
-    try {
-        const std::string script = packaging::bashCompletionScript(clientModel());
-        std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-        out << script;
-        out.close();
-        if (!out) {
-            std::cerr << "dataquery-completion: cannot write " << argv[1] << "\n";
-            return 1;
-        }
-    } catch (const std::exception& error) {
-        std::cerr << "dataquery-completion: " << error.what() << "\n";
-        return 1;
-    }
-    return 0;
+    return packaging::writeGeneratedFile(argc, argv, "dataquery-completion", [] {
+        return packaging::bashCompletionScript(clientModel());
+    });
 }

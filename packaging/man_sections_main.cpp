@@ -1,12 +1,11 @@
 // dataquery-man-sections: writes the sections of dataquery-client(1) about its settings
 // (SETTINGS, ENVIRONMENT, FILES) at build time, in the form help2man includes, from the
 // program's own settings tables, so the manual page names every setting the program reads.
-#include <fstream>
-#include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "packaging/generated_file.h"
 #include "shell/app/settings.h"
 
 namespace {
@@ -79,16 +78,5 @@ The built\-in values: the user \fB)";
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: dataquery-man-sections OUTPUT_FILE\n";
-        return 2;
-    }
-    std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-    out << manSections();
-    out.close();
-    if (!out) {
-        std::cerr << "dataquery-man-sections: cannot write " << argv[1] << "\n";
-        return 1;
-    }
-    return 0;
+    return packaging::writeGeneratedFile(argc, argv, "dataquery-man-sections", manSections);
 }

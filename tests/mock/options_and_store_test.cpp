@@ -116,12 +116,21 @@ TEST(BrowserStore, ReadsAUsersDatabase) {
 
 // The store keeps its statements between requests: each use binds afresh, and none holds the
 // database between requests, so a user may add rows while the mock runs.
-TEST(BrowserStore, KeptStatementsBindAfreshAndLeaveTheDatabaseFree) {
+// A user's database of one browser over table t (id 1 and 2, one column "name").
+class OneBrowserStore : public ::testing::Test {
+protected:
+    static std::filesystem::path written(const std::filesystem::path& file) {
+        writeDatabase(file, "t", "name");
+        return file;
+    }
+
     TemporaryFolder folder;
-    const auto file = folder.path() / "own.db";
-    writeDatabase(file, "t", "name");
-    mock::BrowserStore store(file);
+    const std::filesystem::path file = written(folder.path() / "own.db");
+    mock::BrowserStore store{file};
     const mock::BrowserDescription& browser = store.browsers().at(0);
+};
+
+TEST_F(OneBrowserStore, KeptStatementsBindAfreshAndLeaveTheDatabaseFree) {
     using mock::KeyComparison;
     EXPECT_EQ(store.rows(browser, true, KeyComparison::greater, 1, 10).at(0).primaryKey, 2);
     EXPECT_EQ(store.rows(browser, true, KeyComparison::greater, 0, 10).size(), 2u);
@@ -138,12 +147,7 @@ TEST(BrowserStore, KeptStatementsBindAfreshAndLeaveTheDatabaseFree) {
 }
 
 // Requests on many threads at once each get the rows of their own arguments.
-TEST(BrowserStore, ConcurrentRequestsGetTheirOwnRows) {
-    TemporaryFolder folder;
-    const auto file = folder.path() / "own.db";
-    writeDatabase(file, "t", "name");
-    mock::BrowserStore store(file);
-    const mock::BrowserDescription& browser = store.browsers().at(0);
+TEST_F(OneBrowserStore, ConcurrentRequestsGetTheirOwnRows) {
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {
