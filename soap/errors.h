@@ -66,10 +66,14 @@ public:
     // supplied: which of them. The message stays the failure's own.
     const std::optional<SendFailure::Kind>& unresolved() const { return unresolved_; }
     void setUnresolved(SendFailure::Kind kind) { unresolved_ = kind; }
+    // The exchange ran out of the time the transport's maxTime gives it.
+    bool outOfTime() const { return outOfTime_; }
+    void setOutOfTime() { outOfTime_ = true; }
 
 private:
     int statusCode_;
     std::optional<SendFailure::Kind> unresolved_;
+    bool outOfTime_ = false;
 };
 
 // Ends an action without any message.

@@ -1,6 +1,7 @@
 #include "soap/http_transport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -30,8 +31,22 @@ struct Transfer {
     std::exception_ptr failure;  // thrown in a callback, raised once libcurl has returned
     const std::function<void(TraceEvent, std::string_view)>* trace = nullptr;
     bool certificateRequested = false;
-    bool aborted = false;  // the progress hook asked to stop
+    bool aborted = false;    // the progress hook asked to stop
+    bool outOfTime = false;  // the exchange used up the options' maxTime
 };
+
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds as the seconds a user sets: "2 s", "0.25 s".
+std::string secondsText(long ms) {
+    std::string text = std::to_string(ms / 1000);
+    if (const long rest = ms % 1000; rest != 0) {
+        std::string fraction = std::to_string(1000 + rest).substr(1);
+        while (fraction.back() == '0') fraction.pop_back();
+        text += "." + fraction;
+    }
+    return text + " s";
+}
 
 bool isStatusError(int status) {
     return status >= 300 && status != 500;
@@ -211,12 +226,14 @@ void applySettings(CURL* curl, const TransportOptions& o, const std::string& url
         curl, CURLOPT_CONNECTTIMEOUT_MS,
         o.connectTimeout > 0 ? o.connectTimeout : HttpTransport::defaultConnectTimeoutMs);
     // libcurl has one stall window for both directions and counts it in whole
-    // seconds: take the longer configured one so neither direction is cut short.
-    // There is deliberately no total time limit: a response that keeps flowing may run long.
+    // seconds: take the longer configured one so neither direction is cut short. Less than
+    // the minimum rate for the whole window is a stall too: a peer dripping a few bytes a
+    // second must not hold the call open. The total limit, maxTime, is kept by the
+    // transfer loop (attempt), so that retries share it.
     const long stallMs = std::max(o.sendTimeout, o.receiveTimeout) > 0
                              ? std::max(o.sendTimeout, o.receiveTimeout)
                              : HttpTransport::defaultStallTimeoutMs;
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, HttpTransport::minimumRate);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, (stallMs + 999) / 1000));
 }
 
@@ -286,9 +303,11 @@ std::string HttpTransport::exchange(Verb verb, std::string_view request) {
     if (hasControlCharacter(soapAction)) {
         throw HttpTransportError("Invalid SOAPAction - control characters are not allowed");
     }
-    // A failure the resolver answers with Retry sends the whole request again.
+    // A failure the resolver answers with Retry sends the whole request again, within
+    // what is left of the time limit.
+    Clock::duration spent{};
     for (;;) {
-        if (auto body = attempt(verb, request)) return std::move(*body);
+        if (auto body = attempt(verb, request, spent)) return std::move(*body);
     }
 }
 
@@ -301,7 +320,13 @@ std::string HttpTransport::get() {
     return exchange(Verb::Get, {});
 }
 
-std::optional<std::string> HttpTransport::attempt(Verb verb, std::string_view request) {
+std::optional<std::string> HttpTransport::attempt(Verb verb, std::string_view request,
+                                                  Clock::duration& spent) {
+    const std::chrono::milliseconds limit(options_.maxTime);
+    if (limit.count() > 0 && spent >= limit) {
+        curl_->close();
+        raiseOutOfTime();
+    }
     CURL* curl = curl_->fresh();
     char errorBuffer[CURL_ERROR_SIZE] = {};
     head_ = {};
@@ -365,8 +390,13 @@ std::optional<std::string> HttpTransport::attempt(Verb verb, std::string_view re
     }
 
     // Asked by the transfer loop itself rather than by libcurl's progress callback, so a
-    // cancel is heard while a name resolves or a connection opens as well.
+    // cancel and the time limit are heard while a name resolves or a connection opens too.
+    const Clock::time_point started = Clock::now();
     const auto carryOn = [&] {
+        if (limit.count() > 0 && spent + (Clock::now() - started) >= limit) {
+            transfer.outOfTime = true;
+            return false;
+        }
         if (!progress) return true;
         curl_off_t received = 0;
         curl_off_t total = -1;
@@ -377,6 +407,7 @@ std::optional<std::string> HttpTransport::attempt(Verb verb, std::string_view re
         return false;
     };
     const CURLcode result = curl_->perform(progressIntervalMs, carryOn);
+    spent += Clock::now() - started;  // the resolver's wait for the user does not count
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     const auto kind = sendFailureKind(head_.status, result, transfer, o);
@@ -392,6 +423,7 @@ std::optional<std::string> HttpTransport::attempt(Verb verb, std::string_view re
         }
     }
     try {
+        if (transfer.outOfTime) raiseOutOfTime();
         if (transfer.aborted) throw SilentAbort();
         if (isStatusError(head_.status)) {
             throw HttpTransportError(
@@ -419,6 +451,13 @@ std::optional<std::string> HttpTransport::attempt(Verb verb, std::string_view re
         throw;
     }
     return transfer.body.take();
+}
+
+void HttpTransport::raiseOutOfTime() const {
+    HttpTransportError error("Call took longer than maxTime (" + secondsText(options_.maxTime) +
+                             ") - URL:" + url_ + " - SOAPAction:" + actionAsSent());
+    error.setOutOfTime();
+    throw error;
 }
 
 void HttpTransport::raiseClientError(int code, const char* errorBuffer) const {

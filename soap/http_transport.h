@@ -3,6 +3,7 @@
 // HttpTransportError. One connection is kept open between the calls of a proxy.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,6 +36,9 @@ public:
     // Used when a timeout is 0: no wait is ever unbounded.
     static constexpr long defaultConnectTimeoutMs = 60000;
     static constexpr long defaultStallTimeoutMs = 30000;
+    // Bytes a second below which a transfer counts as stalled once the stall window has
+    // passed without more: a drip is not progress. A slow link is far faster than this.
+    static constexpr long minimumRate = 1024;
 
     explicit HttpTransport(TransportOptions options = {});
     HttpTransport(const HttpTransport&) = delete;
@@ -89,9 +93,12 @@ public:
 private:
     enum class Verb { Post, Get };
     std::string exchange(Verb verb, std::string_view request);
-    // One send of the request: the body, or none when the send is to be repeated.
-    std::optional<std::string> attempt(Verb verb, std::string_view request);
+    // One send of the request: the body, or none when the send is to be repeated. `spent`
+    // is the time earlier sends of the same exchange took, and grows by this one's.
+    std::optional<std::string> attempt(Verb verb, std::string_view request,
+                                       std::chrono::steady_clock::duration& spent);
     [[noreturn]] void raiseClientError(int code, const char* errorBuffer) const;
+    [[noreturn]] void raiseOutOfTime() const;
 
     TransportOptions options_;
     std::string url_;

@@ -40,6 +40,10 @@ struct TransportOptions {
     long connectTimeout = 0;  // milliseconds; 0: the transport's defaults
     long sendTimeout = 0;
     long receiveTimeout = 0;
+    // The longest one exchange may take in all, from the first connection attempt to the
+    // last byte, retries included (not the time a resolver waits for the user); 0: no limit.
+    // Unlike the stall window, a peer that keeps sending a trickle cannot stretch it.
+    long maxTime = 0;  // milliseconds
     std::int64_t maxSinglePostSize = 32768;
     // Largest response body accepted, in bytes; 0 accepts any size.
     std::int64_t maxResponseSize = 0;

@@ -32,6 +32,7 @@ soap::TransportOptions transportOptionsFor(const ConnectionSettings& connection)
     if (!connection.clientCertificate.empty()) options.options |= soap::PickFirstClientCertificate;
     options.connectTimeout = milliseconds(connection.connectTimeout);
     options.receiveTimeout = milliseconds(connection.timeout);
+    options.maxTime = milliseconds(connection.maxTime);
     options.maxResponseSize = connection.maxResponseSize;
     return options;
 }
@@ -69,6 +70,10 @@ std::optional<std::string> connectionHint(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const soap::HttpTransportError& e) {
+        if (e.outOfTime()) {
+            return "The call ran out of time: --max-time S (or DATAQUERY_MAX_TIME) sets how "
+                   "long a call may take; 0: no limit.";
+        }
         if (!e.unresolved()) return std::nullopt;
         switch (*e.unresolved()) {
             case soap::SendFailure::ServerAuthentication:

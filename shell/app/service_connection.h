@@ -35,7 +35,8 @@ std::shared_ptr<dataquery::DataQueryService> connectService(
     std::shared_ptr<soap::HttpServiceProxy> proxy = nullptr, SendFailureResolver resolver = {});
 
 // For a call without a window: which options would supply what the server or proxy asked
-// for, when the error says it asked (HTTP 401 or 407, a client certificate).
+// for, when the error says it asked (HTTP 401 or 407, a client certificate), or which one
+// sets the time limit a call ran out of.
 std::optional<std::string> connectionHint(const std::exception_ptr& error);
 
 }  // namespace shell

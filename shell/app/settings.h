@@ -47,6 +47,10 @@ struct ConnectionSettings {
     // Seconds; 0 keeps the defaults (60 s to connect, 30 s without progress).
     std::int64_t connectTimeout = 0;
     std::int64_t timeout = 0;
+    // Seconds one call may take in all; 0: no limit. The default lets the largest response
+    // accepted by default (512 MiB) arrive at about 7 Mbit/s, and still ends a peer that
+    // never stops sending.
+    std::int64_t maxTime = 600;
     // Largest response body accepted, in bytes; 0: no limit.
     std::int64_t maxResponseSize = std::int64_t{512} * 1024 * 1024;
     // Most cells (rows times columns, shared records counted each time) a result may

@@ -112,7 +112,8 @@ ExplorerWindow::ExplorerWindow(ProgramSettings settings, QString settingsFile, Q
     elapsed_ = new QLabel(this);
     elapsed_->setObjectName(QStringLiteral("elapsedTime"));
     elapsed_->setAccessibleName(tr("Time taken"));
-    elapsed_->setMinimumWidth(elapsed_->fontMetrics().horizontalAdvance(QStringLiteral("00.0 s ")));
+    elapsed_->setMinimumWidth(
+        elapsed_->fontMetrics().horizontalAdvance(QStringLiteral("00.0 s of 600 s ")));
     elapsed_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     statusBar()->addPermanentWidget(elapsed_);
     endpoint_ = new QLabel(this);
@@ -121,9 +122,7 @@ ExplorerWindow::ExplorerWindow(ProgramSettings settings, QString settingsFile, Q
 
     connect(worker_, &CallWorker::progress, this, &ExplorerWindow::showProgress);
     clock_.setInterval(100);
-    connect(&clock_, &QTimer::timeout, this, [this] {
-        elapsed_->setText(durationText(std::chrono::milliseconds(running_.elapsed())));
-    });
+    connect(&clock_, &QTimer::timeout, this, [this] { elapsed_->setText(runningTime()); });
     filterDelay_.setSingleShot(true);
     filterDelay_.setInterval(200);
     connect(&filterDelay_, &QTimer::timeout, this, [this] {
@@ -405,12 +404,18 @@ void ExplorerWindow::start(const OperationCall& call) {
         });
     running_.start();
     clock_.start();
-    elapsed_->setText(durationText(std::chrono::milliseconds(0)));
+    elapsed_->setText(runningTime());
     progress_->setRange(0, 0);
     progress_->setFormat(QString());
     progress_->setVisible(true);
     showStatus(tr("Calling %1...").arg(operationText(call.operation)));
     updateActions();
+}
+
+QString ExplorerWindow::runningTime() const {
+    const QString taken = durationText(std::chrono::milliseconds(running_.elapsed()));
+    const std::int64_t limit = settings_.connection.maxTime;
+    return limit > 0 ? tr("%1 of %2 s").arg(taken).arg(limit) : taken;
 }
 
 void ExplorerWindow::cancelCall() {

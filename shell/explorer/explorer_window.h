@@ -101,6 +101,8 @@ private:
     void updateActions();
     void updateRowCount();
     void showProgress(qint64 received, qint64 total);
+    // While a call runs: the time taken against the limit it has, "3.2 s of 600 s".
+    QString runningTime() const;
     void showStatus(const QString& text);
     void rememberNames(const CallRecord& record);
     void saveFromDialog(bool json);

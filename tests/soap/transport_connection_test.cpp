@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <optional>
+#include <thread>
 
 #include "soap/errors.h"
 #include "soap/http_transport.h"
@@ -265,6 +266,83 @@ TEST(Timeouts, AnAnswerLaterThanTheWindowFailsAndALongerWindowWaits) {
         transport.options().receiveTimeout = 10000;
         EXPECT_EQ(post(transport, server.url()).body, "<late/>");
     }
+}
+
+// A peer that sends its head at once, then the body a byte every 200 ms: five bytes a
+// second, never silent long enough for the stall window as silence.
+testsupport::RawHttpServer::Reply drip(std::size_t bodyBytes) {
+    auto reply = testsupport::RawHttpServer::ok(std::string(bodyBytes, ' '));
+    reply.trickleBytes = bodyBytes;
+    reply.trickleDelayMs = 200;
+    return reply;
+}
+
+// The time limit ends an exchange that keeps trickling, closes its connection, and says so.
+TEST(TimeLimit, ADripEndsWhenTheTimeRunsOutAndTheNextExchangeConnectsAfresh) {
+    testsupport::RawHttpServer server({drip(500), testsupport::RawHttpServer::ok("<a/>")});
+    soap::HttpTransport transport;
+    transport.options().maxTime = 1500;
+    transport.setUrl(server.url());
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        transport.execute(request);
+        FAIL() << "no error";
+    } catch (const soap::HttpTransportError& e) {
+        EXPECT_EQ(std::string(e.what()), "Call took longer than maxTime (1.5 s) - URL:" +
+                                             server.url() + " - SOAPAction:\"\"");
+        EXPECT_TRUE(e.outOfTime());
+        EXPECT_EQ(e.statusCode(), 0);
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(1500));
+    EXPECT_LT(took, std::chrono::milliseconds(3000));
+    EXPECT_EQ(post(transport, server.url()).body, "<a/>");
+    EXPECT_EQ(server.connections(), 2);
+}
+
+// Less than the minimum rate for the whole stall window is a stall, even with bytes coming.
+TEST(TimeLimit, ADripBelowTheMinimumRateStallsWithoutATimeLimit) {
+    testsupport::RawHttpServer server({drip(150)});  // 30 s to send it all
+    soap::HttpTransport transport;
+    transport.options().receiveTimeout = 2000;
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome outcome = post(transport, server.url());
+    EXPECT_FALSE(outcome.body);
+    EXPECT_THAT(outcome.error, HasSubstr("Operation too slow"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+// Within the limit a slow answer, and a fast one after a silence, arrive whole.
+TEST(TimeLimit, AnAnswerWithinTheLimitArrives) {
+    auto late = testsupport::RawHttpServer::ok(std::string(100 * 1024, 'x'));
+    late.delayMs = 1200;
+    testsupport::RawHttpServer server({late});
+    soap::HttpTransport transport;
+    transport.options().maxTime = 4000;
+    EXPECT_EQ(post(transport, server.url()).body, std::string(100 * 1024, 'x'));
+}
+
+// A send the resolver repeats has only what is left of the limit; the time the resolver
+// takes (a user at a dialog) does not count.
+TEST(TimeLimit, ARetryHasWhatIsLeftOfTheLimit) {
+    auto unauthorized = testsupport::RawHttpServer::status(401, "Unauthorized");
+    unauthorized.delayMs = 800;
+    testsupport::RawHttpServer server({unauthorized, drip(500)});
+    soap::HttpTransport transport;
+    transport.options().maxTime = 1500;
+    transport.resolveSendFailure = [](const SendFailure&, soap::TransportOptions& options) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        options.userName = "u";
+        return SendResolution::Retry;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome outcome = post(transport, server.url());
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_THAT(outcome.error, HasSubstr("Call took longer than maxTime (1.5 s)"));
+    EXPECT_EQ(server.requests().size(), 2U);
+    // 0.8 s answering, 1 s at the resolver, then the 0.7 s left.
+    EXPECT_GE(took, std::chrono::milliseconds(2500));
+    EXPECT_LT(took, std::chrono::milliseconds(3800));
 }
 
 TEST(KeepAlive, EveryPostAsksToKeepTheConnection) {

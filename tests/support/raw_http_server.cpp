@@ -56,13 +56,15 @@ std::size_t contentLength(const std::string& head) {
     return at == std::string::npos ? 0 : std::stoul(lower.substr(at + 17));
 }
 
-void sendAll(int fd, std::string_view bytes) {
+// False once the client has gone.
+bool sendAll(int fd, std::string_view bytes) {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
         const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) return;
+        if (n <= 0) return false;
         sent += static_cast<std::size_t>(n);
     }
+    return true;
 }
 }  // namespace
 
@@ -142,9 +144,10 @@ void RawHttpServer::serve(int connection) {
         // Views, not copies: the benchmarks send replies of a few hundred megabytes.
         const std::string_view bytes(reply.bytes);
         sendAll(connection, bytes.substr(0, atOnce));
+        // A client that gave up ends the drip, so the next connection is served at once.
         for (std::size_t i = atOnce; i < bytes.size() && !stopping_; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(reply.trickleDelayMs));
-            sendAll(connection, bytes.substr(i, 1));
+            if (!sendAll(connection, bytes.substr(i, 1))) return;
         }
         if (reply.close) return;
     }
