@@ -29,7 +29,7 @@ check() {
 p=dataquery-client
 # The first word: the command, or the options of the test run.
 check "call" $p ''
-check "--browser --ca-file --check --client-cert --client-key --client-key-password-file --connect-timeout --endpoint --help --http-password-file --http-user --max-cells --max-response-size --no-proxy --password-file --proxy --proxy-password-file --proxy-user --timeout --user --version --wsdl" \
+check "--browser --ca-file --check --client-cert --client-key --client-key-password-file --connect-timeout --endpoint --help --http-password-file --http-user --max-cells --max-response-size --max-time --no-proxy --password-file --proxy --proxy-password-file --proxy-user --timeout --user --version --wsdl" \
   $p --
 check "--password-file" $p --endpoint url --pa
 # The operations come from the service description.
@@ -44,7 +44,7 @@ check "" $p call next --com
 check "--ref --reverse" $p call next --re
 check "" $p call select --re
 check "--comparison" $p call --max 5 search --com
-check "--browser --browser-name --ca-file --client-cert --client-key --client-key-password-file --connect-timeout --endpoint --firm --help --http-password-file --http-user --json --language --max-cells --max-response-size --no-proxy --password-file --period --proxy --proxy-password-file --proxy-user --timeout --trace --user --wsdl" \
+check "--browser --browser-name --ca-file --client-cert --client-key --client-key-password-file --connect-timeout --endpoint --firm --help --http-password-file --http-user --json --language --max-cells --max-response-size --max-time --no-proxy --password-file --period --proxy --proxy-password-file --proxy-user --timeout --trace --user --wsdl" \
   $p call getBrowserQueryInfo --
 check "" $p call test --la
 # Before the operation: every option of the command.
