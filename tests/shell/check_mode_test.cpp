@@ -167,6 +167,11 @@ private Q_SLOTS:
             << QStringList{"explore", "--bogus"} << "unknown argument --bogus";
         QTest::newRow("explorer, no check mode")
             << QStringList{"explore", "--check"} << "unknown argument --check";
+        QTest::newRow("unknown command")
+            << QStringList{"foo"} << "unknown command 'foo' (the commands are call and explore)";
+        QTest::newRow("unknown command, with options")
+            << QStringList{"foo", "--endpoint", "http://127.0.0.1:1/x"}
+            << "unknown command 'foo' (the commands are call and explore)";
     }
     void badOptionsExitWithTwo() {
         QFETCH(QStringList, arguments);
@@ -179,6 +184,32 @@ private Q_SLOTS:
         QVERIFY2(
             result.err.contains("dataquery-client: " + message + "\n\nUsage: dataquery-client"),
             qPrintable(result.err));
+    }
+
+    // Without a display the window cannot open: a message naming the ways without one, not
+    // an abort inside the toolkit.
+    void noDisplayExitsWithTwo_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("environment");
+        QTest::newRow("window") << QStringList{} << QStringList{};
+        QTest::newRow("window with options")
+            << QStringList{"--endpoint", "http://127.0.0.1:1/x"} << QStringList{};
+        QTest::newRow("explorer") << QStringList{"explore"} << QStringList{};
+        QTest::newRow("X11 asked for") << QStringList{} << QStringList{"QT_QPA_PLATFORM=xcb"};
+        QTest::newRow("Wayland, then X11")
+            << QStringList{"explore"} << QStringList{"QT_QPA_PLATFORM=wayland;xcb"};
+        QTest::newRow("X11 on the command line")
+            << QStringList{"-platform", "xcb"} << QStringList{"QT_QPA_PLATFORM=offscreen"};
+    }
+    void noDisplayExitsWithTwo() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, environment);
+        const Run result = run(arguments, environment);
+        QCOMPARE(result.exitCode, 2);
+        QCOMPARE(result.out, QString());
+        QVERIFY2(result.err.startsWith("dataquery-client: no display"), qPrintable(result.err));
+        QVERIFY2(result.err.contains("--check") && result.err.contains("'call OPERATION'"),
+                 qPrintable(result.err));
     }
 
     void helpAndVersion_data() {
