@@ -69,6 +69,7 @@ foreach(program IN LISTS dq_programs)
     set(commands call explore)
     set(generated_includes ${dq_client_settings_h2m})
   endif()
+  list(JOIN commands " " commands)  # one word each for the script's loop
   set(include_options)
   foreach(include IN LISTS generated_includes)
     list(APPEND include_options --include=${include})

@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "client_process.h"
 #include "test_action_check.h"
 
 using shelltest::fixtureAnswer;
@@ -12,11 +13,7 @@ using shelltest::TestServer;
 namespace {
 const QString secret = QStringLiteral("Zq9-never-Shown-7");
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Run = shelltest::ClientRun;
 }  // namespace
 
 class CheckModeTest : public QObject {
@@ -26,7 +23,6 @@ class CheckModeTest : public QObject {
     QString settingsFile() const { return configHome_.filePath("dataquery-client/settings.ini"); }
 
     Run run(const QStringList& arguments, const QStringList& environment = {}) {
-        QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DATAQUERY_ENDPOINT", "DATAQUERY_USER", "DATAQUERY_PASSWORD",
                                  "DATAQUERY_BROWSER", "DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -37,17 +33,7 @@ class CheckModeTest : public QObject {
         for (const QString& entry : environment) {
             env.insert(entry.section('=', 0, 0), entry.section('=', 1));
         }
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(DQ_CLIENT_PATH), arguments);
-        if (!process.waitForFinished(60000)) {
-            process.kill();
-            process.waitForFinished();
-            qWarning("dataquery-client did not finish");
-            return {};
-        }
-        Run result{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                   QString::fromUtf8(process.readAllStandardOutput()),
-                   QString::fromUtf8(process.readAllStandardError())};
+        Run result = shelltest::runClient(arguments, env);
         // Whatever the run, the password shows nowhere the program writes.
         if (result.out.contains(secret) || result.err.contains(secret)) {
             qWarning("the password was printed");

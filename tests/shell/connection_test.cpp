@@ -14,6 +14,7 @@
 
 #include "call_in_process.h"
 #include "dataquery/registrations.h"
+#include "modal_handler.h"
 #include "recording_presenter.h"
 #include "shell/app/application.h"
 #include "shell/app/credentials_dialog.h"
@@ -32,6 +33,8 @@
 
 using shelltest::fixtureAnswer;
 using testsupport::AuthServer;
+
+using shelltest::ModalHandler;
 
 namespace {
 
@@ -63,21 +66,6 @@ bool showsASecret(const std::string& text) {
            shown.contains(
                QString::fromStdString(testsupport::base64("alice:" + httpPassword.toStdString())));
 }
-
-// Handles every modal window that opens while it lives.
-class ModalHandler {
-public:
-    explicit ModalHandler(std::function<void(QWidget*)> handle) : handle_(std::move(handle)) {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (QWidget* modal = QApplication::activeModalWidget()) handle_(modal);
-        });
-        timer_.start(20);
-    }
-
-private:
-    std::function<void(QWidget*)> handle_;
-    QTimer timer_;
-};
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "dataquery/registrations.h"
+#include "modal_handler.h"
 #include "shell/app/credentials_dialog.h"
 #include "shell/explorer/call_history.h"
 #include "shell/explorer/explorer_window.h"
@@ -26,21 +27,9 @@ using shell::ExplorerWindow;
 using testsupport::AuthServer;
 using testsupport::RawHttpServer;
 
-namespace {
-// Handles every modal window that opens while it lives.
-class ModalHandler {
-public:
-    explicit ModalHandler(std::function<void(QWidget*)> handle) : handle_(std::move(handle)) {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (QWidget* modal = QApplication::activeModalWidget()) handle_(modal);
-        });
-        timer_.start(20);
-    }
+using shelltest::ModalHandler;
 
-private:
-    std::function<void(QWidget*)> handle_;
-    QTimer timer_;
-};
+namespace {
 
 // Counts the dialogs that open, and closes each.
 struct DialogCounter {

@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "dataquery/registrations.h"
+#include "modal_handler.h"
 #include "recording_presenter.h"
 #include "shell/app/application.h"
 #include "shell/explorer/explorer_window.h"
@@ -30,6 +31,8 @@ using shelltest::RecordingPresenter;
 using shelltest::TestServer;
 using testsupport::RawHttpServer;
 
+using shelltest::ModalHandler;
+
 namespace {
 const QString passwordText = QStringLiteral("pw-Q7x!zz");
 
@@ -40,21 +43,6 @@ shell::Application& app() {
 shell::ServiceTestSettings settingsFor(const TestServer& server) {
     return {server.endpoint(), "admin", passwordText.toStdString(), "KTRVItemBrowser"};
 }
-
-// Handles every modal window that opens while it lives, one at a time.
-class ModalHandler {
-public:
-    explicit ModalHandler(std::function<void(QWidget*)> handle) : handle_(std::move(handle)) {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (QWidget* modal = QApplication::activeModalWidget()) handle_(modal);
-        });
-        timer_.start(20);
-    }
-
-private:
-    std::function<void(QWidget*)> handle_;
-    QTimer timer_;
-};
 
 // An event handler that fails the way an action can.
 class ThrowingObject : public QObject {

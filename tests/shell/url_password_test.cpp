@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "client_process.h"
 #include "shell/app/settings.h"
 #include "soap/url_password.h"
 #include "test_action_check.h"
@@ -17,11 +18,7 @@ using namespace shell;
 namespace {
 const QString secret = QStringLiteral("S3CRETPW");
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Run = shelltest::ClientRun;
 }  // namespace
 
 class UrlPasswordTest : public QObject {
@@ -41,7 +38,6 @@ class UrlPasswordTest : public QObject {
     }
 
     Run run(const QStringList& arguments, const QStringList& environment = {}) {
-        QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name :
              {"DATAQUERY_ENDPOINT", "DATAQUERY_WSDL", "DATAQUERY_PROXY", "DISPLAY",
@@ -54,16 +50,7 @@ class UrlPasswordTest : public QObject {
         for (const QString& entry : environment) {
             env.insert(entry.section('=', 0, 0), entry.section('=', 1));
         }
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(DQ_CLIENT_PATH), arguments);
-        if (!process.waitForFinished(60000)) {
-            process.kill();
-            process.waitForFinished();
-            return {};
-        }
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
+        return shelltest::runClient(arguments, env);
     }
 
 private Q_SLOTS:
