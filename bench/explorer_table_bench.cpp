@@ -1,5 +1,7 @@
 // How soon the rows of a large `first` result appear in the explorer's table, against the
-// time the decode alone takes, and how much memory the table adds to the decoded result.
+// time the decode alone takes, and how much memory the table adds to the decoded result. The
+// wait counted is the user's: the worker's capture of the exchange for the Raw tab (masking
+// the password, spooling a long body) as well as the decode and the table.
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -13,6 +15,7 @@
 #include "dataquery/contract.h"
 #include "dataquery/registrations.h"
 #include "shell/explorer/explorer_window.h"
+#include "shell/explorer/raw_capture.h"
 #include "shell/explorer/result_table_model.h"
 #include "soap/interface_registry.h"
 #include "soap/message_encoder.h"
@@ -45,6 +48,19 @@ std::shared_ptr<soap::Remotable> decode(const std::string& text) {
     return std::move(context.result);
 }
 
+// What the worker does with the response as it arrives and when the call ends: the trace hook
+// hands it to the Raw capture in libcurl's pieces, which masks and spools it.
+std::shared_ptr<const shell::RawExchange> captureRaw(const std::string& text) {
+    shell::RawCapture capture("Bench-Password-1");
+    capture.onEvent(soap::TraceEvent::ResponseHead,
+                    "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\n\r\n");
+    constexpr std::size_t piece = 16 * 1024;
+    for (std::size_t at = 0; at < text.size(); at += piece) {
+        capture.onEvent(soap::TraceEvent::ResponseBody, std::string_view(text).substr(at, piece));
+    }
+    return std::make_shared<shell::RawExchange>(capture.finish());
+}
+
 double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
@@ -61,6 +77,7 @@ void BM_DecodeAndShowRows(benchmark::State& state) {
     const std::string& text =
         response(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     double decodeSeconds = 0;
+    double rawSeconds = 0;
     double tableSeconds = 0;
     double decodedBytes = 0;
     double tableBytes = 0;
@@ -76,6 +93,8 @@ void BM_DecodeAndShowRows(benchmark::State& state) {
 
             const auto start = Clock::now();
             auto record = std::make_shared<shell::CallRecord>();
+            record->raw = captureRaw(text);
+            const auto captured = Clock::now();
             record->result = decode(text);
             const auto decoded = Clock::now();
             const double afterDecode = heapInUse();
@@ -85,7 +104,8 @@ void BM_DecodeAndShowRows(benchmark::State& state) {
             const auto shown = Clock::now();
 
             state.PauseTiming();
-            decodeSeconds += seconds(decoded - start);
+            rawSeconds += seconds(captured - start);
+            decodeSeconds += seconds(decoded - captured);
             tableSeconds += seconds(shown - decoded);
             decodedBytes += afterDecode - before;
             tableBytes += heapInUse() - afterDecode;
@@ -96,8 +116,9 @@ void BM_DecodeAndShowRows(benchmark::State& state) {
     }
     const auto n = static_cast<double>(state.iterations());
     state.counters["decode_ms"] = decodeSeconds / n * 1000;
+    state.counters["raw_ms"] = rawSeconds / n * 1000;
     state.counters["table_ms"] = tableSeconds / n * 1000;
-    state.counters["shown/decode"] = (decodeSeconds + tableSeconds) / decodeSeconds;
+    state.counters["shown/decode"] = (rawSeconds + decodeSeconds + tableSeconds) / decodeSeconds;
     state.counters["decoded_MB"] = decodedBytes / n / (1024 * 1024);
     state.counters["table_MB"] = tableBytes / n / (1024 * 1024);
     state.counters["table/decoded"] = tableBytes / decodedBytes;

@@ -58,16 +58,18 @@ add_custom_command(
   COMMENT "Writing the settings sections of dataquery-client(1)"
   VERBATIM)
 
-# Manual pages: help2man reads each program's --help (the client's also `call --help`) and
-# adds the sections of packaging/PROGRAM.h2m (the client's also those on its settings).
+# Manual pages: help2man reads each program's --help (the client's also `call --help` and
+# `explore --help`) and adds the sections of packaging/PROGRAM.h2m (the client's also those
+# on its settings).
 set(dq_man_pages)
 foreach(program IN LISTS dq_programs)
   set(commands)
   set(generated_includes)
   if(program STREQUAL "dataquery-client")
-    set(commands call)
+    set(commands call explore)
     set(generated_includes ${dq_client_settings_h2m})
   endif()
+  list(JOIN commands " " commands)  # one word each for the script's loop
   set(include_options)
   foreach(include IN LISTS generated_includes)
     list(APPEND include_options --include=${include})
@@ -140,7 +142,9 @@ every call with a WS-Security UsernameToken, and shows whether the service
 answers: in a window with one button, with --check for scripts and
 monitoring, or with the call command, which calls any one operation and
 prints its result as a table or as JSON (with --trace also the request and
-the response as they travelled).
+the response as they travelled). Its Query Explorer (the explore command)
+calls any operation from a form, pages through the rows and shows the
+request and the response as they travelled.
 The package also holds dataquery-mock, a local DataQueryService on SQLite
 to try the client against.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

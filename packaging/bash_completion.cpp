@@ -46,6 +46,9 @@ std::map<OptionValue, std::vector<CompletionOption>> optionsByValue(const Comple
     for (const CompletionOperation& operation : model.operations) {
         for (const CompletionOption& option : operation.options) add(option);
     }
+    for (const CompletionCommand& command : model.otherCommands) {
+        for (const CompletionOption& option : command.options) add(option);
+    }
     return byValue;
 }
 
@@ -139,8 +142,18 @@ std::string bashCompletionScript(const CompletionModel& model) {
     s += "        return 0\n";
     s += "    fi\n";
 
+    std::string commands = command;
+    for (const CompletionCommand& other : model.otherCommands) {
+        s += "    if [[ ${COMP_WORDS[1]-} == " + plainWord(other.name) +
+             " ]] && ((COMP_CWORD > 1)); then\n";
+        s += "        mapfile -t COMPREPLY < <(compgen -W \"" + joined(other.options, " ") +
+             "\" -- \"$cur\")\n";
+        s += "        return 0\n";
+        s += "    fi\n";
+        commands += " " + other.name;
+    }
     s += "    if ((COMP_CWORD == 1)) && [[ $cur != -* ]]; then\n";
-    s += "        mapfile -t COMPREPLY < <(compgen -W \"" + command + "\" -- \"$cur\")\n";
+    s += "        mapfile -t COMPREPLY < <(compgen -W \"" + commands + "\" -- \"$cur\")\n";
     s += "        return 0\n";
     s += "    fi\n";
     s += "    mapfile -t COMPREPLY < <(compgen -W \"" + joined(model.globalOptions, " ") +

@@ -1,5 +1,6 @@
-// The bash completion script of a program with global options and one command whose
-// operations each take their own options. It knows nothing of where the names come from.
+// The bash completion script of a program with global options, one command whose
+// operations each take their own options, and further commands with options of their own.
+// It knows nothing of where the names come from.
 #pragma once
 
 #include <span>
@@ -21,11 +22,18 @@ struct CompletionOperation {
     std::vector<CompletionOption> options;  // those the operation takes
 };
 
+// A command without operations: only its options follow it.
+struct CompletionCommand {
+    std::string name;
+    std::vector<CompletionOption> options;
+};
+
 struct CompletionModel {
     std::string program;  // "dataquery-client"
     std::string command;  // the first argument that starts the operations: "call"
     std::vector<CompletionOption> globalOptions;
     std::vector<CompletionOperation> operations;
+    std::vector<CompletionCommand> otherCommands;  // "explore"
 };
 
 // A script for bash that completes the command, its operations and the options that apply

@@ -1,6 +1,7 @@
 // dataquery-completion: writes the bash completion of dataquery-client at build time, from
 // the program's own tables: the operations from the service description, the options and
-// the operations each applies to from the command line's option tables.
+// the operations each applies to from the command line's option tables, and the options of
+// the explore command.
 #include <string>
 #include <vector>
 
@@ -41,6 +42,11 @@ packaging::CompletionModel clientModel() {
         }
         model.operations.push_back(std::move(operation));
     }
+    packaging::CompletionCommand explore{"explore", {}};
+    for (const shell::OptionDescription& option : shell::exploreOptionDescriptions()) {
+        explore.options.push_back(completionOption(option.name, option.placeholder));
+    }
+    model.otherCommands.push_back(std::move(explore));
     return model;
 }
 

@@ -69,6 +69,11 @@ package_contents() {
   dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6 (>='
   # A synopsis and an extended description.
   test "$(dpkg-deb -f "$deb" Description | wc -l)" -gt 2
+  dpkg-deb -f "$deb" Description | grep -q 'Query Explorer'
+  # The licence: MIT, the same text as the project's LICENSE.
+  grep -qx 'License: MIT' "$root/usr/share/doc/dataquery-client/copyright"
+  grep -q 'Permission is hereby granted' "$root/usr/share/doc/dataquery-client/copyright"
+  grep -qx 'MIT License' LICENSE
   if file "$root/usr/bin/"* | grep 'not stripped'; then return 1; fi
 }
 
@@ -108,7 +113,8 @@ manual_pages() {
       grep -qx "$section" <<<"$text" || { echo "$program(1) has no $section"; return 1; }
     done
     local helps=("$("$root/usr/bin/$program" --help)")
-    [ "$program" = dataquery-client ] && helps+=("$("$root/usr/bin/$program" call --help)")
+    [ "$program" = dataquery-client ] &&
+      helps+=("$("$root/usr/bin/$program" call --help)" "$("$root/usr/bin/$program" explore --help)")
     for option in $(printf '%s\n' "${helps[@]}" | grep -oE -- '--[a-z][a-z0-9-]*' | sort -u); do
       grep -qF -- "$option" <<<"$text" || { echo "$program(1) lacks $option"; return 1; }
     done
@@ -119,7 +125,10 @@ manual_pages() {
       grep -qw -- "$variable" <<<"$environment" || { echo "$program(1) lacks $variable"; return 1; }
     done
   done
-  grep -qx 'SETTINGS' <<<"$(LC_ALL=C man -l "$root/usr/share/man/man1/dataquery-client.1.gz")"
+  text=$(LC_ALL=C MANWIDTH=1000 man -l "$root/usr/share/man/man1/dataquery-client.1.gz")
+  grep -qx 'SETTINGS' <<<"$text"
+  grep -qx 'EXPLORE COMMAND' <<<"$text"
+  grep -q 'Usage: dataquery-client explore' <<<"$text"
 }
 
 completion_script() {
@@ -127,6 +136,7 @@ completion_script() {
   bash -n "$script"
   # shellcheck source=/dev/null
   bash -c 'source "$1" && complete -p dataquery-client' _ "$script"
+  grep -qw explore "$script"
 }
 
 run_lintian() {

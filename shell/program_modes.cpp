@@ -3,6 +3,7 @@
 #include "shell/app/application.h"
 #include "shell/app/command_line.h"
 #include "shell/app/console_presenter.h"
+#include "shell/app/display_check.h"
 #include "shell/app/error_text.h"
 #include "shell/app/service_connection.h"
 #include "shell/app/service_test_action.h"
@@ -87,6 +88,13 @@ int runConsole(const QStringList& arguments, std::FILE* out, std::FILE* err) {
 }
 
 int runDesktop(int& argc, char** argv) {
+    QStringList given;
+    for (int i = 1; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);
+    // Qt would abort in its platform plugin, with a message of its own.
+    if (const auto problem = missingDisplayProblem(given)) {
+        writeText(stderr, QStringLiteral("dataquery-client: %1\n").arg(*problem));
+        return 2;
+    }
     Application app(argc, argv);
     // The application has taken its own options (-platform and the like) out by now.
     const QStringList arguments = app.arguments().mid(1);

@@ -11,6 +11,7 @@
 #include "soap/errors.h"
 #include "soap/internal/curl_handle.h"
 #include "soap/internal/response_body.h"
+#include "soap/url_password.h"
 #include "soap/xml_names.h"
 
 namespace soap {
@@ -141,7 +142,7 @@ int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
 }
 
 std::string invalidUrlMessage(const std::string& url) {
-    return "Invalid url '" + url + "' - only supports 'http' and 'https' schemes";
+    return "Invalid url '" + displayedUrl(url) + "' - only supports 'http' and 'https' schemes";
 }
 
 std::string urlPart(CURLU* parts, CURLUPart part) {
@@ -426,14 +427,14 @@ std::optional<std::string> HttpTransport::attempt(Verb verb, std::string_view re
         if (transfer.outOfTime) raiseOutOfTime();
         if (transfer.aborted) throw SilentAbort();
         if (isStatusError(head_.status)) {
-            throw HttpTransportError(
-                head_.reason + " (" + std::to_string(head_.status) + ") - '" + url_ + "'",
-                head_.status);
+            throw HttpTransportError(head_.reason + " (" + std::to_string(head_.status) + ") - '" +
+                                         displayedUrl(url_) + "'",
+                                     head_.status);
         }
         if (transfer.tooLarge) {
-            throw HttpTransportError("Response larger than maxResponseSize (" +
-                                     std::to_string(o.maxResponseSize) + " bytes) - URL:" + url_ +
-                                     " - SOAPAction:" + actionAsSent());
+            throw HttpTransportError(
+                "Response larger than maxResponseSize (" + std::to_string(o.maxResponseSize) +
+                " bytes) - URL:" + displayedUrl(url_) + " - SOAPAction:" + actionAsSent());
         }
         if (transfer.failure) std::rethrow_exception(transfer.failure);
         if (result != CURLE_OK) raiseClientError(result, errorBuffer);
@@ -466,7 +467,10 @@ void HttpTransport::raiseClientError(int code, const char* errorBuffer) const {
     while (!description.empty() && (description.back() == '\n' || description.back() == '\r')) {
         description.pop_back();
     }
-    throw HttpTransportError(description + " - URL:" + url_ + " - SOAPAction:" + actionAsSent());
+    // libcurl may quote the URL or the proxy's, password and all.
+    description = withUrlMasked(withUrlMasked(std::move(description), url_), options_.proxyServer);
+    throw HttpTransportError(description + " - URL:" + displayedUrl(url_) +
+                             " - SOAPAction:" + actionAsSent());
 }
 
 }  // namespace soap

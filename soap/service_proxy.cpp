@@ -2,6 +2,7 @@
 
 #include "soap/errors.h"
 #include "soap/message_encoder.h"
+#include "soap/url_password.h"
 #include "soap/wsdl_document.h"
 
 namespace soap {
@@ -33,13 +34,17 @@ void HttpServiceProxy::setUrl(const std::string& url) {
 }
 
 void HttpServiceProxy::setWsdlLocation(const std::string& location) {
+    if (location != wsdlLocation_) wsdl_.reset();
     wsdlLocation_ = location;
-    wsdl_.reset();
     if (!location.empty()) {
         url_.clear();
         service_.clear();
         port_.clear();
     }
+}
+
+void HttpServiceProxy::reloadWsdl() {
+    wsdl_.reset();
 }
 
 std::string HttpServiceProxy::prepare(const OperationInfo& operation, std::size_t operationIndex) {
@@ -54,9 +59,13 @@ std::string HttpServiceProxy::prepare(const OperationInfo& operation, std::size_
             "No WSDL or URL property was set in the HttpServiceProxy component. You must set the "
             "WSDL or URL property before invoking the Web Service");
     }
+    // Fetched again only when what reaches it (proxy, credentials, TLS, limits) has changed.
+    if (wsdl_ && !(wsdlOptions_ == transport_.options())) wsdl_.reset();
     if (!wsdl_) {
+        wsdlOptions_ = transport_.options();
         wsdl_ = std::make_unique<WsdlDocument>(
-            loadWsdlText(wsdlLocation_, transport_.options(), transport_.resolveSendFailure),
+            loadWsdlText(wsdlLocation_, transport_.options(), transport_.resolveSendFailure,
+                         transport_.progress),
             wsdlLocation_);
     }
     const WsdlBinding binding = wsdl_->bindingFor(
@@ -65,15 +74,17 @@ std::string HttpServiceProxy::prepare(const OperationInfo& operation, std::size_
     // What a description supplies must never add or split a header or request line.
     if (hasControlCharacter(action)) {
         throw HttpTransportError("The SOAPAction for operation '" + std::string(operation.name) +
-                                 "' in WSDL '" + wsdlLocation_ + "' contains control characters");
+                                 "' in WSDL '" + displayedUrl(wsdlLocation_) +
+                                 "' contains control characters");
     }
     if (binding.address.empty()) {
         throw HttpTransportError("Unable to retrieve the URL endpoint for Service/Port '" +
-                                 service_ + "'/'" + port_ + "' from WSDL '" + wsdlLocation_ + "'");
+                                 service_ + "'/'" + port_ + "' from WSDL '" +
+                                 displayedUrl(wsdlLocation_) + "'");
     }
     if (hasControlCharacter(binding.address)) {
         throw HttpTransportError("The endpoint address for Service/Port '" + service_ + "'/'" +
-                                 port_ + "' in WSDL '" + wsdlLocation_ +
+                                 port_ + "' in WSDL '" + displayedUrl(wsdlLocation_) +
                                  "' contains control characters");
     }
     // A new URL closes the connection; the same one keeps it for the next call.

@@ -34,9 +34,12 @@ public:
     // transport's invalid-URL error and change nothing.
     void setUrl(const std::string& url);
     const std::string& url() const { return url_; }
-    // WSDL mode: a location clears the URL, drops a loaded description and empties
-    // service and port; nothing is loaded before the next call.
+    // WSDL mode: a location clears the URL and empties service and port; a location other
+    // than the loaded description's drops it. Nothing is loaded before the next call, and the
+    // description is loaded again when the transport's options have changed since.
     void setWsdlLocation(const std::string& location);
+    // Drops a loaded description: the next call loads it again.
+    void reloadWsdl();
     const std::string& wsdlLocation() const { return wsdlLocation_; }
     void setService(std::string service) { service_ = std::move(service); }
     const std::string& service() const { return service_; }
@@ -64,6 +67,7 @@ private:
     std::string service_;
     std::string port_;
     std::unique_ptr<WsdlDocument> wsdl_;
+    TransportOptions wsdlOptions_;  // those it was loaded with
 };
 
 }  // namespace soap

@@ -47,6 +47,8 @@ struct TransportOptions {
     std::int64_t maxSinglePostSize = 32768;
     // Largest response body accepted, in bytes; 0 accepts any size.
     std::int64_t maxResponseSize = 0;
+
+    bool operator==(const TransportOptions&) const = default;
 };
 
 }  // namespace soap

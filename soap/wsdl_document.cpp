@@ -7,6 +7,7 @@
 #include "soap/errors.h"
 #include "soap/http_transport.h"
 #include "soap/scalar_text.h"
+#include "soap/url_password.h"
 #include "soap/xml_names.h"
 
 namespace soap {
@@ -69,13 +70,15 @@ std::string readLocalFile(const std::string& path) {
 
 std::string loadWsdlText(
     const std::string& location, const TransportOptions& options,
-    const std::function<SendResolution(const SendFailure&, TransportOptions&)>& resolve) {
+    const std::function<SendResolution(const SendFailure&, TransportOptions&)>& resolve,
+    const std::function<bool(std::int64_t, std::int64_t)>& progress) {
     const std::string where(trimXmlSpace(location));
     std::string text;
     try {
         if (startsWithIgnoreCase(where, "http://") || startsWithIgnoreCase(where, "https://")) {
             HttpTransport fetcher(options);  // the calls' TLS, proxy, limits and timeouts
             fetcher.resolveSendFailure = resolve;
+            fetcher.progress = progress;
             // A description is never larger than this, whatever the calls accept.
             if (fetcher.options().maxResponseSize == 0 ||
                 fetcher.options().maxResponseSize > static_cast<std::int64_t>(maxWsdlSize)) {
@@ -86,9 +89,18 @@ std::string loadWsdlText(
         } else {
             text = readLocalFile(where);
         }
+    } catch (const SilentAbort&) {
+        throw;
+    } catch (const HttpTransportError& e) {
+        // Same text, and still what the server asked for, so the caller can say what supplies it.
+        HttpTransportError wrapped("Unable to load WSDL File/Location: " + displayedUrl(where) +
+                                       ".  Error [" + e.what() + "]",
+                                   e.statusCode());
+        if (e.unresolved()) wrapped.setUnresolved(*e.unresolved());
+        throw wrapped;
     } catch (const std::exception& e) {
-        throw SoapError("Unable to load WSDL File/Location: " + where + ".  Error [" + e.what() +
-                        "]");
+        throw SoapError("Unable to load WSDL File/Location: " + displayedUrl(where) + ".  Error [" +
+                        e.what() + "]");
     }
     if (text.empty()) throw SoapError("Empty document");
     return text;
@@ -100,7 +112,7 @@ WsdlDocument::WsdlDocument(std::string text, std::string location)
     const pugi::xml_parse_result parsed = document_.load_buffer(text.data(), text.size());
     if (!parsed) {
         throw SoapError(
-            "Invalid WSDL document '" + location_ +
+            "Invalid WSDL document '" + displayedUrl(location_) +
             "' - Please verify the location and content!\r\nError: " + parsed.description());
     }
 }

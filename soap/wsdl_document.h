@@ -47,10 +47,12 @@ private:
 inline constexpr std::size_t maxWsdlSize = std::size_t{8} * 1024 * 1024;
 
 // Reads a description from an http(s) location through a transport of its own, made with
-// the calls' options and send-failure resolution, or from a local file; raises the load
-// errors of WSDL mode.
+// the calls' options, send-failure resolution and progress hook (a cancel ends the fetch
+// with SilentAbort, as it ends a call), or from a local file; raises the load errors of WSDL
+// mode, an HTTP failure as HttpTransportError still saying what the server asked for.
 std::string loadWsdlText(
     const std::string& location, const TransportOptions& options,
-    const std::function<SendResolution(const SendFailure&, TransportOptions&)>& resolve = {});
+    const std::function<SendResolution(const SendFailure&, TransportOptions&)>& resolve = {},
+    const std::function<bool(std::int64_t, std::int64_t)>& progress = {});
 
 }  // namespace soap

@@ -119,6 +119,12 @@ std::vector<OptionDescription> programOptionDescriptions() {
     return options;
 }
 
+std::vector<OptionDescription> exploreOptionDescriptions() {
+    std::vector<OptionDescription> options = settingsOptionDescriptions();
+    options.push_back({"--help", ""});
+    return options;
+}
+
 QString settingsOptionsHelp() {
     QString text;
     for (const SettingDescription* setting : settingDescriptions()) {
@@ -139,6 +145,10 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         ArgumentOption option(arguments, i);
         const QString& name = option.name();
+        if (i == 0 && !name.startsWith(QLatin1Char('-'))) {
+            throw CommandLineError("unknown command '" + name.toStdString() +
+                                   "' (the commands are call and explore)");
+        }
         if (name == QStringLiteral("--check")) {
             option.flag();  // the mode is chosen before parsing (wantsConsole)
         } else if (name == QStringLiteral("--help") || name == QStringLiteral("-h")) {
@@ -186,6 +196,11 @@ QString exploreUsageText() {
 
 bool wantsConsole(const QStringList& arguments) {
     if (isCallCommand(arguments)) return true;
+    // An unknown command is refused without a window.
+    if (!arguments.isEmpty() && !arguments.front().startsWith(QLatin1Char('-')) &&
+        !isExploreCommand(arguments)) {
+        return true;
+    }
     for (const QString& argument : arguments) {
         if (argument == QStringLiteral("--check") || argument == QStringLiteral("--help") ||
             argument == QStringLiteral("-h") || argument == QStringLiteral("--version")) {

@@ -57,6 +57,8 @@ struct OptionDescription {
 std::vector<OptionDescription> settingsOptionDescriptions();
 // The options of the program's own command line (the window and --check).
 std::vector<OptionDescription> programOptionDescriptions();
+// The options of the explore command.
+std::vector<OptionDescription> exploreOptionDescriptions();
 
 // The value of an argument, refused (CommandLineError naming `option`) when it is a text
 // no request can carry.
@@ -74,7 +76,8 @@ CommandLine parseCommandLine(const QStringList& arguments);
 // The password: the first line of the file. Raises CommandLineError when it cannot be read.
 std::string readPasswordFile(const QString& path);
 
-// Whether the arguments ask for a mode without a window (call, --check, --help, --version).
+// Whether the arguments ask for a mode without a window (call, --check, --help, --version,
+// and an unknown command, refused there).
 bool wantsConsole(const QStringList& arguments);
 
 // Whether the arguments start with the call command, which has options of its own.

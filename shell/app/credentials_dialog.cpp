@@ -53,26 +53,39 @@ QString CredentialsDialog::password() const {
 }
 
 CertificateDialog::CertificateDialog(const QString& url, QWidget* parent)
-    : QDialog(parent), fileEdit_(new QLineEdit), passwordEdit_(new QLineEdit) {
+    : QDialog(parent),
+      fileEdit_(new QLineEdit),
+      keyEdit_(new QLineEdit),
+      passwordEdit_(new QLineEdit) {
     setObjectName(QStringLiteral("certificateDialog"));
     setWindowTitle(tr("Client certificate"));
     auto* form = new QFormLayout(this);
     form->addRow(explanation(tr("The server at %1 asks for a client certificate.").arg(url)));
-    fileEdit_->setObjectName(QStringLiteral("certificateFileEdit"));
-    fileEdit_->setMinimumWidth(300);
-    auto* row = new QWidget;
-    auto* rowLayout = new QHBoxLayout(row);
-    rowLayout->setContentsMargins(0, 0, 0, 0);
-    rowLayout->addWidget(fileEdit_, 1);
-    auto* browse = new QPushButton(tr("&Browse..."));
-    rowLayout->addWidget(browse);
-    connect(browse, &QPushButton::clicked, this, [this] {
-        const QString file = QFileDialog::getOpenFileName(
-            this, tr("Client certificate"), fileEdit_->text(),
-            tr("Certificates (*.pem *.crt *.p12 *.pfx);;All files (*)"));
-        if (!file.isEmpty()) fileEdit_->setText(file);
-    });
-    form->addRow(tr("&Certificate (with its key):"), row);
+    // A file field and a button that picks the file.
+    const auto fileRow = [this](QLineEdit* edit, const QString& name, const QString& caption,
+                                const QString& filter) {
+        edit->setObjectName(name);
+        edit->setMinimumWidth(300);
+        auto* row = new QWidget;
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->addWidget(edit, 1);
+        auto* browse = new QPushButton(tr("Browse..."));
+        browse->setAccessibleName(caption + tr(" browse"));
+        rowLayout->addWidget(browse);
+        connect(browse, &QPushButton::clicked, this, [this, edit, caption, filter] {
+            const QString file = QFileDialog::getOpenFileName(this, caption, edit->text(), filter);
+            if (!file.isEmpty()) edit->setText(file);
+        });
+        return row;
+    };
+    form->addRow(tr("&Certificate:"),
+                 fileRow(fileEdit_, QStringLiteral("certificateFileEdit"), tr("Client certificate"),
+                         tr("Certificates (*.pem *.crt *.p12 *.pfx);;All files (*)")));
+    keyEdit_->setPlaceholderText(tr("empty: the key is in the certificate's file"));
+    form->addRow(tr("&Key file:"), fileRow(keyEdit_, QStringLiteral("certificateKeyEdit"),
+                                           tr("Key of the client certificate"),
+                                           tr("Keys (*.pem *.key);;All files (*)")));
     passwordEdit_->setObjectName(QStringLiteral("certificatePasswordEdit"));
     passwordEdit_->setEchoMode(QLineEdit::Password);
     passwordEdit_->setPlaceholderText(tr("if the key has one"));
@@ -83,6 +96,10 @@ CertificateDialog::CertificateDialog(const QString& url, QWidget* parent)
 
 QString CertificateDialog::certificateFile() const {
     return fileEdit_->text().trimmed();
+}
+
+QString CertificateDialog::keyFile() const {
+    return keyEdit_->text().trimmed();
 }
 
 QString CertificateDialog::keyPassword() const {

@@ -27,6 +27,8 @@ class CertificateDialog : public QDialog {
 public:
     explicit CertificateDialog(const QString& url, QWidget* parent = nullptr);
     QString certificateFile() const;
+    // Empty: the key is in the certificate's file.
+    QString keyFile() const;
     QString keyPassword() const;
 
     // Refuses an empty file name.
@@ -34,6 +36,7 @@ public:
 
 private:
     QLineEdit* fileEdit_;
+    QLineEdit* keyEdit_;
     QLineEdit* passwordEdit_;
 };
 

@@ -58,6 +58,22 @@ bool RememberedCredentials::fill(soap::SendFailure::Kind kind,
     return true;
 }
 
+void RememberedCredentials::forgetChanged(const ConnectionSettings& before,
+                                          const ConnectionSettings& after) {
+    const std::lock_guard lock(mutex_);
+    if (before.httpUser != after.httpUser || before.httpPassword != after.httpPassword) {
+        server_ = false;
+    }
+    if (before.proxyUser != after.proxyUser || before.proxyPassword != after.proxyPassword) {
+        proxy_ = false;
+    }
+    if (before.clientCertificate != after.clientCertificate ||
+        before.clientKey != after.clientKey ||
+        before.clientKeyPassword != after.clientKeyPassword) {
+        certificate_ = false;
+    }
+}
+
 RememberedCredentials& rememberedCredentials() {
     static RememberedCredentials memory;
     return memory;

@@ -19,6 +19,9 @@ public:
     // Puts what is remembered for this kind of failure into the options; false when
     // nothing is, or the options hold it already (it was what the peer refused).
     bool fill(soap::SendFailure::Kind kind, soap::TransportOptions& options) const;
+    // The user changed the settings: what was remembered of each kind they changed is let
+    // go, so the latest the user said wins.
+    void forgetChanged(const ConnectionSettings& before, const ConnectionSettings& after);
 
 private:
     mutable std::mutex mutex_;

@@ -4,7 +4,13 @@
 #include <QPointer>
 #include <QThread>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 #include "shell/app/credentials_dialog.h"
+#include "soap/url_password.h"
 
 namespace shell {
 
@@ -12,7 +18,7 @@ namespace {
 
 soap::SendResolution ask(QWidget* parent, const soap::SendFailure& failure,
                          soap::TransportOptions& options) {
-    const QString url = QString::fromStdString(failure.url);
+    const QString url = QString::fromStdString(soap::displayedUrl(failure.url));
     switch (failure.kind) {
         case soap::SendFailure::ServerAuthentication:
         case soap::SendFailure::ProxyAuthentication: {
@@ -29,7 +35,7 @@ soap::SendResolution ask(QWidget* parent, const soap::SendFailure& failure,
             CertificateDialog dialog(url, parent);
             if (dialog.exec() != QDialog::Accepted) return soap::SendResolution::Cancel;
             options.clientCertificate = dialog.certificateFile().toStdString();
-            options.clientKey.clear();  // in the certificate's file
+            options.clientKey = dialog.keyFile().toStdString();  // empty: in the certificate's
             options.clientKeyPassword = dialog.keyPassword().toStdString();
             return soap::SendResolution::Retry;
         }
@@ -39,14 +45,55 @@ soap::SendResolution ask(QWidget* parent, const soap::SendFailure& failure,
 
 }  // namespace
 
-SendFailureResolver windowResolver(QWidget* parent) {
-    return [window = QPointer<QWidget>(parent)](const soap::SendFailure& failure,
-                                                soap::TransportOptions& options) {
+SendFailureResolver windowResolver(QWidget* parent, std::function<bool()> cancelled) {
+    return [window = QPointer<QWidget>(parent), cancelled = std::move(cancelled)](
+               const soap::SendFailure& failure, soap::TransportOptions& options) {
         if (QThread::currentThread() == qApp->thread()) return ask(window, failure, options);
-        auto answer = soap::SendResolution::Cancel;
+        const auto isCancelled = [&cancelled] { return cancelled && cancelled(); };
+        if (isCancelled()) return soap::SendResolution::Cancel;
+        // Not a blocking call into the GUI thread: a window that closes waits for its worker,
+        // which must not wait for that window in turn, and a cancel must still be heard.
+        struct Request {
+            std::mutex mutex;
+            std::condition_variable answered;
+            bool done = false;
+            bool abandoned = false;  // the worker stopped waiting: no dialog any more
+            soap::SendResolution answer = soap::SendResolution::Cancel;
+            soap::TransportOptions options;
+        };
+        auto request = std::make_shared<Request>();
+        request->options = options;
         QMetaObject::invokeMethod(
-            qApp, [&] { answer = ask(window, failure, options); }, Qt::BlockingQueuedConnection);
-        return answer;
+            qApp,
+            [request, window, failure, isCancelled] {
+                soap::TransportOptions filled;
+                {
+                    // Under the lock the worker still waits, so its cancel flag still exists.
+                    const std::lock_guard lock(request->mutex);
+                    if (request->abandoned || isCancelled()) {
+                        request->abandoned = true;
+                        return;
+                    }
+                    filled = request->options;
+                }
+                const soap::SendResolution answer = ask(window, failure, filled);
+                const std::lock_guard lock(request->mutex);
+                request->answer = answer;
+                request->options = std::move(filled);
+                request->done = true;
+                request->answered.notify_all();
+            },
+            Qt::QueuedConnection);
+        std::unique_lock lock(request->mutex);
+        while (!request->done) {
+            if (request->abandoned || isCancelled()) {
+                request->abandoned = true;
+                return soap::SendResolution::Cancel;
+            }
+            request->answered.wait_for(lock, std::chrono::milliseconds(50));
+        }
+        options = request->options;
+        return request->answer;
     };
 }
 

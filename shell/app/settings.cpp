@@ -8,6 +8,7 @@
 
 #include "dataquery/registrations.h"
 #include "soap/http_transport.h"
+#include "soap/url_password.h"
 #include "soap/writable_text.h"
 
 namespace shell {
@@ -183,6 +184,13 @@ SettingsValues readSettingsFile(const QString& path) {
     return values;
 }
 
+namespace {
+// A password inside a URL is a secret too: the URL is stored without it.
+std::string storedText(const SettingDescription& setting, const std::string& value) {
+    return setting.placeholder == "URL" ? soap::urlWithoutPassword(value) : value;
+}
+}  // namespace
+
 void writeSettingsFile(const QString& path, const ServiceTestSettings& settings,
                        const ConnectionSettings& connection) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -191,8 +199,9 @@ void writeSettingsFile(const QString& path, const ServiceTestSettings& settings,
         if (setting.description.secret) {
             file.remove(keyOf(setting.description.name));
         } else {
-            file.setValue(keyOf(setting.description.name),
-                          QString::fromStdString(settings.*setting.field));
+            file.setValue(
+                keyOf(setting.description.name),
+                QString::fromStdString(storedText(setting.description, settings.*setting.field)));
         }
     }
     for (const ConnectionSetting& setting : connectionSettingTable) {
@@ -205,7 +214,8 @@ void writeSettingsFile(const QString& path, const ServiceTestSettings& settings,
             [&](auto ConnectionSettings::*field) {
                 if constexpr (std::is_same_v<std::decay_t<decltype(connection.*field)>,
                                              std::string>) {
-                    file.setValue(key, QString::fromStdString(connection.*field));
+                    file.setValue(key, QString::fromStdString(
+                                           storedText(setting.description, connection.*field)));
                 } else {
                     file.setValue(key, QString::number(connection.*field));
                 }

@@ -36,6 +36,9 @@ struct CallRecord {
     std::shared_ptr<const RawExchange> raw;
     std::int64_t sentBytes = 0;      // the request body
     std::int64_t receivedBytes = 0;  // the response body
+    // Where the call went (in WSDL mode the description's address), any password masked;
+    // empty when it never got that far.
+    QString endpoint;
     // "10 rows", "count 300", "Query, 3 filters", "unsuccessful: ...", "fault: ...",
     // "cancelled"; set when the call ends and kept when the result is released.
     QString summary;

@@ -8,12 +8,14 @@
 #include "shell/app/trace_printer.h"
 #include "soap/errors.h"
 #include "soap/service_proxy.h"
+#include "soap/url_password.h"
 #include "wsse/security.h"
 
 namespace shell {
 
 CallRecord runExplorerCall(CallWorker::Session& session, const ProgramSettings& settings,
-                           const OperationCall& call, SendFailureResolver resolver) {
+                           const OperationCall& call, SendFailureResolver resolver,
+                           bool reloadDescription) {
     CallRecord record;
     record.call = call;
     const std::string& password = settings.service.password;
@@ -38,6 +40,7 @@ CallRecord runExplorerCall(CallWorker::Session& session, const ProgramSettings& 
             paramsFromJson(call.paramsJson.empty() ? std::string("{}") : call.paramsJson);
         const std::shared_ptr<dataquery::DataQueryService> service = connectService(
             settings.service, settings.connection, session.proxy(), std::move(resolver));
+        if (reloadDescription) session.proxy()->reloadWsdl();
         dataquery::soapHeadersOf(service)->send(
             wsse::makeUsernameTokenHeader(settings.service.userName, password));
         std::shared_ptr<soap::Remotable> result =
@@ -63,6 +66,7 @@ CallRecord runExplorerCall(CallWorker::Session& session, const ProgramSettings& 
         record.message.clear();
     }
     record.message = QString::fromStdString(scrubPassword(record.message.toStdString(), password));
+    record.endpoint = QString::fromStdString(soap::displayedUrl(transport.url()));
     record.duration = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
     auto raw = std::make_shared<RawExchange>(capture.finish());

@@ -11,8 +11,10 @@
 namespace shell {
 
 // `resolver`, when given, is asked when the server or a proxy wants credentials or a client
-// certificate the settings lack.
+// certificate the settings lack. The worker's proxy keeps a service description from call to
+// call; `reloadDescription` loads it again.
 CallRecord runExplorerCall(CallWorker::Session& session, const ProgramSettings& settings,
-                           const OperationCall& call, SendFailureResolver resolver = {});
+                           const OperationCall& call, SendFailureResolver resolver = {},
+                           bool reloadDescription = false);
 
 }  // namespace shell

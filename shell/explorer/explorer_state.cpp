@@ -33,18 +33,24 @@ ExplorerState readExplorerState(const QString& settingsFile) {
     for (const CallField& field : callFields()) {
         const QVariant value = file.value(keyOf(field));
         if (!value.isValid()) continue;
-        std::visit(soap::Overloaded{
-                       [&](std::string OperationCall::*f) {
-                           state.lastCall.*f = value.toString().toStdString();
-                       },
-                       [&](std::int32_t OperationCall::*f) {
-                           bool ok = false;
-                           const int number = value.toInt(&ok);
-                           if (ok) state.lastCall.*f = number;
-                       },
-                       [&](bool OperationCall::*f) { state.lastCall.*f = value.toBool(); },
-                   },
-                   field.field);
+        std::visit(
+            soap::Overloaded{
+                [&](std::string OperationCall::*f) {
+                    state.lastCall.*f = value.toString().toStdString();
+                },
+                [&](std::int32_t OperationCall::*f) {
+                    bool ok = false;
+                    const int number = value.toInt(&ok);
+                    // A comparison code the form has no symbol for is refused.
+                    if (f == &OperationCall::searchComparison &&
+                        (number < 0 || number >= static_cast<int>(comparisonSymbols().size()))) {
+                        ok = false;
+                    }
+                    if (ok) state.lastCall.*f = number;
+                },
+                [&](bool OperationCall::*f) { state.lastCall.*f = value.toBool(); },
+            },
+            field.field);
     }
     state.queryNames = file.value(queryNamesKey).toStringList();
     file.endGroup();

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <set>
+#include <utility>
 
 #include "shell/app/call_worker.h"
 #include "shell/app/error_text.h"
@@ -32,11 +34,13 @@
 #include "shell/explorer/info_panel.h"
 #include "shell/explorer/masking_sink.h"
 #include "shell/explorer/operation_form.h"
+#include "shell/explorer/page_edges.h"
 #include "shell/explorer/params_editor.h"
 #include "shell/explorer/raw_view.h"
 #include "shell/explorer/result_export.h"
 #include "shell/explorer/result_sort_filter.h"
 #include "shell/explorer/result_table_model.h"
+#include "soap/url_password.h"
 
 namespace shell {
 
@@ -352,13 +356,23 @@ void ExplorerWindow::setTabOrder() {
 
 void ExplorerWindow::setSettings(ProgramSettings settings) {
     settings_ = std::move(settings);
+    reloadDescription_ = true;
     showEndpoint();
 }
 
-void ExplorerWindow::showEndpoint() {
-    endpoint_->setText(tr("%1 at %2")
-                           .arg(QString::fromStdString(settings_.service.userName),
-                                QString::fromStdString(settings_.service.endpointUrl)));
+void ExplorerWindow::showEndpoint(const QString& used) {
+    const QString user = QString::fromStdString(settings_.service.userName);
+    const std::string& description = settings_.connection.serviceDescription;
+    if (!used.isEmpty()) {
+        endpoint_->setText(tr("%1 at %2").arg(user, used));
+    } else if (!description.empty()) {
+        endpoint_->setText(tr("%1 at the address in %2")
+                               .arg(user, QString::fromStdString(soap::displayedUrl(description))));
+    } else {
+        endpoint_->setText(tr("%1 at %2")
+                               .arg(user, QString::fromStdString(
+                                              soap::displayedUrl(settings_.service.endpointUrl))));
+    }
 }
 
 bool ExplorerWindow::busy() const {
@@ -377,7 +391,7 @@ void ExplorerWindow::start(const OperationCall& call) {
     const std::string& password = settings_.service.password;
     for (const CallField& field : callFields()) {
         const auto* text = std::get_if<std::string OperationCall::*>(&field.field);
-        if (text != nullptr && password.size() >= 4 &&
+        if (text != nullptr && !password.empty() &&
             (state_.lastCall.**text).find(password) != std::string::npos) {
             (state_.lastCall.**text).clear();
         }
@@ -386,9 +400,11 @@ void ExplorerWindow::start(const OperationCall& call) {
 
     auto record = std::make_shared<CallRecord>();
     worker_->start(
-        [settings = settings_, call, record,
-         resolver = windowResolver(this)](CallWorker::Session& session) {
-            *record = runExplorerCall(session, settings, call, resolver);
+        [settings = settings_, call, record, window = QPointer<QWidget>(this),
+         reload = std::exchange(reloadDescription_, false)](CallWorker::Session& session) {
+            const auto cancelled = [&session] { return session.cancelled(); };
+            *record = runExplorerCall(session, settings, call,
+                                      windowResolver(window.data(), cancelled), reload);
         },
         // On this thread, once the job is done with the record.
         [this, record, call](const std::exception_ptr& error) {
@@ -428,6 +444,7 @@ void ExplorerWindow::ended(const std::shared_ptr<CallRecord>& record) {
     clock_.stop();
     progress_->setVisible(false);
     elapsed_->setText(durationText(record->duration));
+    if (!record->endpoint.isEmpty()) showEndpoint(record->endpoint);
     history_->add(record);
     const QString operation = operationText(record->call.operation);
     if (record->outcome == CallRecord::Outcome::cancelled) {
@@ -459,13 +476,12 @@ void ExplorerWindow::showRecord(const std::shared_ptr<const CallRecord>& record,
         const bool rowsToShow = rows && shown_->outcome == CallRecord::Outcome::result;
         tabs_->setCurrentIndex(rowsToShow ? 0 : 1);
     }
-    if (rows && !rows->rows.empty()) {
-        std::string scratch;
-        const QString firstKey = QString::fromUtf8(rowsModel_->cellText(0, 0, scratch));
-        const QString lastKey = QString::fromUtf8(
-            rowsModel_->cellText(static_cast<int>(rows->rows.size()) - 1, 0, scratch));
-        pageLabel_->setText(
-            tr("%1: keys %2 to %3").arg(operationText(shown_->call.operation), firstKey, lastKey));
+    // The keys paging goes by: empty slots of the array are no rows.
+    if (const auto keys = rows ? pageKeyRange(*rows) : std::nullopt) {
+        pageLabel_->setText(tr("%1: keys %2 to %3")
+                                .arg(operationText(shown_->call.operation))
+                                .arg(keys->first)
+                                .arg(keys->second));
     } else {
         pageLabel_->setText(rows ? tr("%1: no rows").arg(operationText(shown_->call.operation))
                                  : QString());

@@ -106,9 +106,11 @@ private:
     void showStatus(const QString& text);
     void rememberNames(const CallRecord& record);
     void saveFromDialog(bool json);
-    void showEndpoint();
+    // The address calls go to: `used` once a call has told it, else the configured one.
+    void showEndpoint(const QString& used = {});
 
     ProgramSettings settings_;
+    bool reloadDescription_ = false;  // the settings were applied again: fetch it anew
     QString settingsFile_;
     ExplorerState state_;
     CallWorker* worker_;

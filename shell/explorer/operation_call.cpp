@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/explorer/page_edges.h"
 #include "soap/property_visitor.h"
 
 namespace shell {
@@ -28,16 +29,6 @@ const CallField fields[] = {
 };
 
 const std::string_view comparisons[] = {">", ">=", "=", "<=", "<"};
-
-// The first and the last row that is there (array slots may be empty).
-const dataquery::DataQueryResultRow* edgeRow(const dataquery::DataQueryResult& page, bool last) {
-    const auto& rows = page.rows;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const auto& row = rows[last ? rows.size() - 1 - i : i];
-        if (row) return row.get();
-    }
-    return nullptr;
-}
 
 }  // namespace
 
@@ -140,7 +131,7 @@ std::optional<OperationCall> pageCall(PageStep step, const OperationCall& shown,
             return call;
         case PageStep::previous:
         case PageStep::next: {
-            const dataquery::DataQueryResultRow* edge = edgeRow(page, step == PageStep::next);
+            const dataquery::DataQueryResultRow* edge = pageEdgeRow(page, step == PageStep::next);
             if (edge == nullptr) return std::nullopt;
             call.operation = step == PageStep::next ? Operation::next : Operation::previous;
             call.refPrimaryKey = edge->primaryKey;

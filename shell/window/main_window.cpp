@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include "shell/app/application.h"
@@ -43,7 +44,12 @@ MainWindow::MainWindow(ServiceTestSettings settings, Presenter& presenter, QStri
     QMenu* fileMenu = menuBar()->addMenu(tr("&File"));
     fileMenu->addAction(tr("&Settings..."), this, &MainWindow::editSettings);
     fileMenu->addSeparator();
-    fileMenu->addAction(tr("&Quit"), QKeySequence::Quit, this, &QWidget::close);
+    // The explorer is a window of its own (no parent): Quit closes it too, cancelling its call,
+    // so no window is left to keep the program running.
+    fileMenu->addAction(tr("&Quit"), QKeySequence::Quit, this, [this] {
+        if (explorer_) explorer_->close();
+        close();
+    });
     QMenu* toolsMenu = menuBar()->addMenu(tr("&Tools"));
     toolsMenu->addAction(tr("Query &Explorer..."), QKeySequence(Qt::CTRL | Qt::Key_E), this,
                          &MainWindow::openExplorer);
@@ -89,9 +95,11 @@ void MainWindow::onTestClicked() {
     testButton_->setEnabled(false);
     worker_->start(
         [settings = settings_, target = &presenter_, context = worker_,
-         resolver = windowResolver(this)](CallWorker::Session& session) {
-            ForwardingPresenter boxes(*target, context, [&session] { return session.cancelled(); });
-            runServiceTest(settings.service, boxes, settings.connection, session.proxy(), resolver);
+         window = QPointer<QWidget>(this)](CallWorker::Session& session) {
+            const auto cancelled = [&session] { return session.cancelled(); };
+            ForwardingPresenter boxes(*target, context, cancelled);
+            runServiceTest(settings.service, boxes, settings.connection, session.proxy(),
+                           windowResolver(window.data(), cancelled));
         },
         [this, hadFocus](const std::exception_ptr& error) {
             testEnded(error);  // its box belongs to the action

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "shell/app/error_text.h"
+#include "shell/app/remembered_credentials.h"
 
 namespace shell {
 
@@ -144,8 +145,11 @@ void SettingsDialog::accept() {
     values.browserName = service.browserName;
     const auto table = shell::connectionSettings();
     for (std::size_t i = 0; i < table.size(); ++i) {
-        values.connection.emplace(table[i].description.name,
-                                  connectionEdits_[i]->text().trimmed().toStdString());
+        // A secret is taken as typed: its spaces may be part of it.
+        const QString typed = connectionEdits_[i]->text();
+        values.connection.emplace(
+            table[i].description.name,
+            (table[i].description.secret ? typed : typed.trimmed()).toStdString());
     }
     try {
         connection_ = resolveProgramSettings(values, {}, {}).connection;
@@ -162,6 +166,7 @@ bool editProgramSettings(ProgramSettings& settings, Presenter& presenter,
     dialog.setConnectionSettings(settings.connection);
     if (dialog.exec() != QDialog::Accepted) return false;
     settings.service = dialog.settings();
+    rememberedCredentials().forgetChanged(settings.connection, dialog.connectionSettings());
     settings.connection = dialog.connectionSettings();
     if (!settingsFile.isEmpty()) {
         writeSettingsFile(settingsFile, settings.service, settings.connection);

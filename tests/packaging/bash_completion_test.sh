@@ -27,8 +27,9 @@ check() {
 }
 
 p=dataquery-client
-# The first word: the command, or the options of the test run.
-check "call" $p ''
+# The first word: a command, or the options of the test run.
+check "call explore" $p ''
+check "explore" $p ex
 check "--browser --ca-file --check --client-cert --client-key --client-key-password-file --connect-timeout --endpoint --help --http-password-file --http-user --max-cells --max-response-size --max-time --no-proxy --password-file --proxy --proxy-password-file --proxy-user --timeout --user --version --wsdl" \
   $p --
 check "--password-file" $p --endpoint url --pa
@@ -49,6 +50,14 @@ check "--browser --browser-name --ca-file --client-cert --client-key --client-ke
 check "" $p call test --la
 # Before the operation: every option of the command.
 check "--browser --browser-name" $p call --browser
+# After explore: its own options only (no --check, no --version, no call option).
+explore_options="--browser --ca-file --client-cert --client-key --client-key-password-file --connect-timeout --endpoint --help --http-password-file --http-user --max-cells --max-response-size --max-time --no-proxy --password-file --proxy --proxy-password-file --proxy-user --timeout --user --wsdl"
+check "$explore_options" $p explore --
+check "$explore_options" $p explore --endpoint url --
+check "" $p explore --ch
+check "" $p explore --js
+check "$explore_options" $p explore ''
+check "pass.txt" $p explore --password-file pas
 # A file after an option taking one, nothing after one taking other text.
 check "params.json pass.txt" $p call test --params p
 check "pass.txt" $p --password-file = pas

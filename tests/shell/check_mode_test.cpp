@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "client_process.h"
 #include "test_action_check.h"
 
 using shelltest::fixtureAnswer;
@@ -12,11 +13,7 @@ using shelltest::TestServer;
 namespace {
 const QString secret = QStringLiteral("Zq9-never-Shown-7");
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Run = shelltest::ClientRun;
 }  // namespace
 
 class CheckModeTest : public QObject {
@@ -26,7 +23,6 @@ class CheckModeTest : public QObject {
     QString settingsFile() const { return configHome_.filePath("dataquery-client/settings.ini"); }
 
     Run run(const QStringList& arguments, const QStringList& environment = {}) {
-        QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DATAQUERY_ENDPOINT", "DATAQUERY_USER", "DATAQUERY_PASSWORD",
                                  "DATAQUERY_BROWSER", "DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -37,17 +33,7 @@ class CheckModeTest : public QObject {
         for (const QString& entry : environment) {
             env.insert(entry.section('=', 0, 0), entry.section('=', 1));
         }
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(DQ_CLIENT_PATH), arguments);
-        if (!process.waitForFinished(60000)) {
-            process.kill();
-            process.waitForFinished();
-            qWarning("dataquery-client did not finish");
-            return {};
-        }
-        Run result{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                   QString::fromUtf8(process.readAllStandardOutput()),
-                   QString::fromUtf8(process.readAllStandardError())};
+        Run result = shelltest::runClient(arguments, env);
         // Whatever the run, the password shows nowhere the program writes.
         if (result.out.contains(secret) || result.err.contains(secret)) {
             qWarning("the password was printed");
@@ -167,6 +153,11 @@ private Q_SLOTS:
             << QStringList{"explore", "--bogus"} << "unknown argument --bogus";
         QTest::newRow("explorer, no check mode")
             << QStringList{"explore", "--check"} << "unknown argument --check";
+        QTest::newRow("unknown command")
+            << QStringList{"foo"} << "unknown command 'foo' (the commands are call and explore)";
+        QTest::newRow("unknown command, with options")
+            << QStringList{"foo", "--endpoint", "http://127.0.0.1:1/x"}
+            << "unknown command 'foo' (the commands are call and explore)";
     }
     void badOptionsExitWithTwo() {
         QFETCH(QStringList, arguments);
@@ -179,6 +170,32 @@ private Q_SLOTS:
         QVERIFY2(
             result.err.contains("dataquery-client: " + message + "\n\nUsage: dataquery-client"),
             qPrintable(result.err));
+    }
+
+    // Without a display the window cannot open: a message naming the ways without one, not
+    // an abort inside the toolkit.
+    void noDisplayExitsWithTwo_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("environment");
+        QTest::newRow("window") << QStringList{} << QStringList{};
+        QTest::newRow("window with options")
+            << QStringList{"--endpoint", "http://127.0.0.1:1/x"} << QStringList{};
+        QTest::newRow("explorer") << QStringList{"explore"} << QStringList{};
+        QTest::newRow("X11 asked for") << QStringList{} << QStringList{"QT_QPA_PLATFORM=xcb"};
+        QTest::newRow("Wayland, then X11")
+            << QStringList{"explore"} << QStringList{"QT_QPA_PLATFORM=wayland;xcb"};
+        QTest::newRow("X11 on the command line")
+            << QStringList{"-platform", "xcb"} << QStringList{"QT_QPA_PLATFORM=offscreen"};
+    }
+    void noDisplayExitsWithTwo() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, environment);
+        const Run result = run(arguments, environment);
+        QCOMPARE(result.exitCode, 2);
+        QCOMPARE(result.out, QString());
+        QVERIFY2(result.err.startsWith("dataquery-client: no display"), qPrintable(result.err));
+        QVERIFY2(result.err.contains("--check") && result.err.contains("'call OPERATION'"),
+                 qPrintable(result.err));
     }
 
     void helpAndVersion_data() {

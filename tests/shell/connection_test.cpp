@@ -4,30 +4,37 @@
 // or proxy asks for what the settings lack. No secret shows anywhere.
 #include <QtTest>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 
 #include "call_in_process.h"
 #include "dataquery/registrations.h"
+#include "modal_handler.h"
 #include "recording_presenter.h"
 #include "shell/app/application.h"
 #include "shell/app/credentials_dialog.h"
 #include "shell/app/remembered_credentials.h"
 #include "shell/app/settings.h"
 #include "shell/window/main_window.h"
+#include "shell/window/settings_dialog.h"
 #include "support/auth_server.h"
 #include "support/fixtures.h"
 #include "support/forwarding_proxy.h"
 #include "support/loopback_listener.h"
+#include "support/raw_http_server.h"
 #include "support/test_certificates.h"
 #include "test_action_check.h"
 #include "wsse/registration.h"
 
 using shelltest::fixtureAnswer;
 using testsupport::AuthServer;
+
+using shelltest::ModalHandler;
 
 namespace {
 
@@ -59,21 +66,6 @@ bool showsASecret(const std::string& text) {
            shown.contains(
                QString::fromStdString(testsupport::base64("alice:" + httpPassword.toStdString())));
 }
-
-// Handles every modal window that opens while it lives.
-class ModalHandler {
-public:
-    explicit ModalHandler(std::function<void(QWidget*)> handle) : handle_(std::move(handle)) {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (QWidget* modal = QApplication::activeModalWidget()) handle_(modal);
-        });
-        timer_.start(20);
-    }
-
-private:
-    std::function<void(QWidget*)> handle_;
-    QTimer timer_;
-};
 
 }  // namespace
 
@@ -261,21 +253,195 @@ private Q_SLOTS:
                                        !settings.readAll().contains(httpPassword.toUtf8())));
     }
 
+    // A proxy that wants credentials: the dialog says it is the proxy, and what is typed
+    // there reaches the proxy, not the server.
+    void windowAsksForProxyCredentials() {
+        shelltest::TestServer server;
+        server.answer("test", fixtureAnswer("test.http"));
+        server.answer("first", fixtureAnswer("first-2rows.http"));
+        testsupport::ForwardingProxy proxy("frank", proxyPassword.toStdString());
+        shell::MainWindow window({server.endpoint(), "admin", servicePassword.toStdString(), "B"},
+                                 recorder_);
+        shell::ConnectionSettings connection;
+        connection.proxy = proxy.url();
+        window.setConnectionSettings(connection);
+        window.show();
+        QStringList explanations;
+        ModalHandler typist([&](QWidget* modal) {
+            auto* dialog = qobject_cast<shell::CredentialsDialog*>(modal);
+            if (dialog == nullptr) return;
+            for (const QLabel* label : dialog->findChildren<QLabel*>())
+                explanations << label->text();
+            dialog->findChild<QLineEdit*>("credentialsUserEdit")->setText("frank");
+            dialog->findChild<QLineEdit*>("credentialsPasswordEdit")->setText(proxyPassword);
+            dialog->accept();
+        });
+        QTest::mouseClick(window.testButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(window.testButton()->isEnabled(), 20000);
+        QCOMPARE(recorder_.shown,
+                 (QStringList{"info: Done for test method.", "info: Done for first method."}));
+        QVERIFY2(explanations.join('\n').contains("The proxy asks for a user name and password"),
+                 qPrintable(explanations.join('\n')));
+        QVERIFY(proxy.forwarded().size() >= 2);
+        QVERIFY(!proxy.authorizations().back().empty());
+    }
+
+    // The certificate chooser takes the key from a file of its own.
+    void certificateChooserTakesASeparateKey() {
+        const testsupport::TestCertificates certificates;
+        httplib::SSLServer server(certificates.serverCertificate().c_str(),
+                                  certificates.serverKey().c_str(), certificates.caFile().c_str());
+        server.Post(".*", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(testsupport::fixtureBody("first-2rows.http"), "text/xml");
+        });
+        const testsupport::LoopbackListener listener(server);
+        shell::MainWindow window(
+            {QStringLiteral("https://127.0.0.1:%1/svc").arg(listener.port()).toStdString(), "admin",
+             servicePassword.toStdString(), "B"},
+            recorder_);
+        shell::ConnectionSettings connection;
+        connection.caFile = certificates.caFile();
+        window.setConnectionSettings(connection);
+        window.show();
+        int asked = 0;
+        ModalHandler chooser([&](QWidget* modal) {
+            auto* dialog = qobject_cast<shell::CertificateDialog*>(modal);
+            if (dialog == nullptr) return;
+            ++asked;
+            dialog->findChild<QLineEdit*>("certificateFileEdit")
+                ->setText(QString::fromStdString(certificates.clientCertificate()));
+            dialog->findChild<QLineEdit*>("certificateKeyEdit")
+                ->setText(QString::fromStdString(certificates.clientKey()));
+            dialog->accept();
+        });
+        QTest::mouseClick(window.testButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(window.testButton()->isEnabled(), 20000);
+        QCOMPARE(asked, 1);
+        QCOMPARE(recorder_.shown,
+                 (QStringList{"info: Done for test method.", "info: Done for first method."}));
+    }
+
+    // What the Settings dialog says after a credentials dialog was answered wins over the
+    // remembered answer.
+    void settingsEditedAfterTheDialogWin() {
+        AuthServer server(AuthServer::Scheme::Basic, "judy", "Pw-Judy-1", "first-2rows.http");
+        shell::MainWindow window(
+            {server.endpointUrl(), "admin", servicePassword.toStdString(), "B"}, recorder_);
+        window.show();
+        ModalHandler handler([&](QWidget* modal) {
+            if (auto* dialog = qobject_cast<shell::CredentialsDialog*>(modal)) {
+                dialog->findChild<QLineEdit*>("credentialsUserEdit")->setText("judy");
+                dialog->findChild<QLineEdit*>("credentialsPasswordEdit")->setText("Pw-Judy-1");
+                dialog->accept();
+            } else if (auto* settings = qobject_cast<shell::SettingsDialog*>(modal)) {
+                settings->findChild<QLineEdit*>("HttpUserEdit")->setText("kate");
+                settings->findChild<QLineEdit*>("HttpPasswordEdit")->setText("Pw-Kate-2");
+                settings->accept();
+            }
+        });
+        QTest::mouseClick(window.testButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(window.testButton()->isEnabled(), 20000);
+        QCOMPARE(server.accepted(), 2);
+        window.editSettings();
+        QCOMPARE(window.connectionSettings().httpUser, std::string("kate"));
+        const std::size_t before = server.authorizations().size();
+        QTest::mouseClick(window.testButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(window.testButton()->isEnabled(), 20000);
+        // Kate's credentials went (and were refused): the remembered ones were not put over them.
+        const std::vector<std::string> sent = server.authorizations();
+        QVERIFY(std::find(sent.begin() + static_cast<std::ptrdiff_t>(before), sent.end(),
+                          "Basic " + testsupport::base64("kate:Pw-Kate-2")) != sent.end());
+    }
+
     // Cancelling the dialog ends the action without a word and sends nothing more.
     void cancellingTheDialogEndsTheActionSilently() {
         AuthServer server(AuthServer::Scheme::Basic, "dave", "Other-Secret-9");
         shell::MainWindow window({server.endpointUrl(), "admin", "", "KTRVItemBrowser"}, recorder_);
         window.show();
-        ModalHandler canceller([](QWidget* modal) {
-            if (auto* dialog = qobject_cast<shell::CredentialsDialog*>(modal)) dialog->reject();
+        int cancelled = 0;
+        ModalHandler canceller([&cancelled](QWidget* modal) {
+            if (auto* dialog = qobject_cast<shell::CredentialsDialog*>(modal)) {
+                ++cancelled;
+                dialog->reject();
+            }
         });
         QTest::mouseClick(window.testButton(), Qt::LeftButton);
-        QTest::qWait(200);
+        // The dialog appeared, and the action ended after it.
+        QTRY_COMPARE_WITH_TIMEOUT(cancelled, 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.testButton()->isEnabled(), 20000);
+        QCOMPARE(cancelled, 1);
         QCOMPARE(recorder_.shown, QStringList());
         QCOMPARE(server.accepted(), 0);
         // Sent without credentials, and at most once more with those remembered from an
         // earlier dialog (another server's, refused here), before the dialog was cancelled.
         QVERIFY(server.authorizations().size() <= 2);
+    }
+
+    // A description the server or proxy will not give without credentials: the same hint
+    // as a refused call, naming the options that supply them.
+    void descriptionFetchRefusedGivesTheHint() {
+        testsupport::RawHttpServer server(
+            {testsupport::RawHttpServer::status(401, "Unauthorized")});
+        const Run refused =
+            callInProcess({"test", "--wsdl", QString::fromStdString(server.url() + "?wsdl")});
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.err.find("Unable to load WSDL File/Location: ") == 0, refused.err.c_str());
+        QVERIFY2(refused.err.find("\nThe server asks for HTTP authentication: --http-user NAME "
+                                  "and --http-password-file FILE") != std::string::npos,
+                 refused.err.c_str());
+
+        shelltest::TestServer service;
+        service.serveWsdl(testsupport::wsdlForPort(service.port()));
+        testsupport::ForwardingProxy proxy("carol", proxyPassword.toStdString());
+        const Run viaProxy = callInProcess({"test", "--wsdl",
+                                            QString::fromStdString(service.endpointUrl() + "?wsdl"),
+                                            "--proxy", QString::fromStdString(proxy.url())});
+        QCOMPARE(viaProxy.exitCode, 1);
+        QVERIFY2(viaProxy.err.find("\nThe proxy asks for authentication: --proxy-user NAME") !=
+                     std::string::npos,
+                 viaProxy.err.c_str());
+    }
+
+    // The SOAPAction a description's binding names is the one the request carries.
+    void descriptionSoapActionTravels() {
+        shelltest::TestServer server;
+        server.answer("test", fixtureAnswer("test.http"));
+        std::string description = testsupport::wsdlForPort(server.port());
+        const std::string from = "<wsdl:operation name=\"test\">";
+        const auto at = description.find(from);
+        QVERIFY(at != std::string::npos);
+        const auto action = description.find("soapAction=\"\"", at);
+        QVERIFY(action != std::string::npos);
+        description.replace(action, std::string_view("soapAction=\"\"").size(),
+                            "soapAction=\"urn:dataquery#test\"");
+        server.serveWsdl(description);
+        const Run run = callInProcess(
+            {"test", "--trace", "--wsdl", QString::fromStdString(server.endpointUrl() + "?wsdl")});
+        QVERIFY2(run.exitCode == 0, run.err.c_str());
+        QVERIFY2(run.err.find("\nSOAPAction: \"urn:dataquery#test\"\n") != std::string::npos,
+                 run.err.c_str());
+    }
+
+    // --timeout bounds the wait for a silent server: shorter than its delay fails, longer
+    // succeeds. libcurl judges a stall by the speed over its last few seconds, the request's
+    // upload included, so a one-second limit ends a silent wait after some six seconds.
+    void timeoutOptionBoundsTheWait() {
+        testsupport::RawHttpServer silent({{{}, false, true}});
+        const auto start = std::chrono::steady_clock::now();
+        const Run shorter = callInProcess(
+            {"test", "--endpoint", QString::fromStdString(silent.url()), "--timeout", "1"});
+        const auto took = std::chrono::steady_clock::now() - start;
+        QCOMPARE(shorter.exitCode, 1);
+        QVERIFY2(shorter.err.find("Operation too slow") == 0, shorter.err.c_str());
+        QVERIFY(took < std::chrono::seconds(20));  // the default would wait 30 s
+
+        testsupport::RawHttpServer::Reply late =
+            testsupport::RawHttpServer::ok(testsupport::fixtureBody("test.http"));
+        late.delayMs = 1500;
+        testsupport::RawHttpServer slow({late});
+        const Run longer = callInProcess(
+            {"test", "--endpoint", QString::fromStdString(slow.url()), "--timeout", "3"});
+        QVERIFY2(longer.exitCode == 0, longer.err.c_str());
     }
 };
 

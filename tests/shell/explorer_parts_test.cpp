@@ -13,7 +13,9 @@
 #include "dataquery/records.h"
 #include "dataquery/registrations.h"
 #include "delimited_reader.h"
+#include "shell/explorer/explorer_state.h"
 #include "shell/explorer/operation_call.h"
+#include "shell/explorer/page_edges.h"
 #include "shell/explorer/raw_capture.h"
 #include "shell/explorer/result_export.h"
 #include "shell/explorer/result_sort_filter.h"
@@ -277,6 +279,36 @@ private Q_SLOTS:
         QVERIFY(shell::pageCall(PageStep::last, shown, *empty));
         shown.operation = Operation::test;  // no query to page
         QVERIFY(!shell::pageCall(PageStep::first, shown, *page));
+        // The page's label names the same keys paging goes by.
+        QCOMPARE(shell::pageKeyRange(*page), (std::pair<std::int32_t, std::int32_t>{2, 3}));
+        QVERIFY(!shell::pageKeyRange(*empty));
+        QVERIFY(!shell::pageKeyRange(*resultOf({std::nullopt, std::nullopt})));
+    }
+
+    // A stored comparison code the form has no symbol for is not taken.
+    void storedComparisonOutsideTheCodesIsRefused_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("read");
+        QTest::newRow("below") << "-1" << 0;
+        QTest::newRow("above") << "5" << 0;
+        QTest::newRow("far above") << "99" << 0;
+        QTest::newRow("not a number") << "x" << 0;
+        QTest::newRow("first") << "0" << 0;
+        QTest::newRow("last") << "4" << 4;
+        QTest::newRow("middle") << "2" << 2;
+    }
+    void storedComparisonOutsideTheCodesIsRefused() {
+        QFETCH(QString, stored);
+        QFETCH(int, read);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("settings.ini");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Explorer]\noperation=search\nsearchComparison=" + stored.toUtf8() + "\n");
+        file.close();
+        const shell::ExplorerState state = shell::readExplorerState(path);
+        QCOMPARE(state.lastCall.operation, dataquery::Operation::search);
+        QCOMPARE(state.lastCall.searchComparison, read);
     }
 };
 

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
@@ -510,6 +511,21 @@ INSERT INTO dataquery_browsers VALUES ('OddBrowser', 'OddQuery', 'odd',
         QCOMPARE(opening.paramsJson, std::string("{\"firm\": 3}"));
         auto* names = qobject_cast<QComboBox*>(window->form()->fieldFor("queryName"));
         QVERIFY(names->findText("KTRVOrderBrowser") >= 0);
+    }
+
+    // However short the password, a field that holds it is not remembered.
+    void shortPasswordTypedIntoAFieldIsNotStored() {
+        for (const std::string password : {"q", "Zq7"}) {
+            auto window = explorer("http://127.0.0.1:1/x", password);
+            OperationCall call;
+            call.operation = Operation::first;
+            call.queryName = "Browser" + password + "Name";
+            window->form()->setCall(call);
+            window->callNow();
+            QTRY_VERIFY_WITH_TIMEOUT(!window->busy(), 20000);
+            QSettings stored(settingsFile(), QSettings::IniFormat);
+            QCOMPARE(stored.value("Explorer/queryName").toString(), QString());
+        }
     }
 
     void invalidParamsStopTheCallAndSayWhy() {

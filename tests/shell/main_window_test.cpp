@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "dataquery/registrations.h"
+#include "modal_handler.h"
 #include "recording_presenter.h"
 #include "shell/app/application.h"
 #include "shell/explorer/explorer_window.h"
@@ -30,6 +31,8 @@ using shelltest::RecordingPresenter;
 using shelltest::TestServer;
 using testsupport::RawHttpServer;
 
+using shelltest::ModalHandler;
+
 namespace {
 const QString passwordText = QStringLiteral("pw-Q7x!zz");
 
@@ -40,21 +43,6 @@ shell::Application& app() {
 shell::ServiceTestSettings settingsFor(const TestServer& server) {
     return {server.endpoint(), "admin", passwordText.toStdString(), "KTRVItemBrowser"};
 }
-
-// Handles every modal window that opens while it lives, one at a time.
-class ModalHandler {
-public:
-    explicit ModalHandler(std::function<void(QWidget*)> handle) : handle_(std::move(handle)) {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (QWidget* modal = QApplication::activeModalWidget()) handle_(modal);
-        });
-        timer_.start(20);
-    }
-
-private:
-    std::function<void(QWidget*)> handle_;
-    QTimer timer_;
-};
 
 // An event handler that fails the way an action can.
 class ThrowingObject : public QObject {
@@ -148,6 +136,35 @@ private Q_SLOTS:
         QCOMPARE(window.explorer(), explorer);
         QVERIFY(explorer->isVisible());
         explorer->close();
+    }
+
+    // Quit ends the program with the explorer open: no window is left, its call cancelled.
+    void quitClosesTheExplorerToo() {
+        RawHttpServer server({{{}, false, true}});
+        shell::MainWindow window({server.url(), "admin", "pw", "SomeBrowser"}, recorder_);
+        window.show();
+        QAction* quit = nullptr;
+        QAction* open = nullptr;
+        for (QAction* menu : window.menuBar()->actions()) {
+            for (QAction* item : menu->menu()->actions()) {
+                if (item->text() == "&Quit") quit = item;
+                if (item->text() == "Query &Explorer...") open = item;
+            }
+        }
+        QVERIFY(quit && open);
+        QCOMPARE(quit->shortcut(), QKeySequence(QKeySequence::Quit));
+        open->trigger();
+        window.explorer()->callNow();
+        QTRY_COMPARE(server.requests().size(), std::size_t(1));
+        QVERIFY(window.explorer()->busy());
+        quit->trigger();
+        QVERIFY(!window.isVisible());
+        QVERIFY(!window.explorer()->isVisible());
+        // No window is left to keep the program running.
+        for (const QWidget* top : QApplication::topLevelWidgets()) {
+            QVERIFY2(!top->isVisible(), qPrintable(top->objectName()));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!window.explorer()->busy(), 1000);
     }
 
     // While the action waits for a slow answer, the window keeps answering: a timer fires,
@@ -397,6 +414,23 @@ private Q_SLOTS:
         dialog.accept();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(dialog.settings().endpointUrl, std::string("https://h:2/q"));
+    }
+
+    // Spaces around a name or a path are trimmed; a secret is taken as typed.
+    void settingsDialogNeverTrimsASecret() {
+        shell::SettingsDialog dialog({"http://h:1/p", "admin", " pw ", "B"}, recorder_);
+        dialog.findChild<QLineEdit*>("HttpUserEdit")->setText("  bob ");
+        dialog.findChild<QLineEdit*>("HttpPasswordEdit")->setText(" Sp ace-7 ");
+        dialog.findChild<QLineEdit*>("ProxyPasswordEdit")->setText("trailing ");
+        dialog.findChild<QLineEdit*>("ClientKeyPasswordEdit")->setText(" leading");
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        const shell::ConnectionSettings connection = dialog.connectionSettings();
+        QCOMPARE(connection.httpUser, std::string("bob"));
+        QCOMPARE(connection.httpPassword, std::string(" Sp ace-7 "));
+        QCOMPARE(connection.proxyPassword, std::string("trailing "));
+        QCOMPARE(connection.clientKeyPassword, std::string(" leading"));
+        QCOMPARE(dialog.settings().password, std::string(" pw "));
     }
 
     void settingsAreSavedWithoutThePassword() {
