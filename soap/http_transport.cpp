@@ -456,7 +456,7 @@ std::optional<std::string> HttpTransport::attempt(Verb verb, std::string_view re
 
 void HttpTransport::raiseOutOfTime() const {
     HttpTransportError error("Call took longer than maxTime (" + secondsText(options_.maxTime) +
-                             ") - URL:" + url_ + " - SOAPAction:" + actionAsSent());
+                             ") - URL:" + displayedUrl(url_) + " - SOAPAction:" + actionAsSent());
     error.setOutOfTime();
     throw error;
 }

@@ -97,6 +97,7 @@ std::string loadWsdlText(
                                        ".  Error [" + e.what() + "]",
                                    e.statusCode());
         if (e.unresolved()) wrapped.setUnresolved(*e.unresolved());
+        if (e.outOfTime()) wrapped.setOutOfTime();
         throw wrapped;
     } catch (const std::exception& e) {
         throw SoapError("Unable to load WSDL File/Location: " + displayedUrl(where) + ".  Error [" +

@@ -62,24 +62,29 @@ private Q_SLOTS:
     void cleanup() { qunsetenv("DATAQUERY_MAX_TIME"); }
 
     // From the option and, in its place, from the setting's variable: the call ends soon
-    // after the limit with the message and the option's name, exit 1.
+    // after the limit with the message and the option's name, exit 1. The service
+    // description's fetch has the same limit.
     void callEndsWhenTheTimeRunsOut_data() {
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QByteArray>("variable");
-        QTest::newRow("option") << QStringList{"--max-time", "2"} << QByteArray();
-        QTest::newRow("variable over the default") << QStringList{} << QByteArray("2");
+        QTest::addColumn<bool>("viaDescription");
+        QTest::newRow("option") << QStringList{"--max-time", "2"} << QByteArray() << false;
+        QTest::newRow("variable over the default") << QStringList{} << QByteArray("2") << false;
         QTest::newRow("option over the variable")
-            << QStringList{"--max-time", "2"} << QByteArray("0");
+            << QStringList{"--max-time", "2"} << QByteArray("0") << false;
+        QTest::newRow("description") << QStringList{"--max-time", "2"} << QByteArray() << true;
     }
     void callEndsWhenTheTimeRunsOut() {
         QFETCH(QStringList, options);
         QFETCH(QByteArray, variable);
+        QFETCH(bool, viaDescription);
         if (!variable.isEmpty()) qputenv("DATAQUERY_MAX_TIME", variable);
         RawHttpServer server({drip()});
+        const QString url = QString::fromStdString(server.url());
         QElapsedTimer clock;
         clock.start();
         const shelltest::CallRun run = shelltest::callInProcess(
-            QStringList{"test", "--endpoint", QString::fromStdString(server.url())} + options);
+            QStringList{"test", viaDescription ? "--wsdl" : "--endpoint", url} + options);
         const qint64 took = clock.elapsed();
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(contains(run.err, std::string(timeLimitMessage) + "2 s) - URL:" + server.url()),
