@@ -227,14 +227,13 @@ void applySettings(CURL* curl, const TransportOptions& o, const std::string& url
         curl, CURLOPT_CONNECTTIMEOUT_MS,
         o.connectTimeout > 0 ? o.connectTimeout : HttpTransport::defaultConnectTimeoutMs);
     // libcurl has one stall window for both directions and counts it in whole
-    // seconds: take the longer configured one so neither direction is cut short. Less than
-    // the minimum rate for the whole window is a stall too: a peer dripping a few bytes a
-    // second must not hold the call open. The total limit, maxTime, is kept by the
-    // transfer loop (attempt), so that retries share it.
+    // seconds: take the longer configured one so neither direction is cut short. A byte
+    // within each window is progress, however slow; the total limit, maxTime, is what ends
+    // a drip. The transfer loop (attempt) keeps it, so that retries share it.
     const long stallMs = std::max(o.sendTimeout, o.receiveTimeout) > 0
                              ? std::max(o.sendTimeout, o.receiveTimeout)
                              : HttpTransport::defaultStallTimeoutMs;
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, HttpTransport::minimumRate);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, (stallMs + 999) / 1000));
 }
 

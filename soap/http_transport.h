@@ -36,9 +36,6 @@ public:
     // Used when a timeout is 0: no wait is ever unbounded.
     static constexpr long defaultConnectTimeoutMs = 60000;
     static constexpr long defaultStallTimeoutMs = 30000;
-    // Bytes a second below which a transfer counts as stalled once the stall window has
-    // passed without more: a drip is not progress. A slow link is far faster than this.
-    static constexpr long minimumRate = 1024;
 
     explicit HttpTransport(TransportOptions options = {});
     HttpTransport(const HttpTransport&) = delete;

@@ -88,7 +88,7 @@ const ConnectionSetting connectionSettingTable[] = {
      "Connect timeout (s):",
      &ConnectionSettings::connectTimeout},
     {{"Timeout", "DATAQUERY_TIMEOUT", "--timeout", "S",
-      "seconds an answer may stall (less than 1 KiB/s) before\nthe call fails; 0: the default, 30"},
+      "seconds an answer may stall before the call fails;\n0: the default, 30"},
      "Timeout (s):",
      &ConnectionSettings::timeout},
     {{"MaxTime", "DATAQUERY_MAX_TIME", "--max-time", "S",

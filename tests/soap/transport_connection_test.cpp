@@ -268,8 +268,8 @@ TEST(Timeouts, AnAnswerLaterThanTheWindowFailsAndALongerWindowWaits) {
     }
 }
 
-// A peer that sends its head at once, then the body a byte every 200 ms: five bytes a
-// second, never silent long enough for the stall window as silence.
+// A peer that sends its head at once, then the body a byte every 200 ms: never silent
+// long enough for the stall window.
 testsupport::RawHttpServer::Reply drip(std::size_t bodyBytes) {
     auto reply = testsupport::RawHttpServer::ok(std::string(bodyBytes, ' '));
     reply.trickleBytes = bodyBytes;
@@ -298,18 +298,6 @@ TEST(TimeLimit, ADripEndsWhenTheTimeRunsOutAndTheNextExchangeConnectsAfresh) {
     EXPECT_LT(took, std::chrono::milliseconds(3000));
     EXPECT_EQ(post(transport, server.url()).body, "<a/>");
     EXPECT_EQ(server.connections(), 2);
-}
-
-// Less than the minimum rate for the whole stall window is a stall, even with bytes coming.
-TEST(TimeLimit, ADripBelowTheMinimumRateStallsWithoutATimeLimit) {
-    testsupport::RawHttpServer server({drip(150)});  // 30 s to send it all
-    soap::HttpTransport transport;
-    transport.options().receiveTimeout = 2000;
-    const auto start = std::chrono::steady_clock::now();
-    const Outcome outcome = post(transport, server.url());
-    EXPECT_FALSE(outcome.body);
-    EXPECT_THAT(outcome.error, HasSubstr("Operation too slow"));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 // Within the limit a slow answer, and a fast one after a silence, arrive whole.
