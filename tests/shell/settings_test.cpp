@@ -128,10 +128,10 @@ private Q_SLOTS:
         QVERIFY(!text.contains("Pa55-never-stored"));
         QVERIFY(!text.contains("SecurityPassword"));
         const shell::SettingsValues back = shell::readSettingsFile(path);
-        QCOMPARE(back.endpointUrl.value_or(""), std::string("http://h:1/p"));
-        QCOMPARE(back.userName.value_or(""), std::string("someone"));
-        QCOMPARE(back.browserName.value_or(""), std::string("B1"));
-        QVERIFY(!back.password);
+        QCOMPARE(back.find("EndpointURL").value_or(""), std::string("http://h:1/p"));
+        QCOMPARE(back.find("SecurityUserName").value_or(""), std::string("someone"));
+        QCOMPARE(back.find("BrowserName").value_or(""), std::string("B1"));
+        QVERIFY(!back.find("SecurityPassword"));
     }
 
     void writingDropsAHandWrittenPassword() {

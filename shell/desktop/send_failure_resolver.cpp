@@ -1,10 +1,10 @@
-#include "shell/app/send_failure_resolver.h"
+#include "shell/desktop/send_failure_resolver.h"
 
 #include <QApplication>
 #include <QPointer>
 #include <QThread>
 
-#include "shell/app/credentials_dialog.h"
+#include "shell/desktop/credentials_dialog.h"
 
 namespace shell {
 
