@@ -46,7 +46,7 @@ endif()
 # The client's manual sections on its settings, written from its settings tables.
 add_executable(dataquery-man-sections ${dq_packaging_source}/man_sections_main.cpp
                                       ${dq_packaging_source}/generated_file.cpp)
-target_link_libraries(dataquery-man-sections PRIVATE shell_lib dq_warnings)
+target_link_libraries(dataquery-man-sections PRIVATE shell_core dq_warnings)
 set_target_properties(dataquery-man-sections PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${dq_packaging_build})
 set(dq_client_settings_h2m ${dq_packaging_build}/man/dataquery-client-settings.h2m)
@@ -96,7 +96,7 @@ endforeach()
 add_executable(dataquery-completion ${dq_packaging_source}/completion_main.cpp
                                     ${dq_packaging_source}/bash_completion.cpp
                                     ${dq_packaging_source}/generated_file.cpp)
-target_link_libraries(dataquery-completion PRIVATE shell_lib dq_warnings)
+target_link_libraries(dataquery-completion PRIVATE shell_core dq_warnings)
 set_target_properties(dataquery-completion PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${dq_packaging_build})
 set(DQ_COMPLETION_FILE ${dq_packaging_build}/completion/dataquery-client)
 add_custom_command(

@@ -52,10 +52,6 @@ DataQueryServiceProxy& adapterOf(DataQueryService& service) {
 }
 }  // namespace
 
-soap::HttpServiceProxy& httpProxyOf(DataQueryService& service) {
-    return adapterOf(service).proxy();
-}
-
 std::shared_ptr<soap::Remotable> callOperation(DataQueryService& service, Operation op,
                                                std::vector<soap::Value> arguments) {
     return adapterOf(service).invoke(op, std::move(arguments));

@@ -28,9 +28,6 @@ std::shared_ptr<DataQueryService> createDataQueryServiceProxy(
 // The header lists of a proxy made by the factory; holding them keeps the proxy alive.
 std::shared_ptr<soap::SoapHeaders> soapHeadersOf(const std::shared_ptr<DataQueryService>& service);
 
-// The HTTP proxy behind a service made by the factory (its transport, its settings).
-soap::HttpServiceProxy& httpProxyOf(DataQueryService& service);
-
 // Calls any operation of a service made by the factory with its arguments in declared
 // order; raises std::invalid_argument when they do not fit the operation's parameters.
 // Answers the result record (of the operation's result class) or null.

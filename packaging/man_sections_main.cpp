@@ -1,6 +1,6 @@
 // dataquery-man-sections: writes the sections of dataquery-client(1) about its settings
 // (SETTINGS, ENVIRONMENT, FILES) at build time, in the form help2man includes, from the
-// program's own settings tables, so the manual page names every setting the program reads.
+// program's own settings table, so the manual page names every setting the program reads.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,7 +29,10 @@ std::string roff(std::string_view text) {
 
 std::string manSections() {
     const shell::ServiceTestSettings defaults = shell::defaultSettings();
-    const std::vector<const shell::SettingDescription*> settings = shell::settingDescriptions();
+    std::vector<const shell::SettingDescription*> settings;
+    for (const shell::Setting& setting : shell::settingsTable()) {
+        settings.push_back(&setting.description);
+    }
     std::string text = R"([SETTINGS]
 Each setting is taken from the first of these that gives it: its command\-line option, its
 environment variable (an empty one counts as unset), the settings file (see \fBFILES\fR), the
@@ -47,7 +50,8 @@ The built\-in values: the user \fB)";
     for (const shell::SettingDescription* s : settings) {
         text += ".TP\n.B " + roff(s->name) + "\n\\fB" + roff(s->option) + "\\fR \\fI" +
                 roff(s->placeholder) + "\\fR, \\fB" + roff(s->environment) +
-                "\\fR: " + roff(s->help) + (s->secret ? "; never in the settings file.\n" : ".\n");
+                "\\fR: " + roff(s->help) +
+                (s->secret() ? "; never in the settings file.\n" : ".\n");
     }
 
     text += "\n[ENVIRONMENT]\n";
@@ -64,7 +68,7 @@ The built\-in values: the user \fB)";
         "The settings file, in INI form, with one key for each setting but the passwords:";
     bool first = true;
     for (const shell::SettingDescription* s : settings) {
-        if (s->secret) continue;
+        if (s->secret()) continue;
         text += std::string(first ? " " : ", ") + "\\fB" + roff(s->name) + "\\fR";
         first = false;
     }

@@ -10,7 +10,10 @@
 
 namespace soap {
 
-// Interface options, by bit number.
+// Interface options, by the peer's bit numbers. ioDefault, ioReserved6/7 and
+// ioHasAllSoapActions are read by nothing: none changes a message this client sends (the
+// SOAPAction comes from the interface's own action or its default), and they stay only to
+// keep the numbering whole.
 enum InterfaceOption : unsigned {
     ioDefault = 1U << 0,
     ioDocument = 1U << 1,

@@ -2,7 +2,6 @@
 
 #include <QFile>
 
-#include "soap/http_transport.h"
 #include "soap/writable_text.h"
 
 namespace shell {
@@ -67,30 +66,22 @@ QString helpLine(std::string_view option, std::string_view placeholder, std::str
 
 bool takeSettingsOption(ArgumentOption& option, SettingsValues& settings) {
     const std::string name = option.name().toStdString();
-    for (const ServiceSetting& setting : serviceSettings()) {
-        if (name != setting.description.option) continue;
-        std::string value = checkedArgument(name, option.value());
-        if (setting.description.secret) value = readPasswordFile(QString::fromStdString(value));
-        settings.*setting.value = std::move(value);
-        return true;
-    }
-    for (const ConnectionSetting& setting : connectionSettings()) {
+    for (const Setting& setting : settingsTable()) {
         if (name != setting.description.option) continue;
         std::string value = option.value();
-        if (setting.description.secret) value = readPasswordFile(QString::fromStdString(value));
-        if (std::holds_alternative<std::string ConnectionSettings::*>(setting.field) &&
-            soap::hasControlCharacter(value)) {
+        // What travels in every request is refused as typed, a password file's name too.
+        if (setting.group() == SettingGroup::service) value = checkedArgument(name, value);
+        if (setting.description.secret()) value = readPasswordFile(QString::fromStdString(value));
+        if (const auto problem = setting.problemWith(value)) {
+            if (setting.description.kind == SettingKind::number) {
+                std::string message = "bad number '";
+                message.append(value).append("' for ").append(name);
+                throw CommandLineError(message);
+            }
             // Never quoted: the value may be a secret read from a file.
-            throw CommandLineError(name + " holds a control character");
+            throw CommandLineError(name + " " + *problem);
         }
-        if (std::holds_alternative<std::int64_t ConnectionSettings::*>(setting.field) &&
-            !parseCount(value)) {
-            std::string message = "bad number '";
-            message.append(value).append("' for ").append(name);
-            throw CommandLineError(message);
-        }
-        settings.connection.insert_or_assign(std::string(setting.description.name),
-                                             std::move(value));
+        settings.byName.insert_or_assign(std::string(setting.description.name), std::move(value));
         return true;
     }
     return false;
@@ -105,8 +96,9 @@ std::string checkedArgument(const std::string& option, std::string value) {
 
 std::vector<OptionDescription> settingsOptionDescriptions() {
     std::vector<OptionDescription> options;
-    for (const SettingDescription* setting : settingDescriptions()) {
-        options.push_back({std::string(setting->option), std::string(setting->placeholder)});
+    for (const Setting& setting : settingsTable()) {
+        options.push_back({std::string(setting.description.option),
+                           std::string(setting.description.placeholder)});
     }
     return options;
 }
@@ -127,10 +119,10 @@ std::vector<OptionDescription> exploreOptionDescriptions() {
 
 QString settingsOptionsHelp() {
     QString text;
-    for (const SettingDescription* setting : settingDescriptions()) {
-        text += helpLine(
-            setting->option, setting->placeholder,
-            std::string(setting->help) + " (env " + std::string(setting->environment) + ")");
+    for (const Setting& setting : settingsTable()) {
+        const SettingDescription& d = setting.description;
+        text += helpLine(d.option, d.placeholder,
+                         std::string(d.help) + " (env " + std::string(d.environment) + ")");
     }
     return text;
 }

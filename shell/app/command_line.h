@@ -16,7 +16,8 @@ namespace shell {
 struct CommandLine {
     bool help = false;
     bool version = false;
-    // --endpoint, --user, --browser, and the password read from --password-file.
+    // The settings options given, every row of the settings table, each password as
+    // read from its file.
     SettingsValues settings;
 };
 
@@ -44,8 +45,8 @@ private:
     std::optional<QString> inlineValue_;
 };
 
-// Applies a settings option (--endpoint, --user, --password-file, --browser and the
-// connection settings), which every mode takes; false when the option is none of them.
+// Applies the option of a setting (any row of the settings table), which every mode takes,
+// checked as the table says; false when the option is none of them.
 bool takeSettingsOption(ArgumentOption& option, SettingsValues& settings);
 // An option as the help and the shell's completion see it: its name and the placeholder
 // of its value ("FILE" for a file; empty for an option without value).

@@ -52,7 +52,7 @@ bool RememberedCredentials::fill(soap::SendFailure::Kind kind,
                a.clientCertificate == b.clientCertificate && a.clientKey == b.clientKey &&
                a.clientKeyPassword == b.clientKeyPassword;
     };
-    static_cast<void>(kind);  // what the memory holds is for its own kind only
+    static_cast<void>(kind);  // every kind is filled, as applyTo does for each call
     if (same(filled, options)) return false;
     options = std::move(filled);
     return true;

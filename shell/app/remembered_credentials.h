@@ -16,8 +16,9 @@ public:
     void remember(soap::SendFailure::Kind kind, const soap::TransportOptions& options);
     // The remembered credentials over those of the settings.
     void applyTo(soap::TransportOptions& options) const;
-    // Puts what is remembered for this kind of failure into the options; false when
-    // nothing is, or the options hold it already (it was what the peer refused).
+    // Puts everything remembered into the options, of every kind, as applyTo does for each
+    // call: `kind` names the failure that asks but does not narrow what is filled. False
+    // when that changes nothing (nothing is remembered, or it was what the peer refused).
     bool fill(soap::SendFailure::Kind kind, soap::TransportOptions& options) const;
     // The user changed the settings: what was remembered of each kind they changed is let
     // go, so the latest the user said wins.

@@ -66,6 +66,18 @@ std::shared_ptr<dataquery::DataQueryService> connectService(
         viaWsdl, viaWsdl ? connection.serviceDescription : settings.endpointUrl, std::move(proxy));
 }
 
+namespace {
+// "--option PLACEHOLDER" of a setting, as the help writes it.
+std::string optionOf(std::string_view name) {
+    const SettingDescription& d = findSetting(name)->description;
+    return std::string(d.option) + " " + std::string(d.placeholder);
+}
+
+std::string environmentOf(std::string_view name) {
+    return std::string(findSetting(name)->description.environment);
+}
+}  // namespace
+
 std::optional<std::string> connectionHint(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
@@ -77,14 +89,17 @@ std::optional<std::string> connectionHint(const std::exception_ptr& error) {
         if (!e.unresolved()) return std::nullopt;
         switch (*e.unresolved()) {
             case soap::SendFailure::ServerAuthentication:
-                return "The server asks for HTTP authentication: --http-user NAME and "
-                       "--http-password-file FILE (or DATAQUERY_HTTP_PASSWORD) supply it.";
+                return "The server asks for HTTP authentication: " + optionOf("HttpUser") +
+                       " and " + optionOf("HttpPassword") + " (or " +
+                       environmentOf("HttpPassword") + ") supply it.";
             case soap::SendFailure::ProxyAuthentication:
-                return "The proxy asks for authentication: --proxy-user NAME and "
-                       "--proxy-password-file FILE (or DATAQUERY_PROXY_PASSWORD) supply it.";
+                return "The proxy asks for authentication: " + optionOf("ProxyUser") + " and " +
+                       optionOf("ProxyPassword") + " (or " + environmentOf("ProxyPassword") +
+                       ") supply it.";
             case soap::SendFailure::ClientCertificate:
-                return "The server asks for a client certificate: --client-cert FILE (and "
-                       "--client-key FILE, --client-key-password-file FILE) supply it.";
+                return "The server asks for a client certificate: " +
+                       optionOf("ClientCertificate") + " (and " + optionOf("ClientKey") + ", " +
+                       optionOf("ClientKeyPassword") + ") supply it.";
         }
     } catch (...) {
     }

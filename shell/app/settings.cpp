@@ -14,95 +14,91 @@
 namespace shell {
 
 namespace {
-std::optional<std::string> environmentValue(const char* name) {
-    const QByteArray value = qgetenv(name);
-    if (value.isEmpty()) return std::nullopt;
-    return value.toStdString();
-}
+using enum SettingKind;
 
-const ServiceSetting serviceSettingTable[] = {
-    {{"EndpointURL", "DATAQUERY_ENDPOINT", "--endpoint", "URL", "the service endpoint"},
-     &ServiceTestSettings::endpointUrl,
-     &SettingsValues::endpointUrl},
+const Setting settingTable[] = {
+    {{"EndpointURL", "DATAQUERY_ENDPOINT", "--endpoint", "URL", "the service endpoint", url},
+     "&Endpoint URL:",
+     &ServiceTestSettings::endpointUrl},
     {{"SecurityUserName", "DATAQUERY_USER", "--user", "NAME",
-      "the user name of the security header"},
-     &ServiceTestSettings::userName,
-     &SettingsValues::userName},
+      "the user name of the security header", text},
+     "&User name:",
+     &ServiceTestSettings::userName},
     {{"SecurityPassword", "DATAQUERY_PASSWORD", "--password-file", "FILE",
-      "the password is the first line of FILE", true},
-     &ServiceTestSettings::password,
-     &SettingsValues::password},
+      "the password is the first line of FILE", secret},
+     "&Password:",
+     &ServiceTestSettings::password},
     {{"BrowserName", "DATAQUERY_BROWSER", "--browser", "NAME",
-      "the query the first operation pages"},
-     &ServiceTestSettings::browserName,
-     &SettingsValues::browserName},
-};
-
-const ConnectionSetting connectionSettingTable[] = {
+      "the query the first operation pages", text},
+     "&Browser name:",
+     &ServiceTestSettings::browserName},
     {{"ServiceDescription", "DATAQUERY_WSDL", "--wsdl", "URL",
-      "the service description (a URL or a file); the endpoint\nand SOAPAction come from it"},
+      "the service description (a URL or a file); the endpoint\nand SOAPAction come from it", file},
      "Service description:",
      &ConnectionSettings::serviceDescription},
     {{"HttpUser", "DATAQUERY_HTTP_USER", "--http-user", "NAME",
-      "the user name the server's HTTP authentication asks for"},
+      "the user name the server's HTTP authentication asks for", text},
      "HTTP user:",
      &ConnectionSettings::httpUser},
     {{"HttpPassword", "DATAQUERY_HTTP_PASSWORD", "--http-password-file", "FILE",
-      "its password is the first line of FILE", true},
+      "its password is the first line of FILE", secret},
      "HTTP password:",
      &ConnectionSettings::httpPassword},
     {{"Proxy", "DATAQUERY_PROXY", "--proxy", "URL",
-      "the HTTP proxy; empty: the system's (http_proxy and the like)"},
+      "the HTTP proxy; empty: the system's (http_proxy and the like)", url},
      "Proxy:",
      &ConnectionSettings::proxy},
     {{"NoProxy", "DATAQUERY_NO_PROXY", "--no-proxy", "HOSTS",
-      "hosts reached without the proxy, separated by commas"},
+      "hosts reached without the proxy, separated by commas", text},
      "No proxy for:",
      &ConnectionSettings::noProxy},
     {{"ProxyUser", "DATAQUERY_PROXY_USER", "--proxy-user", "NAME",
-      "the user name the proxy asks for"},
+      "the user name the proxy asks for", text},
      "Proxy user:",
      &ConnectionSettings::proxyUser},
     {{"ProxyPassword", "DATAQUERY_PROXY_PASSWORD", "--proxy-password-file", "FILE",
-      "its password is the first line of FILE", true},
+      "its password is the first line of FILE", secret},
      "Proxy password:",
      &ConnectionSettings::proxyPassword},
     {{"CaFile", "DATAQUERY_CA_FILE", "--ca-file", "FILE",
-      "certificate authorities to trust besides the system's (PEM)"},
+      "certificate authorities to trust besides the system's (PEM)", file},
      "Trusted CA file:",
      &ConnectionSettings::caFile},
     {{"ClientCertificate", "DATAQUERY_CLIENT_CERT", "--client-cert", "FILE",
-      "the client certificate sent when the server asks for one\n(PEM, or PKCS#12 as .p12/.pfx)"},
+      "the client certificate sent when the server asks for one\n(PEM, or PKCS#12 as .p12/.pfx)",
+      file},
      "Client certificate:",
      &ConnectionSettings::clientCertificate},
     {{"ClientKey", "DATAQUERY_CLIENT_KEY", "--client-key", "FILE",
-      "its private key (PEM); empty: in the certificate's file"},
+      "its private key (PEM); empty: in the certificate's file", file},
      "Client key:",
      &ConnectionSettings::clientKey},
     {{"ClientKeyPassword", "DATAQUERY_CLIENT_KEY_PASSWORD", "--client-key-password-file", "FILE",
-      "the key's password is the first line of FILE", true},
+      "the key's password is the first line of FILE", secret},
      "Client key password:",
      &ConnectionSettings::clientKeyPassword},
     {{"ConnectTimeout", "DATAQUERY_CONNECT_TIMEOUT", "--connect-timeout", "S",
-      "seconds to wait for a connection; 0: the default, 60"},
+      "seconds to wait for a connection; 0: the default, 60", number},
      "Connect timeout (s):",
      &ConnectionSettings::connectTimeout},
     {{"Timeout", "DATAQUERY_TIMEOUT", "--timeout", "S",
-      "seconds an answer may stall before the call fails;\n0: the default, 30"},
+      "seconds an answer may stall before the call fails;\n0: the default, 30", number},
      "Timeout (s):",
      &ConnectionSettings::timeout},
     {{"MaxTime", "DATAQUERY_MAX_TIME", "--max-time", "S",
       "seconds one call may take in all, however the peer\nsends; 0: no limit; default 600 "
-      "(512 MiB\nat about 7 Mbit/s)"},
+      "(512 MiB\nat about 7 Mbit/s)",
+      number},
      "Longest call (s):",
      &ConnectionSettings::maxTime},
     {{"MaxResponseSize", "DATAQUERY_MAX_RESPONSE_SIZE", "--max-response-size", "BYTES",
-      "the largest response accepted, in bytes;\ndefault 536870912 (512 MiB), 0: no limit"},
+      "the largest response accepted, in bytes;\ndefault 536870912 (512 MiB), 0: no limit", number},
      "Largest response (bytes):",
      &ConnectionSettings::maxResponseSize},
     {{"MaxCells", "DATAQUERY_MAX_CELLS", "--max-cells", "N",
       "the most cells (rows x columns) a result may expand to\nbefore it is shown; "
-      "default 10000000, 0: no limit"},
+      "default 10000000, 0: no limit",
+      number},
      "Most cells shown:",
      &ConnectionSettings::maxCells},
 };
@@ -111,52 +107,92 @@ QString keyOf(std::string_view name) {
     return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
 
-std::optional<std::string> fileValue(const QSettings& file, const QString& key) {
-    if (!file.contains(key)) return std::nullopt;
-    return file.value(key).toString().toStdString();
+// The text of the first source that gives the setting; the file never gives a secret.
+const std::string* chosenText(const Setting& setting, const SettingsValues& commandLine,
+                              const SettingsValues& environment, const SettingsValues& file) {
+    for (const SettingsValues* source : {&commandLine, &environment, &file}) {
+        if (source == &file && setting.description.secret()) break;
+        const auto found = source->byName.find(setting.description.name);
+        if (found != source->byName.end()) return &found->second;
+    }
+    return nullptr;
 }
 
-void pick(std::string& target, std::initializer_list<const std::optional<std::string>*> sources) {
-    for (const auto* source : sources) {
-        if (*source) {
-            target = **source;
-            return;
-        }
-    }
+// Takes a text that problemWith() accepted (or any text, for a text setting).
+void assign(const Setting& setting, ProgramSettings& settings, const std::string& text) {
+    std::visit(
+        [&](auto field) {
+            if constexpr (std::is_same_v<decltype(field), std::string ServiceTestSettings::*>) {
+                settings.service.*field = text;
+            } else if constexpr (std::is_same_v<decltype(field),
+                                                std::string ConnectionSettings::*>) {
+                settings.connection.*field = text;
+            } else {
+                settings.connection.*field = parseCount(text).value_or(0);
+            }
+        },
+        setting.field);
+}
+
+bool isEndpoint(const Setting& setting) {
+    const auto* field = std::get_if<std::string ServiceTestSettings::*>(&setting.field);
+    return field != nullptr && *field == &ServiceTestSettings::endpointUrl;
 }
 }  // namespace
+
+std::string Setting::textIn(const ProgramSettings& settings) const {
+    return std::visit(
+        [&](auto member) -> std::string {
+            if constexpr (std::is_same_v<decltype(member), std::string ServiceTestSettings::*>) {
+                return settings.service.*member;
+            } else if constexpr (std::is_same_v<decltype(member),
+                                                std::string ConnectionSettings::*>) {
+                return settings.connection.*member;
+            } else {
+                return std::to_string(settings.connection.*member);
+            }
+        },
+        field);
+}
+
+std::optional<std::string> Setting::problemWith(std::string_view value) const {
+    if (description.kind == SettingKind::number) {
+        if (parseCount(value)) return std::nullopt;
+        return "is not a whole number of at least 0";
+    }
+    // The service test's texts travel in every request's XML; the others go into HTTP
+    // headers and libcurl options.
+    if (group() == SettingGroup::service) return soap::unwritableTextProblem(value);
+    if (soap::hasControlCharacter(value)) return "holds a control character";
+    return std::nullopt;
+}
+
+std::optional<std::string> SettingsValues::find(std::string_view name) const {
+    const auto found = byName.find(name);
+    if (found == byName.end()) return std::nullopt;
+    return found->second;
+}
 
 ServiceTestSettings defaultSettings() {
     return {dataquery::contractSettings().defaultEndpointUrl(), "admin", {}, "KTRVItemBrowser"};
 }
 
-std::span<const ServiceSetting> serviceSettings() {
-    return serviceSettingTable;
+std::span<const Setting> settingsTable() {
+    return settingTable;
 }
 
-std::span<const ConnectionSetting> connectionSettings() {
-    return connectionSettingTable;
-}
-
-std::vector<const SettingDescription*> settingDescriptions() {
-    std::vector<const SettingDescription*> all;
-    for (const ServiceSetting& setting : serviceSettingTable) all.push_back(&setting.description);
-    for (const ConnectionSetting& setting : connectionSettingTable) {
-        all.push_back(&setting.description);
+const Setting* findSetting(std::string_view name) {
+    for (const Setting& setting : settingTable) {
+        if (setting.description.name == name) return &setting;
     }
-    return all;
+    return nullptr;
 }
 
 SettingsValues environmentSettings() {
     SettingsValues values;
-    for (const ServiceSetting& setting : serviceSettingTable) {
-        values.*setting.value =
-            environmentValue(std::string(setting.description.environment).c_str());
-    }
-    for (const ConnectionSetting& setting : connectionSettingTable) {
-        if (auto value = environmentValue(std::string(setting.description.environment).c_str())) {
-            values.connection.emplace(setting.description.name, std::move(*value));
-        }
+    for (const Setting& setting : settingTable) {
+        const QByteArray value = qgetenv(std::string(setting.description.environment).c_str());
+        if (!value.isEmpty()) values.byName.emplace(setting.description.name, value.toStdString());
     }
     return values;
 }
@@ -171,15 +207,10 @@ SettingsValues readSettingsFile(const QString& path) {
     if (!QFileInfo::exists(path)) return {};
     const QSettings file(path, QSettings::IniFormat);
     SettingsValues values;
-    for (const ServiceSetting& setting : serviceSettingTable) {
-        if (!setting.description.secret)
-            values.*setting.value = fileValue(file, keyOf(setting.description.name));
-    }
-    for (const ConnectionSetting& setting : connectionSettingTable) {
-        if (setting.description.secret) continue;  // a secret is never taken from the file
-        if (auto value = fileValue(file, keyOf(setting.description.name))) {
-            values.connection.emplace(setting.description.name, std::move(*value));
-        }
+    for (const Setting& setting : settingTable) {
+        const QString key = keyOf(setting.description.name);
+        if (setting.description.secret() || !file.contains(key)) continue;
+        values.byName.emplace(setting.description.name, file.value(key).toString().toStdString());
     }
     return values;
 }
@@ -195,47 +226,29 @@ void writeSettingsFile(const QString& path, const ServiceTestSettings& settings,
                        const ConnectionSettings& connection) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSettings file(path, QSettings::IniFormat);
-    for (const ServiceSetting& setting : serviceSettingTable) {
-        if (setting.description.secret) {
-            file.remove(keyOf(setting.description.name));
+    const ProgramSettings all{settings, connection};
+    for (const Setting& setting : settingTable) {
+        const QString key = keyOf(setting.description.name);
+        if (setting.description.secret()) {
+            file.remove(key);
         } else {
             file.setValue(
-                keyOf(setting.description.name),
-                QString::fromStdString(storedText(setting.description, settings.*setting.field)));
+                key, QString::fromStdString(storedText(setting.description, setting.textIn(all))));
         }
-    }
-    for (const ConnectionSetting& setting : connectionSettingTable) {
-        const QString key = keyOf(setting.description.name);
-        if (setting.description.secret) {
-            file.remove(key);
-            continue;
-        }
-        std::visit(
-            [&](auto ConnectionSettings::*field) {
-                if constexpr (std::is_same_v<std::decay_t<decltype(connection.*field)>,
-                                             std::string>) {
-                    file.setValue(key, QString::fromStdString(
-                                           storedText(setting.description, connection.*field)));
-                } else {
-                    file.setValue(key, QString::number(connection.*field));
-                }
-            },
-            setting.field);
     }
     file.sync();
 }
 
 ServiceTestSettings resolveSettings(const SettingsValues& commandLine,
                                     const SettingsValues& environment, const SettingsValues& file) {
-    ServiceTestSettings settings = defaultSettings();
-    const std::optional<std::string> unset;
-    for (const ServiceSetting& setting : serviceSettingTable) {
-        // The file never supplies a secret.
-        const auto* fromFile = setting.description.secret ? &unset : &(file.*setting.value);
-        pick(settings.*setting.field,
-             {&(commandLine.*setting.value), &(environment.*setting.value), fromFile});
+    ProgramSettings settings{defaultSettings(), {}};
+    for (const Setting& setting : settingTable) {
+        if (setting.group() != SettingGroup::service) continue;
+        if (const auto* text = chosenText(setting, commandLine, environment, file)) {
+            assign(setting, settings, *text);
+        }
     }
-    return settings;
+    return settings.service;
 }
 
 std::optional<std::int64_t> parseCount(std::string_view text) {
@@ -248,10 +261,11 @@ std::optional<std::int64_t> parseCount(std::string_view text) {
 }
 
 std::optional<std::string> serviceTestSettingsProblem(const ServiceTestSettings& settings) {
-    for (const ServiceSetting& setting : serviceSettingTable) {
+    const ProgramSettings all{settings, {}};
+    for (const Setting& setting : settingTable) {
         // The endpoint is the transport's to refuse, with its invalid-URL error.
-        if (setting.field == &ServiceTestSettings::endpointUrl) continue;
-        if (const auto problem = soap::unwritableTextProblem(settings.*setting.field)) {
+        if (setting.group() != SettingGroup::service || isEndpoint(setting)) continue;
+        if (const auto problem = setting.problemWith(setting.textIn(all))) {
             return "The setting " + std::string(setting.description.name) + " " + *problem;
         }
     }
@@ -261,40 +275,17 @@ std::optional<std::string> serviceTestSettingsProblem(const ServiceTestSettings&
 ProgramSettings resolveProgramSettings(const SettingsValues& commandLine,
                                        const SettingsValues& environment,
                                        const SettingsValues& file) {
-    ProgramSettings settings{resolveSettings(commandLine, environment, file), {}};
-    if (const auto problem = serviceTestSettingsProblem(settings.service)) {
-        throw SettingsError(*problem);
-    }
-    for (const ConnectionSetting& setting : connectionSettingTable) {
-        const std::string* text = nullptr;
-        for (const SettingsValues* source : {&commandLine, &environment, &file}) {
-            const auto found = source->connection.find(setting.description.name);
-            if (found != source->connection.end()) {
-                text = &found->second;
-                break;
+    ProgramSettings settings{defaultSettings(), {}};
+    for (const Setting& setting : settingTable) {
+        const std::string* text = chosenText(setting, commandLine, environment, file);
+        if (text == nullptr) continue;  // the built-in value stays
+        if (!isEndpoint(setting)) {
+            if (const auto problem = setting.problemWith(*text)) {
+                throw SettingsError("The setting " + std::string(setting.description.name) + " " +
+                                    *problem);
             }
         }
-        if (text == nullptr) continue;  // the built-in value stays
-        std::visit(
-            [&](auto ConnectionSettings::*field) {
-                auto& target = settings.connection.*field;
-                if constexpr (std::is_same_v<std::decay_t<decltype(target)>, std::string>) {
-                    // Names, passwords and paths go into HTTP headers and libcurl options.
-                    if (soap::hasControlCharacter(*text)) {
-                        throw SettingsError("The setting " + std::string(setting.description.name) +
-                                            " holds a control character");
-                    }
-                    target = *text;
-                } else {
-                    const auto number = parseCount(*text);
-                    if (!number) {
-                        throw SettingsError("The setting " + std::string(setting.description.name) +
-                                            " is not a whole number of at least 0");
-                    }
-                    target = *number;
-                }
-            },
-            setting.field);
+        assign(setting, settings, *text);
     }
     return settings;
 }

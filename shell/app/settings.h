@@ -1,7 +1,9 @@
 // The program's settings and where they come from: the command line, then the
-// environment, then the settings file, then the built-in values. Secrets (passwords)
-// come only from the command line (a file named there) or the environment, and are never
-// written anywhere.
+// environment, then the settings file, then the built-in values. One table describes
+// every setting; resolving, checking and keeping secrets are done over it here, and the
+// help, the manual, the completion and the Settings dialog are made from it.
+// Secrets (passwords) come only from a file named on the command line, the environment or
+// the Settings dialog, are held in memory and are never written anywhere.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +65,15 @@ struct ProgramSettings {
     ConnectionSettings connection;
 };
 
+// What a setting holds. A secret's option names a file whose first line is the value, and
+// it is never stored; a number is a whole number of at least 0; a file or a URL gets a field
+// for it in the dialog (a file also a button that picks one).
+enum class SettingKind { text, secret, number, file, url };
+
+// Where a setting belongs: the service test's (sent in every request) or how calls reach
+// the service. The Settings dialog has a tab for each.
+enum class SettingGroup { service, connection };
+
 // What every setting has, described once for every source: the command line, the
 // environment, the settings file, the help and the manual.
 struct SettingDescription {
@@ -71,37 +82,40 @@ struct SettingDescription {
     std::string_view option;       // the command-line option
     std::string_view placeholder;  // of the option's value in the help
     std::string_view help;
-    // A secret: the option names a file whose first line is the value; never stored.
-    bool secret = false;
+    SettingKind kind = SettingKind::text;
+
+    bool secret() const { return kind == SettingKind::secret; }
 };
 
-// One setting of ConnectionSettings.
-struct ConnectionSetting {
+// One row of the settings table: a setting and the field it fills.
+struct Setting {
     SettingDescription description;
-    std::string_view caption;  // in the Settings dialog
-    std::variant<std::string ConnectionSettings::*, std::int64_t ConnectionSettings::*> field;
-};
-std::span<const ConnectionSetting> connectionSettings();
+    std::string_view caption;  // in the Settings dialog, with its shortcut
+    std::variant<std::string ServiceTestSettings::*, std::string ConnectionSettings::*,
+                 std::int64_t ConnectionSettings::*>
+        field;
 
-// Values one source supplies; an absent field leaves the choice to the next source.
-struct SettingsValues {
-    std::optional<std::string> endpointUrl;
-    std::optional<std::string> userName;
-    std::optional<std::string> password;
-    std::optional<std::string> browserName;
-    // Connection settings by name, as texts.
-    std::map<std::string, std::string, std::less<>> connection;
+    SettingGroup group() const {
+        return field.index() == 0 ? SettingGroup::service : SettingGroup::connection;
+    }
+    // The value in `settings` as the settings file and the dialog write it.
+    std::string textIn(const ProgramSettings& settings) const;
+    // What is wrong with `value` for this setting (a number that is none, a text no request
+    // or header can carry), to follow the setting's name; none when the program can use it.
+    std::optional<std::string> problemWith(std::string_view value) const;
 };
-
-// One setting of ServiceTestSettings.
-struct ServiceSetting {
-    SettingDescription description;
-    std::string ServiceTestSettings::*field;
-    std::optional<std::string> SettingsValues::*value;  // where a source puts it
-};
-std::span<const ServiceSetting> serviceSettings();
 // Every setting, those of the service test first, in the order the help lists them.
-std::vector<const SettingDescription*> settingDescriptions();
+std::span<const Setting> settingsTable();
+// The setting of that name; none for a name no setting has.
+const Setting* findSetting(std::string_view name);
+
+// Values one source supplies, by the setting's name, as texts; an absent one leaves the
+// choice to the next source.
+struct SettingsValues {
+    std::map<std::string, std::string, std::less<>> byName;
+
+    std::optional<std::string> find(std::string_view name) const;
+};
 
 // A setting from the environment or the settings file the program cannot use; the
 // message names the setting and never quotes a secret.
@@ -126,7 +140,8 @@ SettingsValues readSettingsFile(const QString& path);
 void writeSettingsFile(const QString& path, const ServiceTestSettings& settings,
                        const ConnectionSettings& connection = {});
 
-// Command line over environment over settings file over the built-in values.
+// Command line over environment over settings file over the built-in values; the file
+// never supplies a secret. Nothing is checked.
 ServiceTestSettings resolveSettings(const SettingsValues& commandLine,
                                     const SettingsValues& environment, const SettingsValues& file);
 // The same for every setting; raises SettingsError for a value the program cannot use

@@ -20,7 +20,8 @@ namespace shell {
 struct CallArguments {
     dataquery::Operation operation = dataquery::Operation::test;
     bool help = false;
-    // --endpoint, --user, --browser, and the password read from --password-file.
+    // The settings options given (any row of the settings table), each password as read
+    // from its file.
     SettingsValues settings;
 
     std::optional<std::string> queryName;          // --query; default: the BrowserName setting

@@ -3,9 +3,9 @@
 // limit, and the exchange captured for the Raw tab. Every failure ends up in the record.
 #pragma once
 
-#include "shell/app/call_worker.h"
 #include "shell/app/service_connection.h"
 #include "shell/app/settings.h"
+#include "shell/desktop/call_worker.h"
 #include "shell/explorer/call_record.h"
 
 namespace shell {

@@ -11,7 +11,6 @@ namespace shell {
 namespace {
 
 const QString group = QStringLiteral("Explorer");
-const QString operationKey = QStringLiteral("operation");
 const QString queryNamesKey = QStringLiteral("queryNames");
 
 QString keyOf(const CallField& field) {
@@ -26,10 +25,6 @@ ExplorerState readExplorerState(const QString& settingsFile) {
     if (settingsFile.isEmpty() || !QFileInfo::exists(settingsFile)) return state;
     QSettings file(settingsFile, QSettings::IniFormat);
     file.beginGroup(group);
-    if (const auto op =
-            dataquery::findOperation(file.value(operationKey).toString().toStdString())) {
-        state.lastCall.operation = *op;
-    }
     for (const CallField& field : callFields()) {
         const QVariant value = file.value(keyOf(field));
         if (!value.isValid()) continue;
@@ -62,9 +57,6 @@ void writeExplorerState(const QString& settingsFile, const ExplorerState& state)
     QDir().mkpath(QFileInfo(settingsFile).absolutePath());
     QSettings file(settingsFile, QSettings::IniFormat);
     file.beginGroup(group);
-    const std::string_view name = dataquery::operationInfo(state.lastCall.operation).name;
-    file.setValue(operationKey,
-                  QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
     for (const CallField& field : callFields()) {
         std::visit(
             soap::Overloaded{

@@ -1,5 +1,6 @@
 // What the explorer remembers between runs, in its own [Explorer] group of the program's
 // settings file: the arguments of the last call and the query names the service confirmed.
+// Not its operation: the explorer always opens on `first`.
 // Never the password: no argument is a secret, and the settings are not read from here.
 #pragma once
 

@@ -23,11 +23,12 @@
 #include <set>
 #include <utility>
 
-#include "shell/app/call_worker.h"
 #include "shell/app/error_text.h"
 #include "shell/app/result_json.h"
-#include "shell/app/send_failure_resolver.h"
+#include "shell/app/settings_owner.h"
 #include "shell/app/trace_printer.h"
+#include "shell/desktop/call_worker.h"
+#include "shell/desktop/send_failure_resolver.h"
 #include "shell/explorer/call_history.h"
 #include "shell/explorer/explorer_call.h"
 #include "shell/explorer/file_output.h"
@@ -85,8 +86,14 @@ std::shared_ptr<const dataquery::DataQueryResult> rowsOf(const CallRecord* recor
 }  // namespace
 
 ExplorerWindow::ExplorerWindow(ProgramSettings settings, QString settingsFile, QWidget* parent)
+    : ExplorerWindow(*new SettingsOwner(std::move(settings)), std::move(settingsFile), parent) {
+    owner_->setParent(this);
+}
+
+ExplorerWindow::ExplorerWindow(SettingsOwner& settings, QString settingsFile, QWidget* parent)
     : QMainWindow(parent),
-      settings_(std::move(settings)),
+      owner_(&settings),
+      settings_(settings.settings()),
       settingsFile_(std::move(settingsFile)),
       state_(readExplorerState(settingsFile_)),
       worker_(new CallWorker(this)) {
@@ -147,6 +154,11 @@ ExplorerWindow::ExplorerWindow(ProgramSettings settings, QString settingsFile, Q
     form_->setQueryNames(names);
     form_->setCall(opening);
     showEndpoint();
+    // Settings applied again (even unchanged) are the explicit reload of the description.
+    connect(owner_, &SettingsOwner::changed, this, [this] {
+        reloadDescription_ = true;
+        showEndpoint();
+    });
     setTabOrder();
     showRecord(nullptr, false);
     showStatus(
@@ -354,12 +366,6 @@ void ExplorerWindow::setTabOrder() {
     for (qsizetype i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
-void ExplorerWindow::setSettings(ProgramSettings settings) {
-    settings_ = std::move(settings);
-    reloadDescription_ = true;
-    showEndpoint();
-}
-
 void ExplorerWindow::showEndpoint(const QString& used) {
     const QString user = QString::fromStdString(settings_.service.userName);
     const std::string& description = settings_.connection.serviceDescription;
@@ -458,7 +464,6 @@ void ExplorerWindow::ended(const std::shared_ptr<CallRecord>& record) {
                             byteText(record->receivedBytes)));
     }
     updateActions();
-    Q_EMIT callEnded();
 }
 
 void ExplorerWindow::showRecord(const std::shared_ptr<const CallRecord>& record, bool pickTab) {

@@ -31,17 +31,20 @@ class OperationForm;
 class RawView;
 class ResultSortFilter;
 class ResultTableModel;
+class SettingsOwner;
 
 class ExplorerWindow : public QMainWindow {
     Q_OBJECT
 public:
-    // An empty settingsFile remembers nothing between runs.
+    // An empty settingsFile remembers nothing between runs. The window reads the owner's
+    // settings at each call; with settings of its own, nothing else changes them.
+    explicit ExplorerWindow(SettingsOwner& settings, QString settingsFile = {},
+                            QWidget* parent = nullptr);
     explicit ExplorerWindow(ProgramSettings settings, QString settingsFile = {},
                             QWidget* parent = nullptr);
     ~ExplorerWindow() override;
 
     // The settings the next call uses.
-    void setSettings(ProgramSettings settings);
     const ProgramSettings& settings() const { return settings_; }
 
     bool busy() const;
@@ -79,10 +82,8 @@ public Q_SLOTS:
     void ended(const std::shared_ptr<CallRecord>& record);
 
 Q_SIGNALS:
-    // File > Settings...: the owner edits the program's settings and hands them back.
+    // File > Settings...: whoever hosts the window edits the owner's settings with its boxes.
     void settingsRequested();
-    // A call ended (also a cancelled one) and its record is in the history.
-    void callEnded();
 
 protected:
     // Closing cancels the call in progress.
@@ -109,8 +110,9 @@ private:
     // The address calls go to: `used` once a call has told it, else the configured one.
     void showEndpoint(const QString& used = {});
 
-    ProgramSettings settings_;
-    bool reloadDescription_ = false;  // the settings were applied again: fetch it anew
+    SettingsOwner* owner_;
+    const ProgramSettings& settings_;  // the owner's: always the ones in effect
+    bool reloadDescription_ = false;   // the settings were applied again: fetch it anew
     QString settingsFile_;
     ExplorerState state_;
     CallWorker* worker_;

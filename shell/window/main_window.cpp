@@ -7,12 +7,13 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "shell/app/application.h"
-#include "shell/app/call_worker.h"
 #include "shell/app/error_text.h"
-#include "shell/app/forwarding_presenter.h"
-#include "shell/app/send_failure_resolver.h"
 #include "shell/app/service_test_action.h"
+#include "shell/app/settings_owner.h"
+#include "shell/desktop/application.h"
+#include "shell/desktop/call_worker.h"
+#include "shell/desktop/forwarding_presenter.h"
+#include "shell/desktop/send_failure_resolver.h"
 #include "shell/explorer/explorer_window.h"
 #include "shell/window/settings_dialog.h"
 
@@ -34,7 +35,8 @@ QFont storedLayoutFont() {
 MainWindow::MainWindow(ServiceTestSettings settings, Presenter& presenter, QString settingsFile,
                        QWidget* parent)
     : QMainWindow(parent),
-      settings_{std::move(settings), {}},
+      owner_(new SettingsOwner({std::move(settings), {}}, this)),
+      settings_(owner_->settings()),
       presenter_(presenter),
       settingsFile_(std::move(settingsFile)),
       worker_(new CallWorker(this)) {
@@ -77,8 +79,7 @@ MainWindow::MainWindow(ServiceTestSettings settings, Presenter& presenter, QStri
 MainWindow::~MainWindow() = default;
 
 void MainWindow::setConnectionSettings(const ConnectionSettings& connection) {
-    settings_.connection = connection;
-    if (explorer_) explorer_->setSettings(settings_);
+    owner_->change({settings_.service, connection});
 }
 
 bool MainWindow::testRunning() const {
@@ -122,13 +123,12 @@ void MainWindow::editSettings() {
 }
 
 void MainWindow::editSettingsOver(QWidget* parent) {
-    if (!editProgramSettings(settings_, presenter_, settingsFile_, parent)) return;
-    if (explorer_) explorer_->setSettings(settings_);
+    shell::editSettings(*owner_, presenter_, settingsFile_, parent);
 }
 
 void MainWindow::openExplorer() {
     if (!explorer_) {
-        explorer_ = std::make_unique<ExplorerWindow>(settings_, settingsFile_);
+        explorer_ = std::make_unique<ExplorerWindow>(*owner_, settingsFile_);
         connect(explorer_.get(), &ExplorerWindow::settingsRequested, this,
                 [this] { editSettingsOver(explorer_.get()); });
     }

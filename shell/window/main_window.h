@@ -17,6 +17,7 @@ namespace shell {
 
 class CallWorker;
 class ExplorerWindow;
+class SettingsOwner;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -25,7 +26,8 @@ public:
     static constexpr QSize clientSize{643, 304};
     static constexpr QRect testButtonGeometry{72, 24, 169, 25};
 
-    // An empty settingsFile keeps changed settings in memory only.
+    // An empty settingsFile keeps changed settings in memory only. The window owns the
+    // program's settings; the explorer it opens reads and changes the same ones.
     MainWindow(ServiceTestSettings settings, Presenter& presenter, QString settingsFile = {},
                QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -35,6 +37,7 @@ public:
     const ServiceTestSettings& settings() const { return settings_.service; }
     const ConnectionSettings& connectionSettings() const { return settings_.connection; }
     void setConnectionSettings(const ConnectionSettings& connection);
+    SettingsOwner& settingsOwner() const { return *owner_; }
     // The Query Explorer once it was opened, else null.
     ExplorerWindow* explorer() const { return explorer_.get(); }
     // Whether the test action is running.
@@ -53,7 +56,8 @@ private:
     void testEnded(const std::exception_ptr& error);
     void editSettingsOver(QWidget* parent);
 
-    ProgramSettings settings_;
+    SettingsOwner* owner_;             // a child of the window
+    const ProgramSettings& settings_;  // the owner's: always the ones in effect
     Presenter& presenter_;
     QString settingsFile_;
     QPushButton* testButton_;

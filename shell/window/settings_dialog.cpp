@@ -12,6 +12,7 @@
 
 #include "shell/app/error_text.h"
 #include "shell/app/remembered_credentials.h"
+#include "shell/app/settings_owner.h"
 
 namespace shell {
 
@@ -27,15 +28,6 @@ std::optional<QString> endpointProblem(const QString& url) {
 }
 
 namespace {
-QLineEdit* addField(QFormLayout* form, const QString& label, const QString& name,
-                    const std::string& value) {
-    auto* edit = new QLineEdit(QString::fromStdString(value));
-    edit->setObjectName(name);
-    edit->setMinimumWidth(360);
-    form->addRow(label, edit);
-    return edit;
-}
-
 QString text(std::string_view view) {
     return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size()));
 }
@@ -63,40 +55,45 @@ SettingsDialog::SettingsDialog(const ServiceTestSettings& settings, Presenter& p
     setObjectName(QStringLiteral("settingsDialog"));
     setWindowTitle(tr("Settings"));
 
-    auto* service = new QWidget;
-    auto* form = new QFormLayout(service);
-    endpointEdit_ =
-        addField(form, tr("&Endpoint URL:"), QStringLiteral("endpointEdit"), settings.endpointUrl);
-    userEdit_ = addField(form, tr("&User name:"), QStringLiteral("userEdit"), settings.userName);
-    passwordEdit_ =
-        addField(form, tr("&Password:"), QStringLiteral("passwordEdit"), settings.password);
-    passwordEdit_->setEchoMode(QLineEdit::Password);
-    browserEdit_ =
-        addField(form, tr("&Browser name:"), QStringLiteral("browserEdit"), settings.browserName);
-    tabs_->addTab(service, tr("&Service"));
-
-    // The connection tab: one field per setting of the table, in its order.
-    auto* connection = new QWidget;
-    auto* connectionForm = new QFormLayout(connection);
-    for (const ConnectionSetting& setting : shell::connectionSettings()) {
+    // A tab per group, a field per setting of the table, in its order.
+    QFormLayout* forms[2] = {};
+    for (const Setting& setting : settingsTable()) {
+        const bool service = setting.group() == SettingGroup::service;
+        QFormLayout*& form = forms[service ? 0 : 1];
+        if (form == nullptr) {
+            auto* tab = new QWidget;
+            form = new QFormLayout(tab);
+            tabs_->addTab(tab, service ? tr("&Service") : tr("&Connection"));
+        }
         auto* edit = new QLineEdit;
         edit->setObjectName(text(setting.description.name) + QStringLiteral("Edit"));
         edit->setToolTip(
             text(setting.description.help).replace(QLatin1Char('\n'), QLatin1Char(' ')));
-        edit->setMinimumWidth(300);
-        if (setting.description.secret) edit->setEchoMode(QLineEdit::Password);
+        edit->setMinimumWidth(service ? 360 : 300);
         const QString caption = text(setting.caption);
-        edit->setAccessibleName(caption);
-        if (!setting.description.secret && (setting.description.placeholder == "FILE" ||
-                                            setting.description.name == "ServiceDescription")) {
-            connectionForm->addRow(caption, withBrowseButton(edit, caption));
-        } else {
-            connectionForm->addRow(caption, edit);
+        edit->setAccessibleName(QString(caption).remove(QLatin1Char('&')));
+        switch (setting.description.kind) {
+            case SettingKind::secret:
+                edit->setEchoMode(QLineEdit::Password);
+                break;
+            case SettingKind::url:
+                edit->setInputMethodHints(Qt::ImhUrlCharactersOnly);
+                break;
+            case SettingKind::number:
+                edit->setInputMethodHints(Qt::ImhDigitsOnly);
+                break;
+            case SettingKind::text:
+            case SettingKind::file:
+                break;
         }
-        connectionEdits_.push_back(edit);
+        if (setting.description.kind == SettingKind::file) {
+            form->addRow(caption, withBrowseButton(edit, edit->accessibleName()));
+        } else {
+            form->addRow(caption, edit);
+        }
+        edits_.push_back(edit);
     }
-    tabs_->addTab(connection, tr("&Connection"));
-    setConnectionSettings({});
+    showValues({settings, {}});
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::accept);
@@ -104,55 +101,60 @@ SettingsDialog::SettingsDialog(const ServiceTestSettings& settings, Presenter& p
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs_);
     layout->addWidget(buttons);
-    endpointEdit_->setFocus();
+    edit("EndpointURL")->setFocus();
 }
 
-void SettingsDialog::setConnectionSettings(const ConnectionSettings& connection) {
-    connection_ = connection;
-    const auto settings = shell::connectionSettings();
-    for (std::size_t i = 0; i < settings.size(); ++i) {
-        std::visit(
-            [&](auto ConnectionSettings::*field) {
-                const auto& value = connection.*field;
-                if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::string>) {
-                    connectionEdits_[i]->setText(QString::fromStdString(value));
-                } else {
-                    connectionEdits_[i]->setText(QString::number(value));
-                }
-            },
-            settings[i].field);
+QLineEdit* SettingsDialog::edit(std::string_view name) const {
+    const auto table = settingsTable();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (table[i].description.name == name) return edits_[i];
+    }
+    return nullptr;
+}
+
+void SettingsDialog::showValues(const ProgramSettings& settings) {
+    accepted_ = settings;
+    const auto table = settingsTable();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        edits_[i]->setText(QString::fromStdString(table[i].textIn(settings)));
     }
 }
 
+void SettingsDialog::setConnectionSettings(const ConnectionSettings& connection) {
+    showValues({settings(), connection});
+}
+
 ServiceTestSettings SettingsDialog::settings() const {
-    return {endpointEdit_->text().toStdString(), userEdit_->text().toStdString(),
-            passwordEdit_->text().toStdString(), browserEdit_->text().toStdString()};
+    SettingsValues values;
+    const auto table = settingsTable();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        values.byName.emplace(table[i].description.name, edits_[i]->text().toStdString());
+    }
+    return resolveSettings(values, {}, {});
 }
 
 void SettingsDialog::accept() {
-    if (const auto problem = endpointProblem(endpointEdit_->text())) {
+    QLineEdit* endpoint = edit("EndpointURL");
+    if (const auto problem = endpointProblem(endpoint->text())) {
         tabs_->setCurrentIndex(0);
         presenter_.showError(withFullStop(*problem));
-        endpointEdit_->setFocus();
+        endpoint->setFocus();
         return;
     }
     // The fields go through the same checks as every other source of settings.
     SettingsValues values;
-    const ServiceTestSettings service = settings();
-    values.endpointUrl = service.endpointUrl;
-    values.userName = service.userName;
-    values.password = service.password;
-    values.browserName = service.browserName;
-    const auto table = shell::connectionSettings();
+    const auto table = settingsTable();
     for (std::size_t i = 0; i < table.size(); ++i) {
-        // A secret is taken as typed: its spaces may be part of it.
-        const QString typed = connectionEdits_[i]->text();
-        values.connection.emplace(
-            table[i].description.name,
-            (table[i].description.secret ? typed : typed.trimmed()).toStdString());
+        // A secret is taken as typed: its spaces may be part of it. The other settings of
+        // how calls reach the service lose the spaces around them.
+        const QString typed = edits_[i]->text();
+        const bool keepAsTyped =
+            table[i].group() == SettingGroup::service || table[i].description.secret();
+        values.byName.emplace(table[i].description.name,
+                              (keepAsTyped ? typed : typed.trimmed()).toStdString());
     }
     try {
-        connection_ = resolveProgramSettings(values, {}, {}).connection;
+        accepted_ = resolveProgramSettings(values, {}, {});
     } catch (const SettingsError& error) {
         presenter_.showError(withFullStop(QString::fromUtf8(error.what())));
         return;
@@ -160,17 +162,18 @@ void SettingsDialog::accept() {
     QDialog::accept();
 }
 
-bool editProgramSettings(ProgramSettings& settings, Presenter& presenter,
-                         const QString& settingsFile, QWidget* parent) {
-    SettingsDialog dialog(settings.service, presenter, parent);
-    dialog.setConnectionSettings(settings.connection);
+bool editSettings(SettingsOwner& owner, Presenter& presenter, const QString& settingsFile,
+                  QWidget* parent) {
+    SettingsDialog dialog(owner.settings().service, presenter, parent);
+    dialog.setConnectionSettings(owner.settings().connection);
     if (dialog.exec() != QDialog::Accepted) return false;
-    settings.service = dialog.settings();
-    rememberedCredentials().forgetChanged(settings.connection, dialog.connectionSettings());
-    settings.connection = dialog.connectionSettings();
+    ProgramSettings edited{dialog.settings(), dialog.connectionSettings()};
+    // What the user says now wins over an answer given to a dialog earlier.
+    rememberedCredentials().forgetChanged(owner.settings().connection, edited.connection);
     if (!settingsFile.isEmpty()) {
-        writeSettingsFile(settingsFile, settings.service, settings.connection);
+        writeSettingsFile(settingsFile, edited.service, edited.connection);
     }
+    owner.change(std::move(edited));
     return true;
 }
 

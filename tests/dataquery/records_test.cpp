@@ -1,7 +1,15 @@
 // Defaults and ownership of the service's records.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dataquery/contract.h"
 #include "dataquery/records.h"
+#include "soap/message_encoder.h"
+#include "support/fixtures.h"
 
 namespace {
 
@@ -36,48 +44,73 @@ TEST(Records, PropertyTablesAreInWireOrderInheritedFirst) {
     EXPECT_EQ(item4::staticType.base, &DataQueryTableParams::staticType);
 }
 
-TEST(Records, FreeingParamsFreesNestedRecordsAndSkipsNullSlots) {
+// The decoder fills records through their property tables, not through their members.
+const soap::PropertyInfo& propertyOf(const soap::TypeInfo& type, std::string_view name) {
+    for (const soap::PropertyInfo& property : type.properties) {
+        if (property.name == name) return property;
+    }
+    throw std::logic_error("no property " + std::string(name));
+}
+
+TEST(Records, ArrayPropertyAppendsInOrderKeepsNullSlotsAndFreesWithItsRecord) {
     std::vector<std::weak_ptr<soap::Remotable>> nested;
+    std::vector<const soap::Remotable*> appended;
     {
         DataQueryParams params;
+        soap::ArrayBase& filters =
+            propertyOf(DataQueryParams::staticType, "columnFilters").array(params);
         for (int i = 0; i < 3; ++i) {
             auto filter = std::make_shared<item2>();
             nested.push_back(filter);
-            params.columnFilters.push_back(filter);
+            appended.push_back(filter.get());
+            filters.append(filter);
         }
-        params.columnFilters.resize(4);  // a null slot at the end
-        params.mainTableParams = std::make_shared<DataQueryTableParams>();
-        nested.push_back(params.mainTableParams);
+        filters.append(nullptr);  // a nil item stays a slot
+        appended.push_back(nullptr);
+        ASSERT_EQ(params.columnFilters.size(), appended.size());
+        for (std::size_t i = 0; i < appended.size(); ++i) {
+            EXPECT_EQ(params.columnFilters[i].get(), appended[i]);
+            EXPECT_EQ(filters.get(i), appended[i]);
+        }
     }
     for (const auto& n : nested) EXPECT_TRUE(n.expired());
 }
 
-TEST(Records, FreeingAResultFreesRowsAndColumns) {
-    std::vector<std::weak_ptr<soap::Remotable>> nested;
-    {
-        auto result = std::make_shared<DataQueryResult>();
-        for (int r = 0; r < 2; ++r) {
-            auto row = std::make_shared<item7>();
-            for (int c = 0; c < 3; ++c) {
-                auto column = std::make_shared<item6>();
-                nested.push_back(column);
-                row->columns.push_back(column);
-            }
-            nested.push_back(row);
-            result->rows.push_back(row);
-        }
-    }
-    ASSERT_EQ(nested.size(), 8U);
-    for (const auto& n : nested) EXPECT_TRUE(n.expired());
-}
-
-TEST(Records, AssigningARecordPropertyReleasesTheOldOne) {
+TEST(Records, RecordPropertySetsTheMemberAndReleasesTheOldOne) {
     DataQueryParams params;
+    const soap::PropertyInfo& main = propertyOf(DataQueryParams::staticType, "mainTableParams");
     auto first = std::make_shared<DataQueryTableParams>();
     std::weak_ptr<DataQueryTableParams> watched = first;
-    params.mainTableParams = std::move(first);
-    params.mainTableParams = std::make_shared<DataQueryTableParams>();
+    main.setRecord(params, std::move(first));
+    EXPECT_EQ(params.mainTableParams.get(), main.getRecord(params));
+    EXPECT_FALSE(watched.expired());
+    auto second = std::make_shared<DataQueryTableParams>();
+    main.setRecord(params, second);
     EXPECT_TRUE(watched.expired());
+    EXPECT_EQ(params.mainTableParams, second);
+    EXPECT_EQ(main.getRecord(params), second.get());
+}
+
+// A decoded answer shares its records by reference (multiRef); nothing of the decoder keeps
+// them once the result is let go.
+TEST(Records, ADecodedResultIsFreedWithItsLastOwner) {
+    std::vector<std::weak_ptr<soap::Remotable>> nested;
+    {
+        soap::MessageEncoder encoder;
+        soap::CallContext context;
+        encoder.readResponse(testsupport::fixtureBody("first-2rows.http"),
+                             DataQueryService::interfaceInfo,
+                             DataQueryService::operation(Operation::first), context);
+        const auto result = std::static_pointer_cast<DataQueryResult>(context.result);
+        ASSERT_TRUE(result);
+        nested.push_back(result);
+        for (const auto& row : result->rows) {
+            nested.push_back(row);
+            for (const auto& column : row->columns) nested.push_back(column);
+        }
+    }
+    ASSERT_EQ(nested.size(), 9U);
+    for (const auto& n : nested) EXPECT_TRUE(n.expired());
 }
 
 }  // namespace

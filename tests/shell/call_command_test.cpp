@@ -221,6 +221,8 @@ private Q_SLOTS:
             // The fault's text, with the full-stop rule, on a line of its own.
             QVERIFY(!run.err.empty() && run.err.ends_with("\n"));
             QVERIFY(run.err.find('\n') == run.err.size() - 1);
+        } else if (err.isEmpty()) {
+            QCOMPARE(QString::fromStdString(run.err), QString());
         } else {
             QVERIFY2(QString::fromStdString(run.err).startsWith(err), run.err.c_str());
         }

@@ -16,10 +16,10 @@
 #include "dataquery/registrations.h"
 #include "modal_handler.h"
 #include "recording_presenter.h"
-#include "shell/app/application.h"
-#include "shell/app/credentials_dialog.h"
 #include "shell/app/remembered_credentials.h"
 #include "shell/app/settings.h"
+#include "shell/desktop/application.h"
+#include "shell/desktop/credentials_dialog.h"
 #include "shell/window/main_window.h"
 #include "shell/window/settings_dialog.h"
 #include "support/auth_server.h"
@@ -103,7 +103,7 @@ private Q_SLOTS:
         qputenv("DATAQUERY_HTTP_USER", "from-env");
         qputenv("DATAQUERY_TIMEOUT", "9");
         shell::SettingsValues commandLine;
-        commandLine.connection["Timeout"] = "11";
+        commandLine.byName["Timeout"] = "11";
         const shell::ConnectionSettings settings =
             shell::resolveProgramSettings(commandLine, shell::environmentSettings(),
                                           shell::readSettingsFile(path))

@@ -15,7 +15,8 @@
 
 #include "dataquery/registrations.h"
 #include "modal_handler.h"
-#include "shell/app/credentials_dialog.h"
+#include "shell/app/settings_owner.h"
+#include "shell/desktop/credentials_dialog.h"
 #include "shell/explorer/call_history.h"
 #include "shell/explorer/explorer_window.h"
 #include "support/auth_server.h"
@@ -46,6 +47,9 @@ struct DialogCounter {
 class ExplorerConnectionTest : public QObject {
     Q_OBJECT
     QTemporaryDir folder_;
+    // The settings of the window `explorer` made last, which a test may change as the
+    // Settings dialog does.
+    std::unique_ptr<shell::SettingsOwner> owner_;
 
     std::unique_ptr<ExplorerWindow> explorer(
         const std::string& description,
@@ -53,8 +57,9 @@ class ExplorerConnectionTest : public QObject {
         shell::ProgramSettings settings;
         settings.service = {endpoint, "admin", "Pw-Wsdl-5", "KTRVItemBrowser"};
         settings.connection.serviceDescription = description;
+        owner_ = std::make_unique<shell::SettingsOwner>(settings);
         auto window = std::make_unique<ExplorerWindow>(
-            settings, folder_.filePath("config/dataquery-client/settings.ini"));
+            *owner_, folder_.filePath("config/dataquery-client/settings.ini"));
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get())) qWarning("window not exposed");
         return window;
@@ -92,14 +97,14 @@ private Q_SLOTS:
         QVERIFY2(endpointLine(*window).contains(address), qPrintable(endpointLine(*window)));
 
         // Settings applied again (File > Settings..., OK): fetched anew, once.
-        window->setSettings(window->settings());
+        owner_->change(owner_->settings());
         call(*window);
         call(*window);
         QCOMPARE(server.getCount(), 2);
         // A setting that reaches the description: fetched anew.
         shell::ProgramSettings changed = window->settings();
         changed.connection.timeout = 40;
-        window->setSettings(changed);
+        owner_->change(changed);
         call(*window);
         QCOMPARE(server.getCount(), 3);
     }

@@ -499,8 +499,14 @@ INSERT INTO dataquery_browsers VALUES ('OddBrowser', 'OddQuery', 'odd',
             previous.paramsJson = "{\"firm\": 3}";
             window->form()->setCall(previous);
             call(*window);
+            // The password typed into a field by mistake: that field is not remembered.
+            previous.queryName = std::string("KTRVOrderBrowser ") + InProcessMock::password;
+            window->form()->setCall(previous);
+            call(*window);
         }
-        QVERIFY(!fileText(settingsFile()).contains(InProcessMock::password));
+        const QByteArray stored = fileText(settingsFile());
+        QVERIFY(stored.contains("[Explorer]"));
+        QVERIFY(!stored.contains(InProcessMock::password));
         auto window = explorer(mock.endpoint());
         const OperationCall opening = window->form()->call();
         QCOMPARE(opening.operation, Operation::first);

@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include <QFontDatabase>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -15,7 +16,7 @@
 #include "dataquery/registrations.h"
 #include "modal_handler.h"
 #include "recording_presenter.h"
-#include "shell/app/application.h"
+#include "shell/desktop/application.h"
 #include "shell/explorer/explorer_window.h"
 #include "shell/window/main_window.h"
 #include "shell/window/settings_dialog.h"
@@ -400,8 +401,8 @@ private Q_SLOTS:
 
     void settingsDialogMasksAndRefusesNonHttpEndpoints() {
         shell::SettingsDialog dialog({"http://h:1/p", "admin", "secret", "B"}, recorder_);
-        auto* endpoint = dialog.findChild<QLineEdit*>("endpointEdit");
-        auto* password = dialog.findChild<QLineEdit*>("passwordEdit");
+        auto* endpoint = dialog.findChild<QLineEdit*>("EndpointURLEdit");
+        auto* password = dialog.findChild<QLineEdit*>("SecurityPasswordEdit");
         QVERIFY(endpoint && password);
         QCOMPARE(password->echoMode(), QLineEdit::Password);
         endpoint->setText("ftp://h/p");
@@ -440,9 +441,9 @@ private Q_SLOTS:
         ModalHandler editor([](QWidget* modal) {
             auto* dialog = qobject_cast<shell::SettingsDialog*>(modal);
             QVERIFY(dialog);
-            dialog->findChild<QLineEdit*>("userEdit")->setText("operator");
-            dialog->findChild<QLineEdit*>("passwordEdit")->setText("Typed-In-9z");
-            dialog->findChild<QLineEdit*>("browserEdit")->setText("OtherBrowser");
+            dialog->findChild<QLineEdit*>("SecurityUserNameEdit")->setText("operator");
+            dialog->findChild<QLineEdit*>("SecurityPasswordEdit")->setText("Typed-In-9z");
+            dialog->findChild<QLineEdit*>("BrowserNameEdit")->setText("OtherBrowser");
             dialog->accept();
         });
         window.editSettings();
@@ -455,6 +456,36 @@ private Q_SLOTS:
         QVERIFY(text.contains("OtherBrowser"));
         QVERIFY(!text.contains("Typed-In-9z"));
         QVERIFY(!text.contains("Password"));
+    }
+
+    // Both windows read and change one set of settings: an edit over either is the one the
+    // other's next call uses, and the explorer's line of who calls where follows it.
+    void bothWindowsShareTheSettings() {
+        shell::MainWindow window({"http://h:1/p", "admin", "pw", "B"}, recorder_);
+        window.openExplorer();
+        shell::ExplorerWindow* explorer = window.explorer();
+        QVERIFY(explorer);
+        auto* endpointLine = explorer->findChild<QLabel*>("endpointLine");
+        QVERIFY(endpointLine);
+        ModalHandler editor([](QWidget* modal) {
+            auto* dialog = qobject_cast<shell::SettingsDialog*>(modal);
+            QVERIFY(dialog);
+            dialog->findChild<QLineEdit*>("SecurityUserNameEdit")->setText("over-explorer");
+            dialog->findChild<QLineEdit*>("TimeoutEdit")->setText("7");
+            dialog->accept();
+        });
+        Q_EMIT explorer->settingsRequested();  // File > Settings... of the explorer
+        QCOMPARE(window.settings().userName, std::string("over-explorer"));
+        QCOMPARE(window.connectionSettings().timeout, std::int64_t{7});
+        QCOMPARE(explorer->settings().service.userName, std::string("over-explorer"));
+        QVERIFY2(endpointLine->text().contains("over-explorer"), qPrintable(endpointLine->text()));
+
+        shell::ConnectionSettings connection;
+        connection.maxCells = 5;
+        window.setConnectionSettings(connection);
+        QCOMPARE(explorer->settings().connection.maxCells, std::int64_t{5});
+        QCOMPARE(explorer->settings().service.userName, std::string("over-explorer"));
+        explorer->close();
     }
 };
 

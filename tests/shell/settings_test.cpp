@@ -1,6 +1,7 @@
 // Where the settings of the service test come from, and what is stored.
 #include <QtTest>
 
+#include <QSet>
 #include <QTemporaryDir>
 
 #include "shell/app/command_line.h"
@@ -109,6 +110,29 @@ private Q_SLOTS:
         QCOMPARE(actual, expected);
     }
 
+    // A row's kind agrees with its field, so every source checks and stores it alike; a
+    // secret's option names a file; names, options and variables are each one setting's.
+    void everyRowOfTheTableIsConsistent() {
+        QSet<QString> seen;
+        for (const shell::Setting& setting : shell::settingsTable()) {
+            const shell::SettingDescription& d = setting.description;
+            const QString name = QString::fromUtf8(d.name.data(), qsizetype(d.name.size()));
+            const bool number =
+                std::holds_alternative<std::int64_t shell::ConnectionSettings::*>(setting.field);
+            QVERIFY2(number == (d.kind == shell::SettingKind::number), qPrintable(name));
+            if (d.secret()) {
+                QVERIFY2(d.option.ends_with("-file") && d.placeholder == "FILE", qPrintable(name));
+            }
+            QVERIFY2(!setting.caption.empty(), qPrintable(name));
+            QCOMPARE(shell::findSetting(d.name), &setting);
+            for (const std::string_view key : {d.name, d.option, d.environment}) {
+                const QString text = QString::fromUtf8(key.data(), qsizetype(key.size()));
+                QVERIFY2(!seen.contains(text), qPrintable(text));
+                seen.insert(text);
+            }
+        }
+    }
+
     void settingsFileFollowsXdgConfigHome() {
         const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", "/tmp/xdg-here");
@@ -128,10 +152,10 @@ private Q_SLOTS:
         QVERIFY(!text.contains("Pa55-never-stored"));
         QVERIFY(!text.contains("SecurityPassword"));
         const shell::SettingsValues back = shell::readSettingsFile(path);
-        QCOMPARE(back.endpointUrl.value_or(""), std::string("http://h:1/p"));
-        QCOMPARE(back.userName.value_or(""), std::string("someone"));
-        QCOMPARE(back.browserName.value_or(""), std::string("B1"));
-        QVERIFY(!back.password);
+        QCOMPARE(back.find("EndpointURL").value_or(""), std::string("http://h:1/p"));
+        QCOMPARE(back.find("SecurityUserName").value_or(""), std::string("someone"));
+        QCOMPARE(back.find("BrowserName").value_or(""), std::string("B1"));
+        QVERIFY(!back.find("SecurityPassword"));
     }
 
     void writingDropsAHandWrittenPassword() {

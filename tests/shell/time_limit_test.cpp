@@ -11,7 +11,7 @@
 #include "call_in_process.h"
 #include "dataquery/registrations.h"
 #include "recording_presenter.h"
-#include "shell/app/application.h"
+#include "shell/desktop/application.h"
 #include "shell/window/main_window.h"
 #include "support/fixtures.h"
 #include "support/raw_http_server.h"

@@ -147,9 +147,10 @@ private Q_SLOTS:
         writeSettingsFile(path, service, connection);
         QVERIFY(!secretStored());
         const SettingsValues read = readSettingsFile(path);
-        QCOMPARE(read.endpointUrl.value_or(""), std::string("http://u@host/x"));
-        QCOMPARE(read.connection.at("ServiceDescription"), std::string("https://d@host/d?wsdl"));
-        QCOMPARE(read.connection.at("Proxy"), std::string("http://p@proxy:3128"));
+        QCOMPARE(read.find("EndpointURL").value_or(""), std::string("http://u@host/x"));
+        QCOMPARE(read.find("ServiceDescription").value_or(""),
+                 std::string("https://d@host/d?wsdl"));
+        QCOMPARE(read.find("Proxy").value_or(""), std::string("http://p@proxy:3128"));
     }
 };
 

@@ -1,4 +1,4 @@
-#include "shell/app/call_worker.h"
+#include "shell/desktop/call_worker.h"
 
 #include "soap/service_proxy.h"
 
@@ -38,7 +38,6 @@ bool CallWorker::start(Job job, Completion done) {
     busy_ = true;
     session_->cancelled_ = false;
     lastProgress_ = {};
-    Q_EMIT busyChanged(true);
     QMetaObject::invokeMethod(
         context_,
         [this, session = session_, job = std::move(job), done = std::move(done)]() mutable {
@@ -58,7 +57,6 @@ bool CallWorker::start(Job job, Completion done) {
                 this,
                 [this, error, done = std::move(done)] {
                     busy_ = false;
-                    Q_EMIT busyChanged(false);
                     done(error);
                 },
                 Qt::QueuedConnection);

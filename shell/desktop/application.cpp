@@ -1,10 +1,10 @@
-#include "shell/app/application.h"
+#include "shell/desktop/application.h"
 
 #include <QWidget>
 
 #include "shell/app/app_title.h"
 #include "shell/app/error_text.h"
-#include "shell/window/message_box_presenter.h"
+#include "shell/desktop/message_box_presenter.h"
 
 namespace shell {
 

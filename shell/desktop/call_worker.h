@@ -61,7 +61,6 @@ public:
 Q_SIGNALS:
     // The response bytes received so far and its declared length (0: not declared).
     void progress(qint64 received, qint64 total);
-    void busyChanged(bool busy);
 
 private:
     QThread thread_;

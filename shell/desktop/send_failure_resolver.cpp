@@ -1,4 +1,4 @@
-#include "shell/app/send_failure_resolver.h"
+#include "shell/desktop/send_failure_resolver.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -9,7 +9,7 @@
 #include <memory>
 #include <mutex>
 
-#include "shell/app/credentials_dialog.h"
+#include "shell/desktop/credentials_dialog.h"
 #include "soap/url_password.h"
 
 namespace shell {

@@ -1,4 +1,4 @@
-#include "shell/window/message_box_presenter.h"
+#include "shell/desktop/message_box_presenter.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "shell/app/credentials_dialog.h"
+#include "shell/desktop/credentials_dialog.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>

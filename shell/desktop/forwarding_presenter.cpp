@@ -1,4 +1,4 @@
-#include "shell/app/forwarding_presenter.h"
+#include "shell/desktop/forwarding_presenter.h"
 
 #include <chrono>
 #include <future>

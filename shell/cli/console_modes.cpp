@@ -1,0 +1,69 @@
+#include "shell/cli/console_modes.h"
+
+#include "shell/app/command_line.h"
+#include "shell/app/console_presenter.h"
+#include "shell/app/error_text.h"
+#include "shell/app/service_connection.h"
+#include "shell/app/service_test_action.h"
+#include "shell/cli/call_command.h"
+
+namespace shell {
+
+namespace {
+void writeText(std::FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+}  // namespace
+
+int reportBadOptions(std::FILE* err, const CommandLineError& error, const QString& usage) {
+    writeText(err, QStringLiteral("dataquery-client: %1\n\n").arg(QString::fromUtf8(error.what())) +
+                       usage);
+    return 2;
+}
+
+int runConsole(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+    if (isCallCommand(arguments)) return runCallCommand(arguments.mid(1), out, err);
+    if (isExploreCommand(arguments)) {
+        // Only its help comes here; the explorer itself is a window.
+        try {
+            if (parseExploreCommandLine(arguments.mid(1)).help) {
+                writeText(out, exploreUsageText());
+                return 0;
+            }
+        } catch (const CommandLineError& error) {
+            return reportBadOptions(err, error, exploreUsageText());
+        }
+    }
+    CommandLine commandLine;
+    try {
+        commandLine = parseCommandLine(arguments);
+    } catch (const CommandLineError& error) {
+        return reportBadOptions(err, error, usageText());
+    }
+    if (commandLine.help) {
+        writeText(out, usageText());
+        return 0;
+    }
+    if (commandLine.version) {
+        writeText(out, QStringLiteral("dataquery-client " DQ_VERSION "\n"));
+        return 0;
+    }
+    ConsolePresenter presenter(out, err);
+    try {
+        const ProgramSettings settings = resolveProgramSettings(commandLine.settings);
+        runServiceTest(settings.service, presenter, settings.connection);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (!isSilentAbort(error)) {
+            presenter.showError(errorBoxText(error));
+            if (const auto hint = connectionHint(error))
+                writeText(err, QString::fromStdString(*hint + "\n"));
+        }
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace shell
