@@ -3,10 +3,16 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
-dq_install_missing
+dq_install_missing run
 
-cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j "$(nproc)"
+# Only the two programs: the tests, benchmarks, manual pages and package are test.sh's.
+# A tree test.sh configured keeps its settings, so either script may follow the other.
+if [ -f build/CMakeCache.txt ]; then
+  cmake -S . -B build >/dev/null
+else
+  cmake -S . -B build -G Ninja -DDQ_BUILD_TESTS=OFF -DDQ_BUILD_BENCH=OFF -DDQ_PACKAGING=OFF >/dev/null
+fi
+cmake --build build -j "$(nproc)" --target dataquery-client dataquery-mock
 
 default_endpoint="http://localhost:9080/BrelvoWebTier/services/DataQueryService"
 args=("$@")

@@ -16,7 +16,9 @@ jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
 echo "== build"
-cmake -S . -B build -G Ninja -DDQ_WERROR=ON >/dev/null
+# Everything on, also in a tree that run.sh configured for the programs alone.
+cmake -S . -B build -G Ninja -DDQ_WERROR=ON -DDQ_BUILD_TESTS=ON -DDQ_BUILD_BENCH=ON \
+  -DDQ_PACKAGING=ON >/dev/null
 cmake --build build -j "$jobs"
 scripts/lint.sh build
 

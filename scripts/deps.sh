@@ -1,18 +1,38 @@
-# Installs the Debian packages that the build, the tests, the program and its package need,
-# when any of them is missing. Sourced by run.sh and test.sh.
-DQ_PACKAGES=(
+# The Debian packages each script needs, one list per purpose, and the installer of the
+# missing ones. Sourced by run.sh (the programs only), test.sh and fuzz.sh (everything).
+
+# To build and run dataquery-client and dataquery-mock.
+DQ_RUN_PACKAGES=(
   cmake ninja-build g++ pkg-config
   libpugixml-dev libcurl4-openssl-dev libssl-dev ca-certificates
   qt6-base-dev fonts-dejavu-core
-  libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev
-  openssl clang libclang-rt-14-dev clang-format clang-tidy
+)
+# To build and run the tests and the benchmarks (openssl makes the tests' certificates).
+DQ_TEST_PACKAGES=(
+  libgtest-dev libgmock-dev libbenchmark-dev openssl
+)
+# To fuzz (clang's libFuzzer), lint, and build and check the Debian package.
+DQ_DEVELOP_PACKAGES=(
+  clang libclang-rt-14-dev clang-format clang-tidy
   help2man dpkg-dev file man-db lintian desktop-file-utils
 )
 
+# Installs what is missing of the named lists (run, test, develop); all three when none is named.
 dq_install_missing() {
-  local missing=()
-  for p in "${DQ_PACKAGES[@]}"; do
+  local purposes=("$@")
+  [ ${#purposes[@]} -eq 0 ] && purposes=(run test develop)
+  local wanted=() purpose
+  for purpose in "${purposes[@]}"; do
+    case "$purpose" in
+      run) wanted+=("${DQ_RUN_PACKAGES[@]}") ;;
+      test) wanted+=("${DQ_TEST_PACKAGES[@]}") ;;
+      develop) wanted+=("${DQ_DEVELOP_PACKAGES[@]}") ;;
+      *) echo "dq_install_missing: no such list: $purpose" >&2; return 2 ;;
+    esac
+  done
+  local missing=() p
+  for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
