@@ -24,7 +24,7 @@ struct CallRecord {
         cancelled,
     };
 
-    OperationCall call;
+    dataquery::Call call;
     // The arguments the operation takes, "name=value, ...", the password masked.
     QString arguments;
     QDateTime started;

@@ -13,6 +13,6 @@ namespace shell {
 // `resolver`, when given, is asked when the server or a proxy wants credentials or a client
 // certificate the settings lack.
 CallRecord runExplorerCall(CallWorker::Session& session, const ProgramSettings& settings,
-                           const OperationCall& call, SendFailureResolver resolver = {});
+                           const dataquery::Call& call, SendFailureResolver resolver = {});
 
 }  // namespace shell

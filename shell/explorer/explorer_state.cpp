@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <optional>
+
 #include "soap/property_visitor.h"
 
 namespace shell {
@@ -14,9 +16,37 @@ const QString group = QStringLiteral("Explorer");
 const QString operationKey = QStringLiteral("operation");
 const QString queryNamesKey = QStringLiteral("queryNames");
 
-QString keyOf(const CallField& field) {
-    const std::string_view name = field.parameter->name;
-    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+QString keyOf(const soap::ParameterInfo& parameter) {
+    return QString::fromUtf8(parameter.name.data(), static_cast<qsizetype>(parameter.name.size()));
+}
+
+// The stored value as the kind the parameter holds; none when it does not read as one.
+std::optional<dataquery::ArgumentValue> storedValue(const QVariant& stored,
+                                                    const soap::ParameterInfo& parameter) {
+    return std::visit(
+        soap::Overloaded{
+            [&](const std::string&) -> std::optional<dataquery::ArgumentValue> {
+                return stored.toString().toStdString();
+            },
+            [&](std::int32_t) -> std::optional<dataquery::ArgumentValue> {
+                bool ok = false;
+                const int number = stored.toInt(&ok);
+                if (!ok) return std::nullopt;
+                return std::int32_t{number};
+            },
+            [&](bool) -> std::optional<dataquery::ArgumentValue> { return stored.toBool(); },
+        },
+        dataquery::emptyValueOf(parameter));
+}
+
+QVariant storable(const dataquery::ArgumentValue& value) {
+    return std::visit(
+        soap::Overloaded{
+            [](const std::string& text) { return QVariant(QString::fromStdString(text)); },
+            [](std::int32_t number) { return QVariant(number); },
+            [](bool flag) { return QVariant(flag); },
+        },
+        value);
 }
 
 }  // namespace
@@ -30,21 +60,12 @@ ExplorerState readExplorerState(const QString& settingsFile) {
             dataquery::findOperation(file.value(operationKey).toString().toStdString())) {
         state.lastCall.operation = *op;
     }
-    for (const CallField& field : callFields()) {
-        const QVariant value = file.value(keyOf(field));
-        if (!value.isValid()) continue;
-        std::visit(soap::Overloaded{
-                       [&](std::string OperationCall::*f) {
-                           state.lastCall.*f = value.toString().toStdString();
-                       },
-                       [&](std::int32_t OperationCall::*f) {
-                           bool ok = false;
-                           const int number = value.toInt(&ok);
-                           if (ok) state.lastCall.*f = number;
-                       },
-                       [&](bool OperationCall::*f) { state.lastCall.*f = value.toBool(); },
-                   },
-                   field.field);
+    for (const soap::ParameterInfo* parameter : dataquery::parameters::all) {
+        const QVariant stored = file.value(keyOf(*parameter));
+        if (!stored.isValid()) continue;
+        if (auto value = storedValue(stored, *parameter)) {
+            state.lastCall.set(*parameter, std::move(*value));
+        }
     }
     state.queryNames = file.value(queryNamesKey).toStringList();
     file.endGroup();
@@ -59,18 +80,8 @@ void writeExplorerState(const QString& settingsFile, const ExplorerState& state)
     const std::string_view name = dataquery::operationInfo(state.lastCall.operation).name;
     file.setValue(operationKey,
                   QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
-    for (const CallField& field : callFields()) {
-        std::visit(
-            soap::Overloaded{
-                [&](std::string OperationCall::*f) {
-                    file.setValue(keyOf(field), QString::fromStdString(state.lastCall.*f));
-                },
-                [&](std::int32_t OperationCall::*f) {
-                    file.setValue(keyOf(field), state.lastCall.*f);
-                },
-                [&](bool OperationCall::*f) { file.setValue(keyOf(field), state.lastCall.*f); },
-            },
-            field.field);
+    for (const soap::ParameterInfo* parameter : dataquery::parameters::all) {
+        file.setValue(keyOf(*parameter), storable(state.lastCall.value(*parameter)));
     }
     file.setValue(queryNamesKey, state.queryNames);
     file.endGroup();

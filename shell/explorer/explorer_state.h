@@ -6,12 +6,12 @@
 #include <QString>
 #include <QStringList>
 
-#include "shell/explorer/operation_call.h"
+#include "dataquery/call.h"
 
 namespace shell {
 
 struct ExplorerState {
-    OperationCall lastCall;
+    dataquery::Call lastCall;
     QStringList queryNames;  // most recent first
 };
 

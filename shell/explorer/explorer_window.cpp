@@ -21,6 +21,7 @@
 
 #include <set>
 
+#include "dataquery/result_status.h"
 #include "shell/app/call_worker.h"
 #include "shell/app/error_text.h"
 #include "shell/app/result_json.h"
@@ -41,6 +42,8 @@
 namespace shell {
 
 namespace {
+
+namespace p = dataquery::parameters;
 
 constexpr int maxRememberedNames = 20;
 
@@ -75,7 +78,9 @@ QString operationText(dataquery::Operation operation) {
 
 std::shared_ptr<const dataquery::DataQueryResult> rowsOf(const CallRecord* record) {
     if (record == nullptr) return nullptr;
-    return std::dynamic_pointer_cast<const dataquery::DataQueryResult>(record->result);
+    const auto status = dataquery::statusOf(record->result.get());
+    if (!status || status->rows == nullptr) return nullptr;
+    return {record->result, status->rows};  // shares the result's ownership
 }
 
 }  // namespace
@@ -134,10 +139,12 @@ ExplorerWindow::ExplorerWindow(ProgramSettings settings, QString settingsFile, Q
 
     // It opens on `first` of the configured browser with the other arguments last used,
     // so Ctrl+Return at once shows the first page.
-    OperationCall opening = state_.lastCall;
+    dataquery::Call opening = state_.lastCall;
     opening.operation = dataquery::Operation::first;
-    opening.queryName = settings_.service.browserName;
-    if (opening.browserName.empty()) opening.browserName = settings_.service.browserName;
+    opening.set(p::queryName, settings_.service.browserName);
+    if (opening.text(p::browserName).empty()) {
+        opening.set(p::browserName, settings_.service.browserName);
+    }
     QStringList names = state_.queryNames;
     names.removeAll(QString::fromStdString(settings_.service.browserName));
     names.prepend(QString::fromStdString(settings_.service.browserName));
@@ -146,9 +153,9 @@ ExplorerWindow::ExplorerWindow(ProgramSettings settings, QString settingsFile, Q
     showEndpoint();
     setTabOrder();
     showRecord(nullptr, false);
-    showStatus(
-        tr("Ready: Ctrl+Return calls %1 of %2.")
-            .arg(operationText(opening.operation), QString::fromStdString(opening.queryName)));
+    showStatus(tr("Ready: Ctrl+Return calls %1 of %2.")
+                   .arg(operationText(opening.operation),
+                        QString::fromStdString(opening.text(p::queryName))));
     resize(1180, 720);
     form_->operationChooser()->setFocus();
 }
@@ -370,17 +377,16 @@ void ExplorerWindow::callNow() {
     start(form_->call());
 }
 
-void ExplorerWindow::start(const OperationCall& call) {
+void ExplorerWindow::start(const dataquery::Call& call) {
     if (worker_->busy() || !form_->isValid()) return;
     // The arguments used are remembered whatever comes of the call; never a text that
     // holds the password, should one have been typed into a field.
     state_.lastCall = call;
     const std::string& password = settings_.service.password;
-    for (const CallField& field : callFields()) {
-        const auto* text = std::get_if<std::string OperationCall::*>(&field.field);
-        if (text != nullptr && password.size() >= 4 &&
-            (state_.lastCall.**text).find(password) != std::string::npos) {
-            (state_.lastCall.**text).clear();
+    for (const soap::ParameterInfo* parameter : p::all) {
+        const auto* text = std::get_if<std::string>(&call.value(*parameter));
+        if (text != nullptr && password.size() >= 4 && text->find(password) != std::string::npos) {
+            state_.lastCall.set(*parameter, std::string());
         }
     }
     writeExplorerState(settingsFile_, state_);
@@ -507,7 +513,7 @@ void ExplorerWindow::updateActions() {
 void ExplorerWindow::page(PageStep step) {
     const auto rows = rowsOf(shown_.get());
     if (!rows || worker_->busy()) return;
-    const std::optional<OperationCall> call = pageCall(step, shown_->call, *rows);
+    const std::optional<dataquery::Call> call = pageCall(step, shown_->call, *rows);
     if (!call) return;
     // The form says what is being called, so the next Ctrl+Return repeats it.
     form_->setCall(*call);
@@ -549,12 +555,12 @@ void ExplorerWindow::showStatus(const QString& text) {
 void ExplorerWindow::rememberNames(const CallRecord& record) {
     if (record.outcome != CallRecord::Outcome::result) return;
     QStringList confirmed;
-    if (takesParameter(record.call.operation, "queryName")) {
-        confirmed << QString::fromStdString(record.call.queryName);
+    if (dataquery::takes(record.call.operation, p::queryName)) {
+        confirmed << QString::fromStdString(record.call.text(p::queryName));
     }
-    if (const auto* info =
-            dynamic_cast<const dataquery::DataQueryBrowserInfo*>(record.result.get())) {
-        confirmed << QString::fromStdString(record.call.browserName)
+    const auto status = dataquery::statusOf(record.result.get());
+    if (const auto* info = status ? status->description : nullptr) {
+        confirmed << QString::fromStdString(record.call.text(p::browserName))
                   << QString::fromStdString(info->queryName);
     }
     QStringList names = state_.queryNames;

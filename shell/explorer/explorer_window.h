@@ -95,7 +95,7 @@ private:
     QWidget* buildRowsTab();
     QWidget* buildHistoryTab();
     void setTabOrder();
-    void start(const OperationCall& call);
+    void start(const dataquery::Call& call);
     void showRecord(const std::shared_ptr<const CallRecord>& record, bool pickTab);
     void page(PageStep step);
     void updateActions();

@@ -257,21 +257,22 @@ private Q_SLOTS:
     void pagingFollowsTheShownPage() {
         using dataquery::Operation;
         using shell::PageStep;
+        namespace p = dataquery::parameters;
         const auto page = resultOf({std::nullopt, Cells{}, Cells{}, std::nullopt});  // keys 2, 3
-        shell::OperationCall shown;
+        dataquery::Call shown;
         shown.operation = Operation::select;
-        shown.queryName = "Q";
-        shown.maxCount = 2;
-        shown.reverse = true;  // select takes no direction: its pages read forward
+        shown.set(p::queryName, "Q");
+        shown.set(p::maxCount, 2);
+        shown.set(p::reverse, true);  // select takes no direction: its pages read forward
         const auto next = shell::pageCall(PageStep::next, shown, *page);
         QVERIFY(next);
         QCOMPARE(next->operation, Operation::next);
-        QCOMPARE(next->refPrimaryKey, 3);
-        QCOMPARE(next->reverse, false);
-        QCOMPARE(next->maxCount, 2);
+        QCOMPARE(next->number(p::refPrimaryKey), 3);
+        QCOMPARE(next->flag(p::reverse), false);
+        QCOMPARE(next->number(p::maxCount), 2);
         const auto previous = shell::pageCall(PageStep::previous, shown, *page);
         QVERIFY(previous);
-        QCOMPARE(previous->refPrimaryKey, 2);
+        QCOMPARE(previous->number(p::refPrimaryKey), 2);
         const auto empty = resultOf({});
         QVERIFY(!shell::pageCall(PageStep::next, shown, *empty));
         QVERIFY(shell::pageCall(PageStep::last, shown, *empty));
