@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 
 #include "dataquery/result_status.h"
+#include "shell/app/error_text.h"
+#include "shell/app/password_masks.h"
+#include "shell/explorer/operation_call.h"
 
 namespace shell {
 
@@ -21,6 +24,17 @@ CallRecord::Outcome outcomeOf(const soap::Remotable* result, QString* errorMessa
                                           static_cast<qsizetype>(status->errorMessage.size()));
     }
     return status->successful ? CallRecord::Outcome::result : CallRecord::Outcome::unsuccessful;
+}
+
+CallRecord failedRecord(const dataquery::Call& call, const std::exception_ptr& error,
+                        const std::string& password) {
+    CallRecord record;
+    record.call = call;
+    record.arguments = QString::fromStdString(scrubPassword(argumentSummary(call), password));
+    record.outcome = CallRecord::Outcome::error;
+    record.message = errorBoxText(error);
+    record.summary = summaryOf(record);
+    return record;
 }
 
 QString summaryOf(const CallRecord& record) {

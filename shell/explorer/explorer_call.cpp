@@ -1,5 +1,7 @@
 #include "shell/explorer/explorer_call.h"
 
+#include "shell/explorer/operation_call.h"
+
 #include "shell/app/error_text.h"
 #include "shell/app/params_json.h"
 #include "shell/app/result_size.h"

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "dataquery/result_status.h"
 #include "soap/property_visitor.h"
 
 namespace shell {
@@ -15,6 +16,12 @@ namespace {
 const QString group = QStringLiteral("Explorer");
 const QString operationKey = QStringLiteral("operation");
 const QString queryNamesKey = QStringLiteral("queryNames");
+constexpr int maxRememberedNames = 20;
+namespace p = dataquery::parameters;
+
+bool holds(const std::string& text, const std::string& password) {
+    return password.size() >= 4 && text.find(password) != std::string::npos;
+}
 
 QString keyOf(const soap::ParameterInfo& parameter) {
     return QString::fromUtf8(parameter.name.data(), static_cast<qsizetype>(parameter.name.size()));
@@ -70,6 +77,38 @@ ExplorerState readExplorerState(const QString& settingsFile) {
     state.queryNames = file.value(queryNamesKey).toStringList();
     file.endGroup();
     return state;
+}
+
+void rememberCall(ExplorerState& state, const dataquery::Call& call, const std::string& password) {
+    state.lastCall = call;
+    for (const soap::ParameterInfo* parameter : p::all) {
+        const auto* text = std::get_if<std::string>(&call.value(*parameter));
+        if (text != nullptr && holds(*text, password))
+            state.lastCall.set(*parameter, std::string());
+    }
+}
+
+bool rememberNames(ExplorerState& state, const CallRecord& record, const std::string& password) {
+    if (record.outcome != CallRecord::Outcome::result) return false;
+    std::vector<std::string> confirmed;
+    if (dataquery::takes(record.call.operation, p::queryName)) {
+        confirmed.push_back(record.call.text(p::queryName));
+    }
+    const auto status = dataquery::statusOf(record.result.get());
+    if (const auto* info = status ? status->description : nullptr) {
+        confirmed.push_back(record.call.text(p::browserName));
+        confirmed.push_back(info->queryName);
+    }
+    QStringList names = state.queryNames;
+    for (const std::string& name : confirmed) {
+        if (name.empty() || holds(name, password)) continue;
+        names.removeAll(QString::fromStdString(name));
+        names.prepend(QString::fromStdString(name));
+    }
+    while (names.size() > maxRememberedNames) names.removeLast();
+    if (names == state.queryNames) return false;
+    state.queryNames = names;
+    return true;
 }
 
 void writeExplorerState(const QString& settingsFile, const ExplorerState& state) {

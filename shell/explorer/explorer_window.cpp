@@ -19,8 +19,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include <set>
-
 #include "dataquery/result_status.h"
 #include "shell/app/call_worker.h"
 #include "shell/app/error_text.h"
@@ -30,9 +28,11 @@
 #include "shell/explorer/call_history.h"
 #include "shell/explorer/explorer_call.h"
 #include "shell/explorer/file_output.h"
+#include "shell/explorer/history_panel.h"
 #include "shell/explorer/info_panel.h"
 #include "shell/explorer/masking_sink.h"
 #include "shell/explorer/operation_form.h"
+#include "shell/explorer/paging_bar.h"
 #include "shell/explorer/params_editor.h"
 #include "shell/explorer/raw_view.h"
 #include "shell/explorer/result_export.h"
@@ -44,32 +44,6 @@ namespace shell {
 namespace {
 
 namespace p = dataquery::parameters;
-
-constexpr int maxRememberedNames = 20;
-
-struct PagingButton {
-    PageStep step;
-    const char* text;
-    QKeySequence key;
-    const char* help;
-};
-
-const PagingButton pagingButtons[] = {
-    {PageStep::first, QT_TRANSLATE_NOOP("shell::ExplorerWindow", "First"),
-     QKeySequence(Qt::ALT | Qt::Key_Home),
-     QT_TRANSLATE_NOOP("shell::ExplorerWindow", "The first page of the query")},
-    {PageStep::previous, QT_TRANSLATE_NOOP("shell::ExplorerWindow", "Previous"),
-     QKeySequence(Qt::ALT | Qt::Key_PageUp),
-     QT_TRANSLATE_NOOP("shell::ExplorerWindow",
-                       "The page before this one: previous from the first row's key")},
-    {PageStep::next, QT_TRANSLATE_NOOP("shell::ExplorerWindow", "Next"),
-     QKeySequence(Qt::ALT | Qt::Key_PageDown),
-     QT_TRANSLATE_NOOP("shell::ExplorerWindow",
-                       "The page after this one: next from the last row's key")},
-    {PageStep::last, QT_TRANSLATE_NOOP("shell::ExplorerWindow", "Last"),
-     QKeySequence(Qt::ALT | Qt::Key_End),
-     QT_TRANSLATE_NOOP("shell::ExplorerWindow", "The last page of the query")},
-};
 
 QString operationText(dataquery::Operation operation) {
     const std::string_view name = dataquery::operationInfo(operation).name;
@@ -184,13 +158,9 @@ void ExplorerWindow::buildMenus() {
     cancelAction_ = call->addAction(tr("Ca&ncel"), QKeySequence(Qt::Key_Escape), this,
                                     &ExplorerWindow::cancelCall);
     call->addSeparator();
-    void (ExplorerWindow::*const slots[])() = {
-        &ExplorerWindow::pageFirst, &ExplorerWindow::pagePrevious, &ExplorerWindow::pageNext,
-        &ExplorerWindow::pageLast};
-    for (std::size_t i = 0; i < std::size(pagingButtons); ++i) {
-        pageActions_[i] = call->addAction(tr("%1 page").arg(tr(pagingButtons[i].text)),
-                                          pagingButtons[i].key, this, slots[i]);
-    }
+    paging_ = new PagingBar(this);
+    call->addActions(paging_->actions());
+    connect(paging_, &PagingBar::stepRequested, this, &ExplorerWindow::page);
 }
 
 QWidget* ExplorerWindow::buildFormPanel() {
@@ -220,22 +190,8 @@ QWidget* ExplorerWindow::buildFormPanel() {
 QWidget* ExplorerWindow::buildResultPanel() {
     auto* panel = new QWidget(this);
     auto* layout = new QVBoxLayout(panel);
-    auto* paging = new QHBoxLayout;
-    for (std::size_t i = 0; i < std::size(pagingButtons); ++i) {
-        const PagingButton& kind = pagingButtons[i];
-        auto* button = new QPushButton(tr(kind.text), panel);
-        button->setObjectName(QStringLiteral("page%1Button").arg(tr(kind.text)));
-        button->setToolTip(QStringLiteral("%1 (%2)").arg(
-            tr(kind.help), kind.key.toString(QKeySequence::NativeText)));
-        button->setAccessibleName(tr("%1 page").arg(tr(kind.text)));
-        connect(button, &QPushButton::clicked, pageActions_[i], &QAction::trigger);
-        paging->addWidget(button);
-        pageButtons_[i] = button;
-    }
-    pageLabel_ = new QLabel(panel);
-    pageLabel_->setObjectName(QStringLiteral("pageLabel"));
-    paging->addWidget(pageLabel_, 1);
-    layout->addLayout(paging);
+    paging_->setParent(panel);
+    layout->addWidget(paging_);
 
     tabs_ = new QTabWidget(panel);
     tabs_->setObjectName(QStringLiteral("resultTabs"));
@@ -246,7 +202,11 @@ QWidget* ExplorerWindow::buildResultPanel() {
     raw_ = new RawView(tabs_);
     connect(raw_, &RawView::saved, this, &ExplorerWindow::showStatus);
     tabs_->addTab(raw_, tr("Ra&w"));
-    tabs_->addTab(buildHistoryTab(), tr("&History"));
+    historyPanel_ = new HistoryPanel(tabs_);
+    connect(historyPanel_, &HistoryPanel::recordPicked, this,
+            [this](const std::shared_ptr<const CallRecord>& record) { showRecord(record, false); });
+    connect(historyPanel_, &HistoryPanel::reuseRequested, form_, &OperationForm::setCall);
+    tabs_->addTab(historyPanel_, tr("&History"));
     layout->addWidget(tabs_, 1);
     return panel;
 }
@@ -316,44 +276,10 @@ QWidget* ExplorerWindow::buildRowsTab() {
     return tab;
 }
 
-QWidget* ExplorerWindow::buildHistoryTab() {
-    auto* tab = new QWidget(this);
-    auto* layout = new QVBoxLayout(tab);
-    history_ = new CallHistory(this);
-    historyView_ = new QTableView(tab);
-    historyView_->setObjectName(QStringLiteral("historyView"));
-    historyView_->setAccessibleName(tr("Calls since the program started"));
-    historyView_->setModel(history_);
-    historyView_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    historyView_->setSelectionMode(QAbstractItemView::SingleSelection);
-    historyView_->setWordWrap(false);
-    historyView_->verticalHeader()->hide();
-    historyView_->horizontalHeader()->setSectionResizeMode(CallHistory::arguments,
-                                                           QHeaderView::Stretch);
-    connect(historyView_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (auto record = history_->record(current.row())) showRecord(record, false);
-            });
-    layout->addWidget(historyView_, 1);
-    auto* bottom = new QHBoxLayout;
-    reuseButton_ = new QPushButton(tr("&Use these arguments"), tab);
-    reuseButton_->setObjectName(QStringLiteral("reuseButton"));
-    reuseButton_->setToolTip(tr("Put the selected call's operation and arguments in the form"));
-    connect(reuseButton_, &QPushButton::clicked, this, [this] {
-        if (auto record = history_->record(historyView_->currentIndex().row())) {
-            form_->setCall(record->call);
-        }
-    });
-    bottom->addStretch(1);
-    bottom->addWidget(reuseButton_);
-    layout->addLayout(bottom);
-    return tab;
-}
-
 void ExplorerWindow::setTabOrder() {
     QList<QWidget*> chain = form_->focusChain();
     chain << callButton_ << cancelButton_;
-    for (QPushButton* button : pageButtons_) chain << button;
+    for (QPushButton* button : paging_->buttons()) chain << button;
     chain << tabs_ << filter_ << rowsView_ << copyButton_ << csvButton_ << jsonButton_;
     for (qsizetype i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
@@ -379,16 +305,8 @@ void ExplorerWindow::callNow() {
 
 void ExplorerWindow::start(const dataquery::Call& call) {
     if (worker_->busy() || !form_->isValid()) return;
-    // The arguments used are remembered whatever comes of the call; never a text that
-    // holds the password, should one have been typed into a field.
-    state_.lastCall = call;
-    const std::string& password = settings_.service.password;
-    for (const soap::ParameterInfo* parameter : p::all) {
-        const auto* text = std::get_if<std::string>(&call.value(*parameter));
-        if (text != nullptr && password.size() >= 4 && text->find(password) != std::string::npos) {
-            state_.lastCall.set(*parameter, std::string());
-        }
-    }
+    // The arguments used are remembered whatever comes of the call.
+    rememberCall(state_, call, settings_.service.password);
     writeExplorerState(settingsFile_, state_);
 
     auto record = std::make_shared<CallRecord>();
@@ -399,14 +317,7 @@ void ExplorerWindow::start(const dataquery::Call& call) {
         },
         // On this thread, once the job is done with the record.
         [this, record, call](const std::exception_ptr& error) {
-            if (error) {  // runExplorerCall keeps its failures; this is what escaped it
-                record->call = call;
-                record->arguments = QString::fromStdString(
-                    scrubPassword(argumentSummary(call), settings_.service.password));
-                record->outcome = CallRecord::Outcome::error;
-                record->message = errorBoxText(error);
-                record->summary = summaryOf(*record);
-            }
+            if (error) *record = failedRecord(call, error, settings_.service.password);
             ended(record);
         });
     running_.start();
@@ -429,14 +340,17 @@ void ExplorerWindow::ended(const std::shared_ptr<CallRecord>& record) {
     clock_.stop();
     progress_->setVisible(false);
     elapsed_->setText(durationText(record->duration));
-    history_->add(record);
+    historyPanel_->history()->add(record);
     const QString operation = operationText(record->call.operation);
     if (record->outcome == CallRecord::Outcome::cancelled) {
         // Nothing new to show: the page on show stays.
         showStatus(tr("%1 cancelled after %2.").arg(operation, durationText(record->duration)));
     } else {
         showRecord(record, true);
-        rememberNames(*record);
+        if (rememberNames(state_, *record, settings_.service.password)) {
+            writeExplorerState(settingsFile_, state_);
+            offerNames();
+        }
         showStatus(tr("%1: %2 in %3, %4 received.")
                        .arg(operation, record->summary, durationText(record->duration),
                             byteText(record->receivedBytes)));
@@ -465,11 +379,11 @@ void ExplorerWindow::showRecord(const std::shared_ptr<const CallRecord>& record,
         const QString firstKey = QString::fromUtf8(rowsModel_->cellText(0, 0, scratch));
         const QString lastKey = QString::fromUtf8(
             rowsModel_->cellText(static_cast<int>(rows->rows.size()) - 1, 0, scratch));
-        pageLabel_->setText(
+        paging_->showPage(
             tr("%1: keys %2 to %3").arg(operationText(shown_->call.operation), firstKey, lastKey));
     } else {
-        pageLabel_->setText(rows ? tr("%1: no rows").arg(operationText(shown_->call.operation))
-                                 : QString());
+        paging_->showPage(rows ? tr("%1: no rows").arg(operationText(shown_->call.operation))
+                               : QString());
     }
     updateActions();
 }
@@ -489,12 +403,7 @@ void ExplorerWindow::updateActions() {
     cancelAction_->setEnabled(!idle);
     cancelButton_->setEnabled(!idle);
     const auto rows = rowsOf(shown_.get());
-    const PageStep steps[] = {PageStep::first, PageStep::previous, PageStep::next, PageStep::last};
-    for (std::size_t i = 0; i < std::size(steps); ++i) {
-        const bool possible = idle && rows && pageCall(steps[i], shown_->call, *rows).has_value();
-        pageActions_[i]->setEnabled(possible);
-        pageButtons_[i]->setEnabled(possible);
-    }
+    paging_->enableSteps(shown_ ? &shown_->call : nullptr, rows.get(), idle);
     const bool hasRows = rows != nullptr;
     csvAction_->setEnabled(hasRows);
     csvButton_->setEnabled(hasRows);
@@ -520,19 +429,6 @@ void ExplorerWindow::page(PageStep step) {
     start(*call);
 }
 
-void ExplorerWindow::pageFirst() {
-    page(PageStep::first);
-}
-void ExplorerWindow::pagePrevious() {
-    page(PageStep::previous);
-}
-void ExplorerWindow::pageNext() {
-    page(PageStep::next);
-}
-void ExplorerWindow::pageLast() {
-    page(PageStep::last);
-}
-
 void ExplorerWindow::showProgress(qint64 received, qint64 total) {
     if (!worker_->busy()) return;
     if (total > 0) {
@@ -552,40 +448,15 @@ void ExplorerWindow::showStatus(const QString& text) {
     status_->setAccessibleDescription(text);
 }
 
-void ExplorerWindow::rememberNames(const CallRecord& record) {
-    if (record.outcome != CallRecord::Outcome::result) return;
-    QStringList confirmed;
-    if (dataquery::takes(record.call.operation, p::queryName)) {
-        confirmed << QString::fromStdString(record.call.text(p::queryName));
-    }
-    const auto status = dataquery::statusOf(record.result.get());
-    if (const auto* info = status ? status->description : nullptr) {
-        confirmed << QString::fromStdString(record.call.text(p::browserName))
-                  << QString::fromStdString(info->queryName);
-    }
-    QStringList names = state_.queryNames;
-    const QString password = QString::fromStdString(settings_.service.password);
-    for (const QString& name : confirmed) {
-        if (name.isEmpty() || (password.size() >= 4 && name.contains(password))) continue;
-        names.removeAll(name);
-        names.prepend(name);
-    }
-    while (names.size() > maxRememberedNames) names.removeLast();
-    if (names == state_.queryNames) return;
-    state_.queryNames = names;
-    writeExplorerState(settingsFile_, state_);
-    QStringList offered = names;
+void ExplorerWindow::offerNames() {
+    QStringList offered = state_.queryNames;
     const QString setting = QString::fromStdString(settings_.service.browserName);
     if (!offered.contains(setting)) offered.append(setting);
     form_->setQueryNames(offered);
 }
 
 std::optional<QString> ExplorerWindow::saveCsv(const QString& path) const {
-    std::vector<int> rows;
-    rows.reserve(static_cast<std::size_t>(rowsProxy_->rowCount()));
-    for (int r = 0; r < rowsProxy_->rowCount(); ++r) {
-        rows.push_back(rowsProxy_->mapToSource(rowsProxy_->index(r, 0)).row());
-    }
+    const std::vector<int> rows = rowsProxy_->sourceRows();
     return writeWholeFile(path, [&](const TextSink& out) {
         MaskingSink masked(settings_.service.password, out);
         writeCsv(*rowsModel_, rows, masked.sink());
@@ -615,15 +486,8 @@ void ExplorerWindow::saveFromDialog(bool json) {
 }
 
 void ExplorerWindow::copySelectedRows() {
-    std::set<int> picked;
-    for (const QModelIndex& index : rowsView_->selectionModel()->selectedIndexes()) {
-        picked.insert(index.row());
-    }
-    std::vector<int> rows;
-    rows.reserve(picked.size());
-    for (const int row : picked) {  // in the order the table shows them
-        rows.push_back(rowsProxy_->mapToSource(rowsProxy_->index(row, 0)).row());
-    }
+    const std::vector<int> rows =
+        rowsProxy_->sourceRows(rowsView_->selectionModel()->selectedIndexes());
     if (rows.empty()) {
         showStatus(tr("No rows selected."));
         return;

@@ -27,6 +27,7 @@
 #include "shell/app/result_json.h"
 #include "shell/explorer/call_history.h"
 #include "shell/explorer/explorer_window.h"
+#include "shell/explorer/history_panel.h"
 #include "shell/explorer/info_panel.h"
 #include "shell/explorer/operation_form.h"
 #include "shell/explorer/params_editor.h"
@@ -70,6 +71,10 @@ QString rowKeys(const ExplorerWindow& window) {
     const auto* model = window.rowsModel();
     for (int r = 0; r < model->rowCount(); ++r) keys << model->index(r, 0).data().toString();
     return keys.join(',');
+}
+
+shell::HistoryPanel* historyOf(const ExplorerWindow& window) {
+    return window.findChild<shell::HistoryPanel*>("historyPanel");
 }
 
 // The body of a request as the peer received it.
@@ -212,7 +217,7 @@ private Q_SLOTS:
         QCOMPARE(window->tabs()->currentIndex(), 0);
         QVERIFY(window->statusLine()->text().contains("10 rows"));
         QVERIFY(window->info()->text().contains("successful: true"));
-        QCOMPARE(window->history()->rowCount(), 1);
+        QCOMPARE(historyOf(*window)->history()->rowCount(), 1);
     }
 
     void chosenOperationIsCalledWithItsFields() {
@@ -301,7 +306,7 @@ private Q_SLOTS:
         }
         QCOMPARE(rowKeys(*window), reverse ? QStringLiteral("300,299,298,297,296,295,294")
                                            : QStringLiteral("1,2,3,4,5,6,7"));
-        QCOMPARE(window->history()->rowCount(), 7);
+        QCOMPARE(historyOf(*window)->history()->rowCount(), 7);
     }
 
     void faultsErrorsAndUnsuccessfulResultsShowInTheWindow_data() {
@@ -406,7 +411,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!window->busy(), 1000);
         QVERIFY(std::chrono::steady_clock::now() - start < std::chrono::seconds(1));
         QVERIFY(window->statusLine()->text().contains("cancelled"));
-        QCOMPARE(window->history()->record(0)->outcome, shell::CallRecord::Outcome::cancelled);
+        QCOMPARE(historyOf(*window)->history()->record(0)->outcome,
+                 shell::CallRecord::Outcome::cancelled);
 
         call(*window);
         QCOMPARE(window->rowsModel()->rowCount(), 2);
@@ -541,13 +547,18 @@ INSERT INTO dataquery_browsers VALUES ('OddBrowser', 'OddQuery', 'odd',
         window->form()->setCall(last);
         call(*window);
         QCOMPARE(rowKeys(*window), QStringLiteral("38,39,40"));
-        QCOMPARE(window->history()->rowCount(), 2);
-        QCOMPARE(window->history()->index(0, shell::CallHistory::operation).data().toString(),
+        QCOMPARE(historyOf(*window)->history()->rowCount(), 2);
+        QCOMPARE(historyOf(*window)
+                     ->history()
+                     ->index(0, shell::CallHistory::operation)
+                     .data()
+                     .toString(),
                  QStringLiteral("last"));
-        QCOMPARE(window->history()->index(1, shell::CallHistory::outcome).data().toString(),
-                 QStringLiteral("10 rows"));
+        QCOMPARE(
+            historyOf(*window)->history()->index(1, shell::CallHistory::outcome).data().toString(),
+            QStringLiteral("10 rows"));
         window->tabs()->setCurrentIndex(3);
-        window->historyView()->selectRow(1);
+        historyOf(*window)->view()->selectRow(1);
         QCOMPARE(rowKeys(*window), QStringLiteral("1,2,3,4,5,6,7,8,9,10"));
         QCOMPARE(window->tabs()->currentIndex(), 3);
         QVERIFY(window->raw()->responseText()->toPlainText().contains("firstResponse"));
@@ -652,7 +663,7 @@ INSERT INTO dataquery_browsers VALUES ('OddBrowser', 'OddQuery', 'odd',
                         Qt::ControlModifier);
         QVERIFY(window->busy());
         QTRY_VERIFY_WITH_TIMEOUT(!window->busy(), 20000);
-        QCOMPARE(window->history()->rowCount(), 2);
+        QCOMPARE(historyOf(*window)->history()->rowCount(), 2);
     }
 };
 
