@@ -105,7 +105,7 @@ std::optional<Fault> MockService::securityFault(const RequestReader& request) co
 }
 
 DataQueryResult MockService::page(const dataquery::Call& call) {
-    const std::string queryName = call.text(p::queryName);
+    const std::string& queryName = call.text(p::queryName);
     const BrowserDescription* browser = store_.findQuery(queryName);
     if (browser == nullptr) return failedResult("Unknown query '" + queryName + "'");
     const Operation op = call.operation;
@@ -162,7 +162,7 @@ DataQueryResult MockService::page(const dataquery::Call& call) {
 
 DataQueryCountResult MockService::rowCount(const dataquery::Call& call) {
     DataQueryCountResult result;
-    const std::string queryName = call.text(p::queryName);
+    const std::string& queryName = call.text(p::queryName);
     const BrowserDescription* browser = store_.findQuery(queryName);
     if (browser == nullptr) {
         result.errorMessage = "Unknown query '" + queryName + "'";
@@ -175,7 +175,7 @@ DataQueryCountResult MockService::rowCount(const dataquery::Call& call) {
 
 DataQueryBrowserInfo MockService::browserInfo(const dataquery::Call& call) {
     DataQueryBrowserInfo info;
-    const std::string browserName = call.text(p::browserName);
+    const std::string& browserName = call.text(p::browserName);
     const BrowserDescription* browser = store_.findBrowser(browserName);
     if (browser == nullptr) {
         info.errorMessage = "Unknown browser '" + browserName + "'";

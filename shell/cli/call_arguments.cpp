@@ -30,7 +30,7 @@ struct ParameterOption {
 namespace p = dataquery::parameters;
 
 // A JSON text on one line.
-std::string compact(std::string text) {
+std::string compact(const std::string& text) {
     std::string line;
     for (const char c : text) {
         if (c == '\n') continue;
