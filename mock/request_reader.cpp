@@ -77,32 +77,32 @@ void checkDepth(const pugi::xml_document& document) {
     }
 }
 
+// The parameter's text as the kind of value it holds.
+dataquery::ArgumentValue parameterValue(const soap::ParameterInfo& parameter,
+                                        const std::string& text) {
+    const std::string name(parameter.name);
+    switch (parameter.type->kind) {
+        case soap::TypeKind::Integer:
+            try {
+                return soap::parseInteger(text);
+            } catch (const std::exception&) {
+                throw RequestError("the parameter '" + name + "' is not an integer");
+            }
+        case soap::TypeKind::Boolean:
+            try {
+                return soap::parseBoolean(text);
+            } catch (const std::exception&) {
+                throw RequestError("the parameter '" + name + "' is not a boolean");
+            }
+        case soap::TypeKind::Text:
+        case soap::TypeKind::Record:
+        case soap::TypeKind::Array:
+            break;
+    }
+    return text;
+}
+
 }  // namespace
-
-std::string ServiceCall::text(std::string_view name) const {
-    const auto it = scalars.find(name);
-    return it == scalars.end() ? std::string() : it->second;
-}
-
-std::int32_t ServiceCall::integer(std::string_view name) const {
-    const auto it = scalars.find(name);
-    if (it == scalars.end()) return 0;
-    try {
-        return soap::parseInteger(it->second);
-    } catch (const std::exception&) {
-        throw RequestError("the parameter '" + std::string(name) + "' is not an integer");
-    }
-}
-
-bool ServiceCall::boolean(std::string_view name) const {
-    const auto it = scalars.find(name);
-    if (it == scalars.end()) return false;
-    try {
-        return soap::parseBoolean(it->second);
-    } catch (const std::exception&) {
-        throw RequestError("the parameter '" + std::string(name) + "' is not a boolean");
-    }
-}
 
 RequestReader::RequestReader(std::string_view body) {
     if (body.size() > maxRequestBytes) {
@@ -172,8 +172,7 @@ pugi::xml_node RequestReader::referred(pugi::xml_node element) const {
     throw RequestError("the reference '" + std::string(target) + "' leads nowhere");
 }
 
-ServiceCall RequestReader::call() const {
-    ServiceCall call;
+dataquery::Call RequestReader::call() const {
     const std::string name = operationName();
     const std::string serviceNamespace = dataquery::contractSettings().serviceNamespace;
     if (namespaceOf(operation_) != serviceNamespace) {
@@ -182,7 +181,7 @@ ServiceCall RequestReader::call() const {
     }
     const std::optional<dataquery::Operation> operation = dataquery::findOperation(name);
     if (!operation) throw RequestError("unknown operation '" + name + "'");
-    call.operation = *operation;
+    dataquery::Call call = dataquery::Call::blank(*operation);
     const auto& parameters = dataquery::operationInfo(*operation).parameters;
 
     for (pugi::xml_node child = operation_.first_child(); child; child = child.next_sibling()) {
@@ -196,9 +195,7 @@ ServiceCall RequestReader::call() const {
             soap::ValueReader reader(soap::typeRegistry());
             reader.indexDocument(document_.document_element());
             try {
-                if (auto record = reader.readRecord(child, *parameter->type)) {
-                    call.records.insert_or_assign(parameterName, std::move(record));
-                }
+                reader.readRecord(child, *parameter->type);
             } catch (const std::exception& e) {
                 throw RequestError("the parameter '" + parameterName +
                                    "' cannot be read: " + e.what());
@@ -210,8 +207,8 @@ ServiceCall RequestReader::call() const {
         if (firstElement(value)) {
             throw RequestError("the parameter '" + parameterName + "' holds elements, not a value");
         }
-        call.scalars.insert_or_assign(parameterName,
-                                      textOf(value, "the parameter '" + parameterName + "'"));
+        call.set(*parameter, parameterValue(*parameter, textOf(value, "the parameter '" +
+                                                                          parameterName + "'")));
     }
     return call;
 }

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <pugixml.hpp>
@@ -12,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "dataquery/call.h"
 #include "dataquery/contract.h"
 #include "dataquery/records.h"
 
@@ -31,20 +31,6 @@ struct UsernameToken {
     std::string password;
 };
 
-// One call: the operation and its parameters by name.
-struct ServiceCall {
-    dataquery::Operation operation = dataquery::Operation::test;
-    std::map<std::string, std::string, std::less<>> scalars;  // nil ones are left out
-    // Record parameters (params), read as their declared class; nil ones are left out.
-    std::map<std::string, std::shared_ptr<soap::Remotable>, std::less<>> records;
-
-    std::string_view name() const { return dataquery::operationInfo(operation).name; }
-    std::string text(std::string_view name) const;
-    // Absent parameters read as 0 and false; unreadable ones raise RequestError.
-    std::int32_t integer(std::string_view name) const;
-    bool boolean(std::string_view name) const;
-};
-
 class RequestReader {
 public:
     // Parses and checks the envelope; throws RequestError.
@@ -57,8 +43,10 @@ public:
     std::optional<UsernameToken> usernameToken() const;
     // The operation's name without reading its parameters (for the log).
     std::string operationName() const;
-    // The operation and its parameters; throws RequestError.
-    ServiceCall call() const;
+    // The operation and its parameters; a parameter left out or nil reads as 0, false or
+    // empty. The params record is read, so that one that cannot be is refused, and not
+    // kept: nothing the mock answers depends on it. Throws RequestError.
+    dataquery::Call call() const;
 
 private:
     pugi::xml_node referred(pugi::xml_node element) const;

@@ -14,6 +14,7 @@ using dataquery::DataQueryBrowserInfo;
 using dataquery::DataQueryCountResult;
 using dataquery::DataQueryResult;
 using dataquery::Operation;
+namespace p = dataquery::parameters;
 
 std::shared_ptr<dataquery::item7> toRecord(const BrowserDescription& browser, const Row& row) {
     auto record = std::make_shared<dataquery::item7>();
@@ -103,14 +104,14 @@ std::optional<Fault> MockService::securityFault(const RequestReader& request) co
     return Fault{"wsse:FailedAuthentication", "wsse", secext, std::string(authenticationFaultText)};
 }
 
-DataQueryResult MockService::page(const ServiceCall& call) {
-    const std::string queryName = call.text("queryName");
+DataQueryResult MockService::page(const dataquery::Call& call) {
+    const std::string& queryName = call.text(p::queryName);
     const BrowserDescription* browser = store_.findQuery(queryName);
     if (browser == nullptr) return failedResult("Unknown query '" + queryName + "'");
     const Operation op = call.operation;
-    const std::int32_t maxCount = std::min(call.integer("maxCount"), maxPageRows);
-    const bool forward = !(op != Operation::select && call.boolean("reverse"));
-    const std::int32_t reference = call.integer("refPrimaryKey");
+    const std::int32_t maxCount = std::min(call.number(p::maxCount), maxPageRows);
+    const bool forward = !(op != Operation::select && call.flag(p::reverse));
+    const std::int32_t reference = call.number(p::refPrimaryKey);
     // The query's order is ascending keys, descending with reverse; "after" follows it.
     const KeyComparison after = forward ? KeyComparison::greater : KeyComparison::less;
     const KeyComparison atOrAfter =
@@ -134,7 +135,7 @@ DataQueryResult MockService::page(const ServiceCall& call) {
     } else if (op == Operation::previous) {
         backwards(before);
     } else if (op == Operation::search) {
-        switch (call.integer("searchComparison")) {
+        switch (call.number(p::searchComparison)) {
             case 0:
                 rows = store_.rows(*browser, forward, after, reference, maxCount);
                 break;
@@ -152,16 +153,16 @@ DataQueryResult MockService::page(const ServiceCall& call) {
                 break;
             default:
                 return failedResult("Unknown search comparison " +
-                                    std::to_string(call.integer("searchComparison")) +
+                                    std::to_string(call.number(p::searchComparison)) +
                                     " (0 '>', 1 '>=', 2 '=', 3 '<=', 4 '<')");
         }
     }
     return rowsResult(*browser, rows);
 }
 
-DataQueryCountResult MockService::rowCount(const ServiceCall& call) {
+DataQueryCountResult MockService::rowCount(const dataquery::Call& call) {
     DataQueryCountResult result;
-    const std::string queryName = call.text("queryName");
+    const std::string& queryName = call.text(p::queryName);
     const BrowserDescription* browser = store_.findQuery(queryName);
     if (browser == nullptr) {
         result.errorMessage = "Unknown query '" + queryName + "'";
@@ -172,9 +173,9 @@ DataQueryCountResult MockService::rowCount(const ServiceCall& call) {
     return result;
 }
 
-DataQueryBrowserInfo MockService::browserInfo(const ServiceCall& call) {
+DataQueryBrowserInfo MockService::browserInfo(const dataquery::Call& call) {
     DataQueryBrowserInfo info;
-    const std::string browserName = call.text("browserName");
+    const std::string& browserName = call.text(p::browserName);
     const BrowserDescription* browser = store_.findBrowser(browserName);
     if (browser == nullptr) {
         info.errorMessage = "Unknown browser '" + browserName + "'";
@@ -201,7 +202,7 @@ DataQueryResult MockService::test() {
     return rowsResult(browser, store_.rows(browser, true, std::nullopt, 0, 2));
 }
 
-MockService::Outcome MockService::answer(const ServiceCall& call) {
+MockService::Outcome MockService::answer(const dataquery::Call& call) {
     switch (call.operation) {
         case Operation::next:
         case Operation::previous:
@@ -210,7 +211,7 @@ MockService::Outcome MockService::answer(const ServiceCall& call) {
         case Operation::last:
         case Operation::select: {
             auto result = std::make_shared<DataQueryResult>(page(call));
-            return {result, call.text("queryName"), result->rows.size(), failureOf(*result)};
+            return {result, call.text(p::queryName), result->rows.size(), failureOf(*result)};
         }
         case Operation::test: {
             auto result = std::make_shared<DataQueryResult>(test());
@@ -219,11 +220,11 @@ MockService::Outcome MockService::answer(const ServiceCall& call) {
         case Operation::getRowCount: {
             auto result = std::make_shared<DataQueryCountResult>(rowCount(call));
             const auto rows = result->successful ? static_cast<std::size_t>(result->rowCount) : 0;
-            return {result, call.text("queryName"), rows, failureOf(*result)};
+            return {result, call.text(p::queryName), rows, failureOf(*result)};
         }
         case Operation::getBrowserQueryInfo: {
             auto result = std::make_shared<DataQueryBrowserInfo>(browserInfo(call));
-            return {result, call.text("browserName"), result->filters.size(), failureOf(*result)};
+            return {result, call.text(p::browserName), result->filters.size(), failureOf(*result)};
         }
     }
     throw RequestError("unknown operation");
@@ -237,11 +238,11 @@ Answer MockService::handle(std::string_view requestBody) noexcept {
         if (const std::optional<Fault> fault = securityFault(request)) {
             return faultAnswer(operation, *fault);
         }
-        const ServiceCall call = request.call();
+        const dataquery::Call call = request.call();
         const Outcome outcome = answer(call);
         Answer answer;
         answer.body = writeResponse(call.operation, outcome.result.get());
-        answer.logLine = std::string(call.name()) +
+        answer.logLine = std::string(dataquery::operationInfo(call.operation).name) +
                          (outcome.subject ? " query=" + logged(*outcome.subject) : std::string()) +
                          " rows=" + std::to_string(outcome.rows) + " " +
                          (outcome.failure ? failureOutcome(*outcome.failure) : "ok");

@@ -42,9 +42,9 @@ public:
     Answer handle(std::string_view requestBody) noexcept;
 
     // The paging rules, on their own for the tests and the log.
-    dataquery::DataQueryResult page(const ServiceCall& call);
-    dataquery::DataQueryCountResult rowCount(const ServiceCall& call);
-    dataquery::DataQueryBrowserInfo browserInfo(const ServiceCall& call);
+    dataquery::DataQueryResult page(const dataquery::Call& call);
+    dataquery::DataQueryCountResult rowCount(const dataquery::Call& call);
+    dataquery::DataQueryBrowserInfo browserInfo(const dataquery::Call& call);
     dataquery::DataQueryResult test();
 
 private:
@@ -55,7 +55,7 @@ private:
         std::size_t rows = 0;
         std::optional<std::string> failure;  // the errorMessage of an unsuccessful result
     };
-    Outcome answer(const ServiceCall& call);
+    Outcome answer(const dataquery::Call& call);
     // The fault for a request without a Security header or with the wrong credentials.
     std::optional<Fault> securityFault(const RequestReader& request) const;
 

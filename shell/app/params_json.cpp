@@ -111,16 +111,17 @@ dataquery::DataQueryParams paramsFromJson(const std::string& text) {
     return params;
 }
 
-dataquery::DataQueryParams readParamsFile(const std::string& path) {
+std::string readParamsText(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) throw ParamsJsonError("cannot read the params file '" + path + "'");
     std::ostringstream text;
     text << file.rdbuf();
-    try {
-        return paramsFromJson(text.str());
-    } catch (const ParamsJsonError& error) {
-        throw ParamsJsonError(path + ": " + error.what());
-    }
+    return text.str();
+}
+
+dataquery::DataQueryParams paramsOf(const dataquery::Call& call) {
+    const std::string& text = call.text(dataquery::parameters::params);
+    return paramsFromJson(text.empty() ? std::string("{}") : text);
 }
 
 }  // namespace shell

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "dataquery/call.h"
 #include "dataquery/records.h"
 
 namespace shell {
@@ -27,7 +28,10 @@ void fillRecordFromJson(soap::Remotable& record, const nlohmann::json& json,
 // Parses the text into a new DataQueryParams.
 dataquery::DataQueryParams paramsFromJson(const std::string& text);
 
-// Reads the file into a new DataQueryParams; ParamsJsonError when it cannot be read.
-dataquery::DataQueryParams readParamsFile(const std::string& path);
+// The file's text as it is; ParamsJsonError when it cannot be read.
+std::string readParamsText(const std::string& path);
+
+// The record the call's params text describes (an empty text describes the empty record).
+dataquery::DataQueryParams paramsOf(const dataquery::Call& call);
 
 }  // namespace shell

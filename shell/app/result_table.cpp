@@ -68,7 +68,7 @@ void endLine(std::string& line, const TextSink& out) {
     line.clear();
 }
 
-std::string outcomeLines(bool successful, const std::string& errorMessage) {
+std::string outcomeLines(bool successful, std::string_view errorMessage) {
     if (successful && errorMessage.empty()) return {};
     return "successful: " + std::string(soap::booleanText(successful)) + "\n" +
            "errorMessage: " + escapeControls(errorMessage) + "\n";
@@ -157,9 +157,9 @@ void writeResultTable(const dataquery::DataQueryResult& result, const TextSink& 
     out(counted(result.rows.size(), "row", "rows"));
 }
 
-std::string countText(const dataquery::DataQueryCountResult& result) {
-    return outcomeLines(result.successful, result.errorMessage) + std::to_string(result.rowCount) +
-           "\n";
+std::string countText(const dataquery::ResultStatus& result) {
+    return outcomeLines(result.successful, result.errorMessage) +
+           std::to_string(result.count.value_or(0)) + "\n";
 }
 
 std::string browserInfoText(const dataquery::DataQueryBrowserInfo& result) {
@@ -180,14 +180,15 @@ std::string browserInfoText(const dataquery::DataQueryBrowserInfo& result) {
 }
 
 void writeReadableResult(const soap::Remotable* result, const TextSink& out) {
+    const std::optional<dataquery::ResultStatus> status = dataquery::statusOf(result);
     if (result == nullptr) {
         out("(no result)\n");
-    } else if (const auto* rows = dynamic_cast<const dataquery::DataQueryResult*>(result)) {
-        writeResultTable(*rows, out);
-    } else if (const auto* count = dynamic_cast<const dataquery::DataQueryCountResult*>(result)) {
-        out(countText(*count));
-    } else if (const auto* info = dynamic_cast<const dataquery::DataQueryBrowserInfo*>(result)) {
-        out(browserInfoText(*info));
+    } else if (status && status->rows != nullptr) {
+        writeResultTable(*status->rows, out);
+    } else if (status && status->description != nullptr) {
+        out(browserInfoText(*status->description));
+    } else if (status) {
+        out(countText(*status));
     } else {
         out("(unexpected result " + std::string(result->typeInfo().name) + ")\n");
     }

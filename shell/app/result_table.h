@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dataquery/records.h"
+#include "dataquery/result_status.h"
 
 namespace shell {
 
@@ -23,7 +24,7 @@ std::string formatTable(const std::vector<std::string>& header,
 // outcome first when the result is not successful or carries an error message.
 void writeResultTable(const dataquery::DataQueryResult& result, const TextSink& out);
 // The count on a line of its own, after the outcome when not successful.
-std::string countText(const dataquery::DataQueryCountResult& result);
+std::string countText(const dataquery::ResultStatus& result);
 // The query name, then the filters as a table.
 std::string browserInfoText(const dataquery::DataQueryBrowserInfo& result);
 

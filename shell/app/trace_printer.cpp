@@ -36,6 +36,17 @@ std::string readableHead(std::string_view head) {
     return text;
 }
 
+std::string readableMessage(std::string_view head, std::string_view body,
+                            const std::string& password) {
+    std::string text = readableHead(head);
+    if (!body.empty()) {
+        std::string readable = readableBody(body);
+        if (!readable.empty() && readable.back() != '\n') readable += '\n';
+        text += "\n" + readable;
+    }
+    return scrubPassword(std::move(text), password);
+}
+
 void TracePrinter::onEvent(soap::TraceEvent event, std::string_view data) noexcept {
     try {
         const bool request =
@@ -64,13 +75,8 @@ void TracePrinter::finish() noexcept {
 }
 
 void TracePrinter::flush(const char* title) {
-    std::string text = "--- " + std::string(title) + " ---\n" + readableHead(head_);
-    if (!body_.empty()) {
-        std::string body = readableBody(body_);
-        if (!body.empty() && body.back() != '\n') body += '\n';
-        text += "\n" + body;
-    }
-    text = scrubPassword(std::move(text), password_);
+    const std::string text =
+        "--- " + std::string(title) + " ---\n" + readableMessage(head_, body_, password_);
     std::fwrite(text.data(), 1, text.size(), stream_);
     std::fflush(stream_);
     head_.clear();

@@ -19,6 +19,12 @@ std::string readableBody(std::string_view body);
 // Authorization header are masked.
 std::string readableHead(std::string_view head);
 
+// One message as the trace and the Raw tab show it: the readable head, a blank line and
+// the readable body ending in a line break, and the password itself (also XML-escaped)
+// masked wherever the masks missed it.
+std::string readableMessage(std::string_view head, std::string_view body,
+                            const std::string& password);
+
 // Collects the pieces the transport hands its trace hook and writes each message once
 // it is complete: the request when the response begins, the response when the next
 // request begins or on finish(). Whatever the masks missed, the password itself (also

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <variant>
 
 #include "shell/app/command_line.h"
+#include "shell/app/params_json.h"
 #include "soap/property_visitor.h"
 #include "soap/type_registry.h"
 
@@ -15,79 +15,57 @@ using dataquery::operationInfo;
 
 namespace {
 
-// Where an option's value is kept in CallArguments.
-using Field = std::variant<std::optional<std::string> CallArguments::*,
-                           std::string CallArguments::*, std::int32_t CallArguments::*,
-                           std::optional<std::int32_t> CallArguments::*, bool CallArguments::*>;
-
 // An option that fills a parameter of the operations that take it.
 struct ParameterOption {
     const soap::ParameterInfo* parameter;
     std::string_view name;
     std::string_view placeholder;
-    Field field;
     bool required;  // every operation that takes the parameter needs the option
-    // Of an operation that takes the params record instead: the property the option sets.
-    std::string_view paramsProperty;
-    std::string_view help;
+    // Also sets the params record's property of the parameter's name, of an operation
+    // that takes the record.
+    bool setsRecord;
+    std::string help;
 };
 
 namespace p = dataquery::parameters;
 
-const ParameterOption parameterOptions[] = {
-    {&p::queryName,
-     "--query",
-     "NAME",
-     &CallArguments::queryName,
-     false,
-     {},
-     "the query; default: the browser setting"},
-    {&p::params,
-     "--params",
-     "FILE",
-     &CallArguments::paramsFile,
-     false,
-     {},
-     "a JSON object describing the whole DataQueryParams record,\n"
-     "properties under their XML names, nested records and arrays"},
-    {&p::maxCount, "--max", "N", &CallArguments::maxCount, false, {}, "the page size; default 10"},
-    {&p::reverse, "--reverse", "", &CallArguments::reverse, false, {}, "page backwards"},
-    {&p::refPrimaryKey,
-     "--ref",
-     "KEY",
-     &CallArguments::refPrimaryKey,
-     true,
-     {},
-     "the reference primary key"},
-    {&p::searchComparison,
-     "--comparison",
-     "N",
-     &CallArguments::searchComparison,
-     true,
-     {},
-     "how keys compare with the reference key:\n0 '>', 1 '>=', 2 '=', 3 '<=', 4 '<'"},
-    {&p::browserName,
-     "--browser-name",
-     "NAME",
-     &CallArguments::browserName,
-     false,
-     {},
-     "the browser; default: the browser setting"},
-    {&p::firm, "--firm", "N", &CallArguments::firm, false, "firm",
-     "the firm; of an operation that takes params, its firm,\noverriding --params"},
-    {&p::period, "--period", "N", &CallArguments::period, false, "period", "the period; likewise"},
-    {&p::language, "--language", "L", &CallArguments::language, false, {}, "the language"},
-};
-
-bool takes(Operation op, const soap::ParameterInfo& parameter) {
-    const auto& parameters = operationInfo(op).parameters;
-    return std::any_of(parameters.begin(), parameters.end(),
-                       [&](const soap::ParameterInfo& p) { return p.name == parameter.name; });
+// A JSON text on one line.
+std::string compact(const std::string& text) {
+    std::string line;
+    for (const char c : text) {
+        if (c == '\n') continue;
+        if (c == ' ' && !line.empty() && (line.back() == ' ' || line.back() == '{')) continue;
+        line += c;
+    }
+    return line;
 }
 
+const ParameterOption parameterOptions[] = {
+    {&p::queryName, "--query", "NAME", false, false, "the query; default: the browser setting"},
+    {&p::params, "--params", "FILE", false, false,
+     "a JSON object describing the whole DataQueryParams record,\n"
+     "properties under their XML names, nested records and arrays;\n"
+     "default: " +
+         compact(dataquery::defaultParamsText())},
+    {&p::maxCount, "--max", "N", false, false,
+     "the page size; default " + std::to_string(dataquery::defaultMaxCount)},
+    {&p::reverse, "--reverse", "", false, false, "page backwards"},
+    {&p::refPrimaryKey, "--ref", "KEY", true, false, "the reference primary key"},
+    {&p::searchComparison, "--comparison", "N", true, false,
+     "how keys compare with the reference key:\n0 '>', 1 '>=', 2 '=', 3 '<=', 4 '<'"},
+    {&p::browserName, "--browser-name", "NAME", false, false,
+     "the browser; default: the browser setting"},
+    {&p::firm, "--firm", "N", false, true,
+     "the firm, default " + std::to_string(dataquery::defaultFirm) +
+         "; of an operation that takes params,\nits firm, overriding --params"},
+    {&p::period, "--period", "N", false, true,
+     "the period, default " + std::to_string(dataquery::defaultPeriod) + "; likewise"},
+    {&p::language, "--language", "L", false, false, "the language"},
+};
+
 bool suits(const ParameterOption& option, Operation op) {
-    return takes(op, *option.parameter) ||
-           (!option.paramsProperty.empty() && takes(op, dataquery::parameters::params));
+    return dataquery::takes(op, *option.parameter) ||
+           (option.setsRecord && dataquery::takes(op, p::params));
 }
 
 const ParameterOption* optionFilling(const soap::ParameterInfo& parameter) {
@@ -109,22 +87,23 @@ std::int32_t parseNumber(const std::string& option, const std::string& text) {
 
 void store(const ParameterOption& option, ArgumentOption& argument, CallArguments& call) {
     const std::string name(option.name);
-    std::visit(
-        soap::Overloaded{
+    const soap::ParameterInfo& parameter = *option.parameter;
+    switch (parameter.type->kind) {
+        case soap::TypeKind::Integer:
+            call.call.set(parameter, parseNumber(name, argument.value()));
+            break;
+        case soap::TypeKind::Boolean:
+            call.call.set(parameter, argument.flag());
+            break;
+        case soap::TypeKind::Record:
+            call.paramsFile = argument.value();
+            break;
+        case soap::TypeKind::Text:
+        case soap::TypeKind::Array:
             // Texts travel in the request: refused here when XML cannot carry them.
-            [&](std::optional<std::string> CallArguments::*f) {
-                call.*f = checkedArgument(name, argument.value());
-            },
-            [&](std::string CallArguments::*f) {
-                call.*f = checkedArgument(name, argument.value());
-            },
-            [&](std::int32_t CallArguments::*f) { call.*f = parseNumber(name, argument.value()); },
-            [&](std::optional<std::int32_t> CallArguments::*f) {
-                call.*f = parseNumber(name, argument.value());
-            },
-            [&](bool CallArguments::*f) { call.*f = argument.flag(); },
-        },
-        option.field);
+            call.call.set(parameter, checkedArgument(name, argument.value()));
+            break;
+    }
 }
 
 // The options of the call itself, which every operation takes.
@@ -179,6 +158,7 @@ CallArguments parseCallArguments(const QStringList& arguments) {
         }
         store(*known, argument, result);
         given.push_back(&*known);
+        result.given.push_back(known->parameter);
     }
 
     if (result.help) return result;
@@ -186,7 +166,7 @@ CallArguments parseCallArguments(const QStringList& arguments) {
         throw CommandLineError("missing operation: call needs one of " + operationNames());
     const std::optional<Operation> op = dataquery::findOperation(*operation);
     if (!op) throw CommandLineError("unknown operation " + *operation);
-    result.operation = *op;
+    result.call.operation = *op;
     for (const ParameterOption* option : given) {
         if (!suits(*option, *op)) {
             throw CommandLineError(std::string(option->name) + " does not apply to " + *operation);
@@ -203,54 +183,45 @@ CallArguments parseCallArguments(const QStringList& arguments) {
     return result;
 }
 
-void applyParamsOptions(const CallArguments& call, dataquery::DataQueryParams& params) {
-    if (!takes(call.operation, dataquery::parameters::params)) return;
+bool CallArguments::gave(const soap::ParameterInfo& parameter) const {
+    return std::any_of(given.begin(), given.end(), [&](const soap::ParameterInfo* each) {
+        return each->name == parameter.name;
+    });
+}
+
+void completeCall(CallArguments& arguments, const std::string& browserSetting) {
+    for (const soap::ParameterInfo* name : {&p::queryName, &p::browserName}) {
+        if (!arguments.gave(*name)) arguments.call.set(*name, browserSetting);
+    }
+}
+
+dataquery::DataQueryParams callParams(CallArguments& arguments) {
+    dataquery::Call& call = arguments.call;
+    if (arguments.paramsFile) call.set(p::params, readParamsText(*arguments.paramsFile));
+    dataquery::DataQueryParams params;
+    try {
+        params = paramsOf(call);
+    } catch (const ParamsJsonError& error) {
+        if (!arguments.paramsFile) throw;
+        throw ParamsJsonError(*arguments.paramsFile + ": " + error.what());
+    }
+    if (!dataquery::takes(call.operation, p::params)) return params;
     const auto& properties =
         soap::typeRegistry().wirePropertiesOf(dataquery::DataQueryParams::staticType);
     for (const ParameterOption& option : parameterOptions) {
-        if (option.paramsProperty.empty()) continue;
-        const auto* field =
-            std::get_if<std::optional<std::int32_t> CallArguments::*>(&option.field);
-        if (field == nullptr || !(call.**field)) continue;
+        if (!option.setsRecord || !arguments.gave(*option.parameter)) continue;
         for (const soap::WireProperty& property : properties) {
-            if (property.info->name != option.paramsProperty) continue;
+            if (property.info->name != option.parameter->name) continue;
             soap::visitSlot(*property.info, params,
                             soap::Overloaded{
-                                [&](const soap::IntegerSlot& slot) { slot.set(*(call.**field)); },
+                                [&](const soap::IntegerSlot& slot) {
+                                    slot.set(call.number(*option.parameter));
+                                },
                                 [](const auto&) {},
                             });
         }
     }
-}
-
-std::vector<soap::Value> callArgumentValues(const CallArguments& call,
-                                            const std::string& browserSetting,
-                                            const dataquery::DataQueryParams& params) {
-    std::vector<soap::Value> values;
-    for (const soap::ParameterInfo& parameter : operationInfo(call.operation).parameters) {
-        if (parameter.type->isRecord()) {
-            values.emplace_back(static_cast<const soap::Remotable*>(&params));
-            continue;
-        }
-        const ParameterOption* option = optionFilling(parameter);
-        values.push_back(
-            std::visit(soap::Overloaded{
-                           // The query and browser names default to the browser setting.
-                           [&](std::optional<std::string> CallArguments::*f) -> soap::Value {
-                               return std::string_view((call.*f) ? *(call.*f) : browserSetting);
-                           },
-                           [&](std::string CallArguments::*f) -> soap::Value {
-                               return std::string_view(call.*f);
-                           },
-                           [&](std::int32_t CallArguments::*f) -> soap::Value { return call.*f; },
-                           [&](std::optional<std::int32_t> CallArguments::*f) -> soap::Value {
-                               return (call.*f).value_or(0);
-                           },
-                           [&](bool CallArguments::*f) -> soap::Value { return call.*f; },
-                       },
-                       option->field));
-    }
-    return values;
+    return params;
 }
 
 std::vector<CallOptionDescription> callOptionDescriptions() {

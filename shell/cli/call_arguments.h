@@ -1,42 +1,36 @@
-// The arguments of `dataquery-client call OPERATION`: which operation, its parameters,
-// the settings and how the outcome is shown. Which option fills which parameter, and so
-// which options an operation takes, follows the service's operation table.
+// The arguments of `dataquery-client call OPERATION`: the call (dataquery::Call), the
+// settings and how the outcome is shown. One option row per parameter of the service says
+// which option fills it, so which options an operation takes follows the operation table.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <QStringList>
 
-#include "dataquery/contract.h"
+#include "dataquery/call.h"
 #include "dataquery/records.h"
 #include "shell/app/settings.h"
-#include "soap/call_context.h"
 
 namespace shell {
 
 struct CallArguments {
-    dataquery::Operation operation = dataquery::Operation::test;
+    // The operation and its values; what no option gives keeps the call's defaults.
+    dataquery::Call call;
     bool help = false;
     // The settings options given (any row of the settings table), each password as read
     // from its file.
     SettingsValues settings;
-
-    std::optional<std::string> queryName;          // --query; default: the BrowserName setting
-    std::int32_t maxCount = 10;                    // --max
-    bool reverse = false;                          // --reverse
-    std::optional<std::int32_t> refPrimaryKey;     // --ref
-    std::optional<std::int32_t> searchComparison;  // --comparison
-    std::optional<std::int32_t> firm;              // --firm
-    std::optional<std::int32_t> period;            // --period
-    std::string language;                          // --language
-    std::optional<std::string> browserName;  // --browser-name; default: the BrowserName setting
-    std::optional<std::string> paramsFile;   // --params
+    // The parameters an option gave: the query and browser names not given are the
+    // BrowserName setting, and --firm and --period override the record only when given.
+    std::vector<const soap::ParameterInfo*> given;
+    std::optional<std::string> paramsFile;  // --params: the record's text comes from there
 
     bool json = false;   // --json
     bool trace = false;  // --trace
+
+    bool gave(const soap::ParameterInfo& parameter) const;
 };
 
 // Parses what follows "call": the operation name, then options in any order.
@@ -49,15 +43,13 @@ CallArguments parseCallArguments(const QStringList& arguments);
 // The operation's name as the service knows it.
 std::string operationName(dataquery::Operation operation);
 
-// Sets the properties of the params record that options name (--firm, --period) for an
-// operation that takes the record; they override what --params said.
-void applyParamsOptions(const CallArguments& call, dataquery::DataQueryParams& params);
+// Completes the call from the settings: the query and browser names no option gave are
+// the browser setting.
+void completeCall(CallArguments& arguments, const std::string& browserSetting);
 
-// The operation's arguments in declared order. The texts and the record are referred to,
-// not copied: `call`, `browserSetting` and `params` must outlive the values.
-std::vector<soap::Value> callArgumentValues(const CallArguments& call,
-                                            const std::string& browserSetting,
-                                            const dataquery::DataQueryParams& params);
+// The params record the call sends: the --params file's text or the default one, then
+// what --firm and --period say over it. Raises ParamsJsonError naming the file.
+dataquery::DataQueryParams callParams(CallArguments& arguments);
 
 // An option of the call command and the operations it applies to.
 struct CallOptionDescription {

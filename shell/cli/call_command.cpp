@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "dataquery/proxy_factory.h"
 #include "shell/app/command_line.h"
 #include "shell/app/error_text.h"
 #include "shell/app/params_json.h"
@@ -10,10 +9,10 @@
 #include "shell/app/result_size.h"
 #include "shell/app/result_table.h"
 #include "shell/app/service_connection.h"
+#include "shell/app/signed_call.h"
 #include "shell/app/trace_printer.h"
 #include "shell/cli/call_arguments.h"
 #include "soap/service_proxy.h"
-#include "wsse/security.h"
 
 namespace shell {
 
@@ -41,12 +40,10 @@ int runCallCommand(const QStringList& arguments, std::FILE* out, std::FILE* err)
             write(out, callUsageText().toStdString());
             return 0;
         }
-        if (call.paramsFile) params = readParamsFile(*call.paramsFile);
+        params = callParams(call);
     } catch (const std::runtime_error& error) {  // CommandLineError, ParamsJsonError
         return badArguments(err, error.what());
     }
-    // The options override what the file says.
-    applyParamsOptions(call, params);
 
     // Settings from the environment or the settings file: an error, not a usage problem.
     ProgramSettings program;
@@ -57,6 +54,7 @@ int runCallCommand(const QStringList& arguments, std::FILE* out, std::FILE* err)
         return 1;
     }
     const ServiceTestSettings& settings = program.service;
+    completeCall(call, settings.browserName);
 
     // Declared before the proxy, so it outlives the transport that feeds it.
     std::optional<TracePrinter> tracer;
@@ -73,12 +71,7 @@ int runCallCommand(const QStringList& arguments, std::FILE* out, std::FILE* err)
             }
             const std::shared_ptr<dataquery::DataQueryService> service =
                 connectService(settings, program.connection, std::move(proxy));
-            // The header is built as the test action builds it and queued for this call.
-            const std::shared_ptr<wsse::Security> security =
-                wsse::makeUsernameTokenHeader(settings.userName, settings.password);
-            dataquery::soapHeadersOf(service)->send(security);
-            result = dataquery::callOperation(
-                *service, call.operation, callArgumentValues(call, settings.browserName, params));
+            result = callSigned(service, settings, call.call, params);
         }
         if (tracer) tracer->finish();
         // Before anything is printed: a small response may stand for billions of cells.

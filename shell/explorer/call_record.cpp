@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 
-#include "dataquery/records.h"
+#include "dataquery/result_status.h"
+#include "shell/app/error_text.h"
+#include "shell/app/password_masks.h"
+#include "shell/explorer/operation_call.h"
 
 namespace shell {
 
@@ -14,39 +17,38 @@ QString tr(const char* text) {
 
 CallRecord::Outcome outcomeOf(const soap::Remotable* result, QString* errorMessage) {
     if (result == nullptr) return CallRecord::Outcome::none;
-    bool successful = true;
-    const std::string* message = nullptr;
-    if (const auto* rows = dynamic_cast<const dataquery::DataQueryResult*>(result)) {
-        successful = rows->successful;
-        message = &rows->errorMessage;
-    } else if (const auto* count = dynamic_cast<const dataquery::DataQueryCountResult*>(result)) {
-        successful = count->successful;
-        message = &count->errorMessage;
-    } else if (const auto* info = dynamic_cast<const dataquery::DataQueryBrowserInfo*>(result)) {
-        successful = info->successful;
-        message = &info->errorMessage;
+    const std::optional<dataquery::ResultStatus> status = dataquery::statusOf(result);
+    if (!status) return CallRecord::Outcome::result;
+    if (errorMessage != nullptr) {
+        *errorMessage = QString::fromUtf8(status->errorMessage.data(),
+                                          static_cast<qsizetype>(status->errorMessage.size()));
     }
-    if (errorMessage != nullptr && message != nullptr) {
-        *errorMessage = QString::fromStdString(*message);
-    }
-    return successful ? CallRecord::Outcome::result : CallRecord::Outcome::unsuccessful;
+    return status->successful ? CallRecord::Outcome::result : CallRecord::Outcome::unsuccessful;
+}
+
+CallRecord failedRecord(const dataquery::Call& call, const std::exception_ptr& error,
+                        const std::string& password) {
+    CallRecord record;
+    record.call = call;
+    record.arguments = QString::fromStdString(scrubPassword(argumentSummary(call), password));
+    record.outcome = CallRecord::Outcome::error;
+    record.message = errorBoxText(error);
+    record.summary = summaryOf(record);
+    return record;
 }
 
 QString summaryOf(const CallRecord& record) {
     using Outcome = CallRecord::Outcome;
-    const auto& result = record.result;
+    const std::optional<dataquery::ResultStatus> status = dataquery::statusOf(record.result.get());
     const QString& message = record.message;
     switch (record.outcome) {
         case Outcome::result:
-            if (const auto* rows = dynamic_cast<const dataquery::DataQueryResult*>(result.get())) {
+            if (!status) return tr("done");
+            if (const auto* rows = status->rows) {
                 return rows->rows.size() == 1 ? tr("1 row") : tr("%1 rows").arg(rows->rows.size());
             }
-            if (const auto* count =
-                    dynamic_cast<const dataquery::DataQueryCountResult*>(result.get())) {
-                return tr("count %1").arg(count->rowCount);
-            }
-            if (const auto* info =
-                    dynamic_cast<const dataquery::DataQueryBrowserInfo*>(result.get())) {
+            if (status->count) return tr("count %1").arg(*status->count);
+            if (const auto* info = status->description) {
                 const QString query = QString::fromStdString(info->queryName);
                 return info->filters.size() == 1
                            ? tr("%1, 1 filter").arg(query)

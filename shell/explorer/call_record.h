@@ -3,12 +3,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <memory>
 
 #include <QDateTime>
 #include <QString>
 
-#include "shell/explorer/operation_call.h"
+#include "dataquery/call.h"
 #include "shell/explorer/raw_capture.h"
 #include "soap/remotable.h"
 
@@ -24,7 +25,7 @@ struct CallRecord {
         cancelled,
     };
 
-    OperationCall call;
+    dataquery::Call call;
     // The arguments the operation takes, "name=value, ...", the password masked.
     QString arguments;
     QDateTime started;
@@ -45,6 +46,10 @@ struct CallRecord {
     // The history let go of the result and the exchange to bound its memory.
     bool released = false;
 };
+
+// The record of a call whose failure escaped where the call keeps its failures.
+CallRecord failedRecord(const dataquery::Call& call, const std::exception_ptr& error,
+                        const std::string& password);
 
 // The summary of a record whose outcome, result and message are set.
 QString summaryOf(const CallRecord& record);

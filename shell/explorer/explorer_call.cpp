@@ -1,20 +1,21 @@
 #include "shell/explorer/explorer_call.h"
 
-#include "dataquery/proxy_factory.h"
+#include "shell/explorer/operation_call.h"
+
 #include "shell/app/error_text.h"
 #include "shell/app/params_json.h"
 #include "shell/app/result_size.h"
 #include "shell/app/service_connection.h"
+#include "shell/app/signed_call.h"
 #include "shell/app/trace_printer.h"
 #include "soap/errors.h"
 #include "soap/service_proxy.h"
 #include "soap/url_password.h"
-#include "wsse/security.h"
 
 namespace shell {
 
 CallRecord runExplorerCall(CallWorker::Session& session, const ProgramSettings& settings,
-                           const OperationCall& call, SendFailureResolver resolver,
+                           const dataquery::Call& call, SendFailureResolver resolver,
                            bool reloadDescription) {
     CallRecord record;
     record.call = call;
@@ -36,15 +37,12 @@ CallRecord runExplorerCall(CallWorker::Session& session, const ProgramSettings& 
         if (const auto problem = serviceTestSettingsProblem(settings.service)) {
             throw SettingsError(*problem);
         }
-        const dataquery::DataQueryParams params =
-            paramsFromJson(call.paramsJson.empty() ? std::string("{}") : call.paramsJson);
+        const dataquery::DataQueryParams params = paramsOf(call);
         const std::shared_ptr<dataquery::DataQueryService> service = connectService(
             settings.service, settings.connection, session.proxy(), std::move(resolver));
         if (reloadDescription) session.proxy()->reloadWsdl();
-        dataquery::soapHeadersOf(service)->send(
-            wsse::makeUsernameTokenHeader(settings.service.userName, password));
         std::shared_ptr<soap::Remotable> result =
-            dataquery::callOperation(*service, call.operation, argumentValues(call, params));
+            callSigned(service, settings.service, call, params);
         // Before anything is shown: a small response may stand for billions of cells.
         checkCellLimit(result.get(), settings.connection.maxCells);
         record.outcome = outcomeOf(result.get(), &record.message);

@@ -14,7 +14,7 @@ namespace shell {
 // certificate the settings lack. The worker's proxy keeps a service description from call to
 // call; `reloadDescription` loads it again.
 CallRecord runExplorerCall(CallWorker::Session& session, const ProgramSettings& settings,
-                           const OperationCall& call, SendFailureResolver resolver = {},
+                           const dataquery::Call& call, SendFailureResolver resolver = {},
                            bool reloadDescription = false);
 
 }  // namespace shell

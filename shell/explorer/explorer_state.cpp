@@ -4,6 +4,10 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <optional>
+
+#include "dataquery/result_status.h"
+#include "shell/explorer/operation_call.h"
 #include "soap/property_visitor.h"
 
 namespace shell {
@@ -12,10 +16,46 @@ namespace {
 
 const QString group = QStringLiteral("Explorer");
 const QString queryNamesKey = QStringLiteral("queryNames");
+constexpr int maxRememberedNames = 20;
+namespace p = dataquery::parameters;
 
-QString keyOf(const CallField& field) {
-    const std::string_view name = field.parameter->name;
-    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+// Whether a name the service confirmed holds the password; a very short one would match
+// too many names to tell.
+bool holds(const std::string& text, const std::string& password) {
+    return password.size() >= 4 && text.find(password) != std::string::npos;
+}
+
+QString keyOf(const soap::ParameterInfo& parameter) {
+    return QString::fromUtf8(parameter.name.data(), static_cast<qsizetype>(parameter.name.size()));
+}
+
+// The stored value as the kind the parameter holds; none when it does not read as one.
+std::optional<dataquery::ArgumentValue> storedValue(const QVariant& stored,
+                                                    const soap::ParameterInfo& parameter) {
+    return std::visit(
+        soap::Overloaded{
+            [&](const std::string&) -> std::optional<dataquery::ArgumentValue> {
+                return stored.toString().toStdString();
+            },
+            [&](std::int32_t) -> std::optional<dataquery::ArgumentValue> {
+                bool ok = false;
+                const int number = stored.toInt(&ok);
+                if (!ok) return std::nullopt;
+                return std::int32_t{number};
+            },
+            [&](bool) -> std::optional<dataquery::ArgumentValue> { return stored.toBool(); },
+        },
+        dataquery::emptyValueOf(parameter));
+}
+
+QVariant storable(const dataquery::ArgumentValue& value) {
+    return std::visit(
+        soap::Overloaded{
+            [](const std::string& text) { return QVariant(QString::fromStdString(text)); },
+            [](std::int32_t number) { return QVariant(number); },
+            [](bool flag) { return QVariant(flag); },
+        },
+        value);
 }
 
 }  // namespace
@@ -25,31 +65,56 @@ ExplorerState readExplorerState(const QString& settingsFile) {
     if (settingsFile.isEmpty() || !QFileInfo::exists(settingsFile)) return state;
     QSettings file(settingsFile, QSettings::IniFormat);
     file.beginGroup(group);
-    for (const CallField& field : callFields()) {
-        const QVariant value = file.value(keyOf(field));
-        if (!value.isValid()) continue;
-        std::visit(
-            soap::Overloaded{
-                [&](std::string OperationCall::*f) {
-                    state.lastCall.*f = value.toString().toStdString();
-                },
-                [&](std::int32_t OperationCall::*f) {
-                    bool ok = false;
-                    const int number = value.toInt(&ok);
-                    // A comparison code the form has no symbol for is refused.
-                    if (f == &OperationCall::searchComparison &&
-                        (number < 0 || number >= static_cast<int>(comparisonSymbols().size()))) {
-                        ok = false;
-                    }
-                    if (ok) state.lastCall.*f = number;
-                },
-                [&](bool OperationCall::*f) { state.lastCall.*f = value.toBool(); },
-            },
-            field.field);
+    for (const soap::ParameterInfo* parameter : dataquery::parameters::all) {
+        const QVariant stored = file.value(keyOf(*parameter));
+        if (!stored.isValid()) continue;
+        auto value = storedValue(stored, *parameter);
+        // A comparison code the form has no symbol for is refused.
+        if (value && parameter == &p::searchComparison) {
+            const std::int32_t code = std::get<std::int32_t>(*value);
+            if (code < 0 || code >= static_cast<std::int32_t>(comparisonSymbols().size())) {
+                value.reset();
+            }
+        }
+        if (value) state.lastCall.set(*parameter, std::move(*value));
     }
     state.queryNames = file.value(queryNamesKey).toStringList();
     file.endGroup();
     return state;
+}
+
+void rememberCall(ExplorerState& state, const dataquery::Call& call, const std::string& password) {
+    state.lastCall = call;
+    for (const soap::ParameterInfo* parameter : p::all) {
+        const auto* text = std::get_if<std::string>(&call.value(*parameter));
+        // A password of any length typed into a field stays out of the file.
+        if (text != nullptr && !password.empty() && text->find(password) != std::string::npos) {
+            state.lastCall.set(*parameter, std::string());
+        }
+    }
+}
+
+bool rememberNames(ExplorerState& state, const CallRecord& record, const std::string& password) {
+    if (record.outcome != CallRecord::Outcome::result) return false;
+    std::vector<std::string> confirmed;
+    if (dataquery::takes(record.call.operation, p::queryName)) {
+        confirmed.push_back(record.call.text(p::queryName));
+    }
+    const auto status = dataquery::statusOf(record.result.get());
+    if (const auto* info = status ? status->description : nullptr) {
+        confirmed.push_back(record.call.text(p::browserName));
+        confirmed.push_back(info->queryName);
+    }
+    QStringList names = state.queryNames;
+    for (const std::string& name : confirmed) {
+        if (name.empty() || holds(name, password)) continue;
+        names.removeAll(QString::fromStdString(name));
+        names.prepend(QString::fromStdString(name));
+    }
+    while (names.size() > maxRememberedNames) names.removeLast();
+    if (names == state.queryNames) return false;
+    state.queryNames = names;
+    return true;
 }
 
 void writeExplorerState(const QString& settingsFile, const ExplorerState& state) {
@@ -57,18 +122,8 @@ void writeExplorerState(const QString& settingsFile, const ExplorerState& state)
     QDir().mkpath(QFileInfo(settingsFile).absolutePath());
     QSettings file(settingsFile, QSettings::IniFormat);
     file.beginGroup(group);
-    for (const CallField& field : callFields()) {
-        std::visit(
-            soap::Overloaded{
-                [&](std::string OperationCall::*f) {
-                    file.setValue(keyOf(field), QString::fromStdString(state.lastCall.*f));
-                },
-                [&](std::int32_t OperationCall::*f) {
-                    file.setValue(keyOf(field), state.lastCall.*f);
-                },
-                [&](bool OperationCall::*f) { file.setValue(keyOf(field), state.lastCall.*f); },
-            },
-            field.field);
+    for (const soap::ParameterInfo* parameter : dataquery::parameters::all) {
+        file.setValue(keyOf(*parameter), storable(state.lastCall.value(*parameter)));
     }
     file.setValue(queryNamesKey, state.queryNames);
     file.endGroup();

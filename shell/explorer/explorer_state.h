@@ -7,17 +7,24 @@
 #include <QString>
 #include <QStringList>
 
-#include "shell/explorer/operation_call.h"
+#include "dataquery/call.h"
+#include "shell/explorer/call_record.h"
 
 namespace shell {
 
 struct ExplorerState {
-    OperationCall lastCall;
+    dataquery::Call lastCall;
     QStringList queryNames;  // most recent first
 };
 
 // The stored state; the defaults where the file has nothing (or is not there).
 ExplorerState readExplorerState(const QString& settingsFile);
+// Remembers the call's arguments, a text that holds the password left empty.
+void rememberCall(ExplorerState& state, const dataquery::Call& call, const std::string& password);
+// Puts the query names a successful call confirmed first (at most 20, never one that
+// holds the password); false when the names stay as they were.
+bool rememberNames(ExplorerState& state, const CallRecord& record, const std::string& password);
+
 // Writes the group, leaving the rest of the file as it is.
 void writeExplorerState(const QString& settingsFile, const ExplorerState& state);
 

@@ -20,9 +20,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include <set>
 #include <utility>
 
+#include "dataquery/result_status.h"
 #include "shell/app/error_text.h"
 #include "shell/app/result_json.h"
 #include "shell/app/settings_owner.h"
@@ -32,10 +32,12 @@
 #include "shell/explorer/call_history.h"
 #include "shell/explorer/explorer_call.h"
 #include "shell/explorer/file_output.h"
+#include "shell/explorer/history_panel.h"
 #include "shell/explorer/info_panel.h"
 #include "shell/explorer/masking_sink.h"
 #include "shell/explorer/operation_form.h"
 #include "shell/explorer/page_edges.h"
+#include "shell/explorer/paging_bar.h"
 #include "shell/explorer/params_editor.h"
 #include "shell/explorer/raw_view.h"
 #include "shell/explorer/result_export.h"
@@ -47,31 +49,7 @@ namespace shell {
 
 namespace {
 
-constexpr int maxRememberedNames = 20;
-
-struct PagingButton {
-    PageStep step;
-    const char* text;
-    QKeySequence key;
-    const char* help;
-};
-
-const PagingButton pagingButtons[] = {
-    {PageStep::first, QT_TRANSLATE_NOOP("shell::ExplorerWindow", "First"),
-     QKeySequence(Qt::ALT | Qt::Key_Home),
-     QT_TRANSLATE_NOOP("shell::ExplorerWindow", "The first page of the query")},
-    {PageStep::previous, QT_TRANSLATE_NOOP("shell::ExplorerWindow", "Previous"),
-     QKeySequence(Qt::ALT | Qt::Key_PageUp),
-     QT_TRANSLATE_NOOP("shell::ExplorerWindow",
-                       "The page before this one: previous from the first row's key")},
-    {PageStep::next, QT_TRANSLATE_NOOP("shell::ExplorerWindow", "Next"),
-     QKeySequence(Qt::ALT | Qt::Key_PageDown),
-     QT_TRANSLATE_NOOP("shell::ExplorerWindow",
-                       "The page after this one: next from the last row's key")},
-    {PageStep::last, QT_TRANSLATE_NOOP("shell::ExplorerWindow", "Last"),
-     QKeySequence(Qt::ALT | Qt::Key_End),
-     QT_TRANSLATE_NOOP("shell::ExplorerWindow", "The last page of the query")},
-};
+namespace p = dataquery::parameters;
 
 QString operationText(dataquery::Operation operation) {
     const std::string_view name = dataquery::operationInfo(operation).name;
@@ -80,7 +58,9 @@ QString operationText(dataquery::Operation operation) {
 
 std::shared_ptr<const dataquery::DataQueryResult> rowsOf(const CallRecord* record) {
     if (record == nullptr) return nullptr;
-    return std::dynamic_pointer_cast<const dataquery::DataQueryResult>(record->result);
+    const auto status = dataquery::statusOf(record->result.get());
+    if (!status || status->rows == nullptr) return nullptr;
+    return {record->result, status->rows};  // shares the result's ownership
 }
 
 }  // namespace
@@ -144,10 +124,12 @@ ExplorerWindow::ExplorerWindow(SettingsOwner& settings, QString settingsFile, QW
 
     // It opens on `first` of the configured browser with the other arguments last used,
     // so Ctrl+Return at once shows the first page.
-    OperationCall opening = state_.lastCall;
+    dataquery::Call opening = state_.lastCall;
     opening.operation = dataquery::Operation::first;
-    opening.queryName = settings_.service.browserName;
-    if (opening.browserName.empty()) opening.browserName = settings_.service.browserName;
+    opening.set(p::queryName, settings_.service.browserName);
+    if (opening.text(p::browserName).empty()) {
+        opening.set(p::browserName, settings_.service.browserName);
+    }
     QStringList names = state_.queryNames;
     names.removeAll(QString::fromStdString(settings_.service.browserName));
     names.prepend(QString::fromStdString(settings_.service.browserName));
@@ -161,9 +143,9 @@ ExplorerWindow::ExplorerWindow(SettingsOwner& settings, QString settingsFile, QW
     });
     setTabOrder();
     showRecord(nullptr, false);
-    showStatus(
-        tr("Ready: Ctrl+Return calls %1 of %2.")
-            .arg(operationText(opening.operation), QString::fromStdString(opening.queryName)));
+    showStatus(tr("Ready: Ctrl+Return calls %1 of %2.")
+                   .arg(operationText(opening.operation),
+                        QString::fromStdString(opening.text(p::queryName))));
     resize(1180, 720);
     form_->operationChooser()->setFocus();
 }
@@ -192,13 +174,9 @@ void ExplorerWindow::buildMenus() {
     cancelAction_ = call->addAction(tr("Ca&ncel"), QKeySequence(Qt::Key_Escape), this,
                                     &ExplorerWindow::cancelCall);
     call->addSeparator();
-    void (ExplorerWindow::*const slots[])() = {
-        &ExplorerWindow::pageFirst, &ExplorerWindow::pagePrevious, &ExplorerWindow::pageNext,
-        &ExplorerWindow::pageLast};
-    for (std::size_t i = 0; i < std::size(pagingButtons); ++i) {
-        pageActions_[i] = call->addAction(tr("%1 page").arg(tr(pagingButtons[i].text)),
-                                          pagingButtons[i].key, this, slots[i]);
-    }
+    paging_ = new PagingBar(this);
+    call->addActions(paging_->actions());
+    connect(paging_, &PagingBar::stepRequested, this, &ExplorerWindow::page);
 }
 
 QWidget* ExplorerWindow::buildFormPanel() {
@@ -228,22 +206,8 @@ QWidget* ExplorerWindow::buildFormPanel() {
 QWidget* ExplorerWindow::buildResultPanel() {
     auto* panel = new QWidget(this);
     auto* layout = new QVBoxLayout(panel);
-    auto* paging = new QHBoxLayout;
-    for (std::size_t i = 0; i < std::size(pagingButtons); ++i) {
-        const PagingButton& kind = pagingButtons[i];
-        auto* button = new QPushButton(tr(kind.text), panel);
-        button->setObjectName(QStringLiteral("page%1Button").arg(tr(kind.text)));
-        button->setToolTip(QStringLiteral("%1 (%2)").arg(
-            tr(kind.help), kind.key.toString(QKeySequence::NativeText)));
-        button->setAccessibleName(tr("%1 page").arg(tr(kind.text)));
-        connect(button, &QPushButton::clicked, pageActions_[i], &QAction::trigger);
-        paging->addWidget(button);
-        pageButtons_[i] = button;
-    }
-    pageLabel_ = new QLabel(panel);
-    pageLabel_->setObjectName(QStringLiteral("pageLabel"));
-    paging->addWidget(pageLabel_, 1);
-    layout->addLayout(paging);
+    paging_->setParent(panel);
+    layout->addWidget(paging_);
 
     tabs_ = new QTabWidget(panel);
     tabs_->setObjectName(QStringLiteral("resultTabs"));
@@ -254,7 +218,11 @@ QWidget* ExplorerWindow::buildResultPanel() {
     raw_ = new RawView(tabs_);
     connect(raw_, &RawView::saved, this, &ExplorerWindow::showStatus);
     tabs_->addTab(raw_, tr("Ra&w"));
-    tabs_->addTab(buildHistoryTab(), tr("&History"));
+    historyPanel_ = new HistoryPanel(tabs_);
+    connect(historyPanel_, &HistoryPanel::recordPicked, this,
+            [this](const std::shared_ptr<const CallRecord>& record) { showRecord(record, false); });
+    connect(historyPanel_, &HistoryPanel::reuseRequested, form_, &OperationForm::setCall);
+    tabs_->addTab(historyPanel_, tr("&History"));
     layout->addWidget(tabs_, 1);
     return panel;
 }
@@ -324,44 +292,10 @@ QWidget* ExplorerWindow::buildRowsTab() {
     return tab;
 }
 
-QWidget* ExplorerWindow::buildHistoryTab() {
-    auto* tab = new QWidget(this);
-    auto* layout = new QVBoxLayout(tab);
-    history_ = new CallHistory(this);
-    historyView_ = new QTableView(tab);
-    historyView_->setObjectName(QStringLiteral("historyView"));
-    historyView_->setAccessibleName(tr("Calls since the program started"));
-    historyView_->setModel(history_);
-    historyView_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    historyView_->setSelectionMode(QAbstractItemView::SingleSelection);
-    historyView_->setWordWrap(false);
-    historyView_->verticalHeader()->hide();
-    historyView_->horizontalHeader()->setSectionResizeMode(CallHistory::arguments,
-                                                           QHeaderView::Stretch);
-    connect(historyView_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (auto record = history_->record(current.row())) showRecord(record, false);
-            });
-    layout->addWidget(historyView_, 1);
-    auto* bottom = new QHBoxLayout;
-    reuseButton_ = new QPushButton(tr("&Use these arguments"), tab);
-    reuseButton_->setObjectName(QStringLiteral("reuseButton"));
-    reuseButton_->setToolTip(tr("Put the selected call's operation and arguments in the form"));
-    connect(reuseButton_, &QPushButton::clicked, this, [this] {
-        if (auto record = history_->record(historyView_->currentIndex().row())) {
-            form_->setCall(record->call);
-        }
-    });
-    bottom->addStretch(1);
-    bottom->addWidget(reuseButton_);
-    layout->addLayout(bottom);
-    return tab;
-}
-
 void ExplorerWindow::setTabOrder() {
     QList<QWidget*> chain = form_->focusChain();
     chain << callButton_ << cancelButton_;
-    for (QPushButton* button : pageButtons_) chain << button;
+    for (QPushButton* button : paging_->buttons()) chain << button;
     chain << tabs_ << filter_ << rowsView_ << copyButton_ << csvButton_ << jsonButton_;
     for (qsizetype i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
@@ -389,19 +323,11 @@ void ExplorerWindow::callNow() {
     start(form_->call());
 }
 
-void ExplorerWindow::start(const OperationCall& call) {
+void ExplorerWindow::start(const dataquery::Call& call) {
     if (worker_->busy() || !form_->isValid()) return;
     // The arguments used are remembered whatever comes of the call; never a text that
     // holds the password, should one have been typed into a field.
-    state_.lastCall = call;
-    const std::string& password = settings_.service.password;
-    for (const CallField& field : callFields()) {
-        const auto* text = std::get_if<std::string OperationCall::*>(&field.field);
-        if (text != nullptr && !password.empty() &&
-            (state_.lastCall.**text).find(password) != std::string::npos) {
-            (state_.lastCall.**text).clear();
-        }
-    }
+    rememberCall(state_, call, settings_.service.password);
     writeExplorerState(settingsFile_, state_);
 
     auto record = std::make_shared<CallRecord>();
@@ -414,14 +340,7 @@ void ExplorerWindow::start(const OperationCall& call) {
         },
         // On this thread, once the job is done with the record.
         [this, record, call](const std::exception_ptr& error) {
-            if (error) {  // runExplorerCall keeps its failures; this is what escaped it
-                record->call = call;
-                record->arguments = QString::fromStdString(
-                    scrubPassword(argumentSummary(call), settings_.service.password));
-                record->outcome = CallRecord::Outcome::error;
-                record->message = errorBoxText(error);
-                record->summary = summaryOf(*record);
-            }
+            if (error) *record = failedRecord(call, error, settings_.service.password);
             ended(record);
         });
     running_.start();
@@ -451,14 +370,17 @@ void ExplorerWindow::ended(const std::shared_ptr<CallRecord>& record) {
     progress_->setVisible(false);
     elapsed_->setText(durationText(record->duration));
     if (!record->endpoint.isEmpty()) showEndpoint(record->endpoint);
-    history_->add(record);
+    historyPanel_->history()->add(record);
     const QString operation = operationText(record->call.operation);
     if (record->outcome == CallRecord::Outcome::cancelled) {
         // Nothing new to show: the page on show stays.
         showStatus(tr("%1 cancelled after %2.").arg(operation, durationText(record->duration)));
     } else {
         showRecord(record, true);
-        rememberNames(*record);
+        if (rememberNames(state_, *record, settings_.service.password)) {
+            writeExplorerState(settingsFile_, state_);
+            offerNames();
+        }
         showStatus(tr("%1: %2 in %3, %4 received.")
                        .arg(operation, record->summary, durationText(record->duration),
                             byteText(record->receivedBytes)));
@@ -483,13 +405,13 @@ void ExplorerWindow::showRecord(const std::shared_ptr<const CallRecord>& record,
     }
     // The keys paging goes by: empty slots of the array are no rows.
     if (const auto keys = rows ? pageKeyRange(*rows) : std::nullopt) {
-        pageLabel_->setText(tr("%1: keys %2 to %3")
-                                .arg(operationText(shown_->call.operation))
-                                .arg(keys->first)
-                                .arg(keys->second));
+        paging_->showPage(tr("%1: keys %2 to %3")
+                              .arg(operationText(shown_->call.operation))
+                              .arg(keys->first)
+                              .arg(keys->second));
     } else {
-        pageLabel_->setText(rows ? tr("%1: no rows").arg(operationText(shown_->call.operation))
-                                 : QString());
+        paging_->showPage(rows ? tr("%1: no rows").arg(operationText(shown_->call.operation))
+                               : QString());
     }
     updateActions();
 }
@@ -509,12 +431,7 @@ void ExplorerWindow::updateActions() {
     cancelAction_->setEnabled(!idle);
     cancelButton_->setEnabled(!idle);
     const auto rows = rowsOf(shown_.get());
-    const PageStep steps[] = {PageStep::first, PageStep::previous, PageStep::next, PageStep::last};
-    for (std::size_t i = 0; i < std::size(steps); ++i) {
-        const bool possible = idle && rows && pageCall(steps[i], shown_->call, *rows).has_value();
-        pageActions_[i]->setEnabled(possible);
-        pageButtons_[i]->setEnabled(possible);
-    }
+    paging_->enableSteps(shown_ ? &shown_->call : nullptr, rows.get(), idle);
     const bool hasRows = rows != nullptr;
     csvAction_->setEnabled(hasRows);
     csvButton_->setEnabled(hasRows);
@@ -533,24 +450,11 @@ void ExplorerWindow::updateActions() {
 void ExplorerWindow::page(PageStep step) {
     const auto rows = rowsOf(shown_.get());
     if (!rows || worker_->busy()) return;
-    const std::optional<OperationCall> call = pageCall(step, shown_->call, *rows);
+    const std::optional<dataquery::Call> call = pageCall(step, shown_->call, *rows);
     if (!call) return;
     // The form says what is being called, so the next Ctrl+Return repeats it.
     form_->setCall(*call);
     start(*call);
-}
-
-void ExplorerWindow::pageFirst() {
-    page(PageStep::first);
-}
-void ExplorerWindow::pagePrevious() {
-    page(PageStep::previous);
-}
-void ExplorerWindow::pageNext() {
-    page(PageStep::next);
-}
-void ExplorerWindow::pageLast() {
-    page(PageStep::last);
 }
 
 void ExplorerWindow::showProgress(qint64 received, qint64 total) {
@@ -572,40 +476,15 @@ void ExplorerWindow::showStatus(const QString& text) {
     status_->setAccessibleDescription(text);
 }
 
-void ExplorerWindow::rememberNames(const CallRecord& record) {
-    if (record.outcome != CallRecord::Outcome::result) return;
-    QStringList confirmed;
-    if (takesParameter(record.call.operation, "queryName")) {
-        confirmed << QString::fromStdString(record.call.queryName);
-    }
-    if (const auto* info =
-            dynamic_cast<const dataquery::DataQueryBrowserInfo*>(record.result.get())) {
-        confirmed << QString::fromStdString(record.call.browserName)
-                  << QString::fromStdString(info->queryName);
-    }
-    QStringList names = state_.queryNames;
-    const QString password = QString::fromStdString(settings_.service.password);
-    for (const QString& name : confirmed) {
-        if (name.isEmpty() || (password.size() >= 4 && name.contains(password))) continue;
-        names.removeAll(name);
-        names.prepend(name);
-    }
-    while (names.size() > maxRememberedNames) names.removeLast();
-    if (names == state_.queryNames) return;
-    state_.queryNames = names;
-    writeExplorerState(settingsFile_, state_);
-    QStringList offered = names;
+void ExplorerWindow::offerNames() {
+    QStringList offered = state_.queryNames;
     const QString setting = QString::fromStdString(settings_.service.browserName);
     if (!offered.contains(setting)) offered.append(setting);
     form_->setQueryNames(offered);
 }
 
 std::optional<QString> ExplorerWindow::saveCsv(const QString& path) const {
-    std::vector<int> rows;
-    rows.reserve(static_cast<std::size_t>(rowsProxy_->rowCount()));
-    for (int r = 0; r < rowsProxy_->rowCount(); ++r) {
-        rows.push_back(rowsProxy_->mapToSource(rowsProxy_->index(r, 0)).row());
-    }
+    const std::vector<int> rows = rowsProxy_->sourceRows();
     return writeWholeFile(path, [&](const TextSink& out) {
         MaskingSink masked(settings_.service.password, out);
         writeCsv(*rowsModel_, rows, masked.sink());
@@ -635,15 +514,8 @@ void ExplorerWindow::saveFromDialog(bool json) {
 }
 
 void ExplorerWindow::copySelectedRows() {
-    std::set<int> picked;
-    for (const QModelIndex& index : rowsView_->selectionModel()->selectedIndexes()) {
-        picked.insert(index.row());
-    }
-    std::vector<int> rows;
-    rows.reserve(picked.size());
-    for (const int row : picked) {  // in the order the table shows them
-        rows.push_back(rowsProxy_->mapToSource(rowsProxy_->index(row, 0)).row());
-    }
+    const std::vector<int> rows =
+        rowsProxy_->sourceRows(rowsView_->selectionModel()->selectedIndexes());
     if (rows.empty()) {
         showStatus(tr("No rows selected."));
         return;

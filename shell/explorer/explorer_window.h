@@ -13,6 +13,7 @@
 #include "shell/app/settings.h"
 #include "shell/explorer/call_record.h"
 #include "shell/explorer/explorer_state.h"
+#include "shell/explorer/operation_call.h"
 
 class QAction;
 class QLabel;
@@ -25,6 +26,8 @@ class QTableView;
 namespace shell {
 
 class CallHistory;
+class HistoryPanel;
+class PagingBar;
 class CallWorker;
 class InfoPanel;
 class OperationForm;
@@ -55,8 +58,6 @@ public:
     ResultTableModel* rowsModel() const { return rowsModel_; }
     ResultSortFilter* rowsProxy() const { return rowsProxy_; }
     QTableView* rowsView() const { return rowsView_; }
-    CallHistory* history() const { return history_; }
-    QTableView* historyView() const { return historyView_; }
     InfoPanel* info() const { return info_; }
     RawView* raw() const { return raw_; }
     QTabWidget* tabs() const { return tabs_; }
@@ -71,10 +72,6 @@ public Q_SLOTS:
     // Calls what the form says; nothing while a call runs or the form is not valid.
     void callNow();
     void cancelCall();
-    void pageFirst();
-    void pagePrevious();
-    void pageNext();
-    void pageLast();
     // The selected rows, tab-separated, to the clipboard.
     void copySelectedRows();
     // Takes in a call that ended: into the history, and on show unless it was cancelled.
@@ -94,9 +91,8 @@ private:
     QWidget* buildFormPanel();
     QWidget* buildResultPanel();
     QWidget* buildRowsTab();
-    QWidget* buildHistoryTab();
     void setTabOrder();
-    void start(const OperationCall& call);
+    void start(const dataquery::Call& call);
     void showRecord(const std::shared_ptr<const CallRecord>& record, bool pickTab);
     void page(PageStep step);
     void updateActions();
@@ -105,7 +101,8 @@ private:
     // While a call runs: the time taken against the limit it has, "3.2 s of 600 s".
     QString runningTime() const;
     void showStatus(const QString& text);
-    void rememberNames(const CallRecord& record);
+    // The names the state remembers, and the browser setting, in the form's lists.
+    void offerNames();
     void saveFromDialog(bool json);
     // The address calls go to: `used` once a call has told it, else the configured one.
     void showEndpoint(const QString& used = {});
@@ -121,8 +118,7 @@ private:
     OperationForm* form_ = nullptr;
     QPushButton* callButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
-    QPushButton* pageButtons_[4] = {};
-    QLabel* pageLabel_ = nullptr;
+    PagingBar* paging_ = nullptr;
     QTabWidget* tabs_ = nullptr;
     QLineEdit* filter_ = nullptr;
     QLabel* rowCount_ = nullptr;
@@ -134,16 +130,13 @@ private:
     QPushButton* jsonButton_ = nullptr;
     InfoPanel* info_ = nullptr;
     RawView* raw_ = nullptr;
-    CallHistory* history_ = nullptr;
-    QTableView* historyView_ = nullptr;
-    QPushButton* reuseButton_ = nullptr;
+    HistoryPanel* historyPanel_ = nullptr;
     QLabel* status_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* elapsed_ = nullptr;
     QLabel* endpoint_ = nullptr;
     QAction* callAction_ = nullptr;
     QAction* cancelAction_ = nullptr;
-    QAction* pageActions_[4] = {};
     QAction* csvAction_ = nullptr;
     QAction* jsonAction_ = nullptr;
     QTimer filterDelay_;

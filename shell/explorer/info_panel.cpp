@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QTableWidget>
 
-#include "dataquery/records.h"
+#include "dataquery/result_status.h"
 #include "shell/app/trace_printer.h"
 
 namespace shell {
@@ -69,26 +69,24 @@ void InfoPanel::showRecord(const CallRecord* record, const std::string& password
         record->outcome == CallRecord::Outcome::error) {
         addLine(tr("Error:"), QStringLiteral("infoError"), record->message);
     }
-    const soap::Remotable* result = record->result.get();
+    const std::optional<dataquery::ResultStatus> status = dataquery::statusOf(record->result.get());
     if (record->released) {
         addLine(tr("Rows:"), QStringLiteral("infoRows"),
                 tr("The result is no longer kept; call again to see it."));
-    } else if (const auto* rows = dynamic_cast<const dataquery::DataQueryResult*>(result)) {
-        addLine(tr("successful:"), QStringLiteral("infoSuccessful"), flag(rows->successful));
+    } else if (status) {
+        addLine(tr("successful:"), QStringLiteral("infoSuccessful"), flag(status->successful));
         addLine(tr("errorMessage:"), QStringLiteral("infoErrorMessage"),
-                masked(rows->errorMessage));
-        addLine(tr("Rows:"), QStringLiteral("infoRows"), QString::number(rows->rows.size()));
-    } else if (const auto* count = dynamic_cast<const dataquery::DataQueryCountResult*>(result)) {
-        addLine(tr("successful:"), QStringLiteral("infoSuccessful"), flag(count->successful));
-        addLine(tr("errorMessage:"), QStringLiteral("infoErrorMessage"),
-                masked(count->errorMessage));
-        addLine(tr("rowCount:"), QStringLiteral("infoRowCount"), QString::number(count->rowCount));
-    } else if (const auto* info = dynamic_cast<const dataquery::DataQueryBrowserInfo*>(result)) {
-        addLine(tr("successful:"), QStringLiteral("infoSuccessful"), flag(info->successful));
-        addLine(tr("errorMessage:"), QStringLiteral("infoErrorMessage"),
-                masked(info->errorMessage));
-        addLine(tr("queryName:"), QStringLiteral("infoQueryName"), masked(info->queryName));
-        addFilters(*info);
+                masked(std::string(status->errorMessage)));
+        if (status->rows != nullptr) {
+            addLine(tr("Rows:"), QStringLiteral("infoRows"),
+                    QString::number(status->rows->rows.size()));
+        } else if (status->count) {
+            addLine(tr("rowCount:"), QStringLiteral("infoRowCount"),
+                    QString::number(*status->count));
+        } else if (const auto* info = status->description) {
+            addLine(tr("queryName:"), QStringLiteral("infoQueryName"), masked(info->queryName));
+            addFilters(*info);
+        }
     }
     addLine(tr("Time:"), QStringLiteral("infoTime"),
             tr("%1, %2; %3 sent, %4 received")

@@ -12,49 +12,51 @@
 #include <QStringListModel>
 
 #include "shell/explorer/params_editor.h"
-#include "soap/property_visitor.h"
 
 namespace shell {
 
 namespace {
 
 using dataquery::Operation;
+namespace p = dataquery::parameters;
 
 // How a parameter is presented where the plain widget of its kind is not enough.
 enum class Widget { byKind, names, comparison };
 struct Presentation {
-    std::string_view parameter;
+    const soap::ParameterInfo* parameter;
     const char* label;
     Widget widget;
     const char* help;
 };
 
 const Presentation presentations[] = {
-    {"queryName", QT_TRANSLATE_NOOP("shell::OperationForm", "&Query name:"), Widget::names,
+    {&p::queryName, QT_TRANSLATE_NOOP("shell::OperationForm", "&Query name:"), Widget::names,
      QT_TRANSLATE_NOOP("shell::OperationForm",
                        "The query (browser) to read; the list offers the names the service "
                        "confirmed")},
-    {"params", QT_TRANSLATE_NOOP("shell::OperationForm", "P&arams (JSON):"), Widget::byKind,
+    {&p::params, QT_TRANSLATE_NOOP("shell::OperationForm", "P&arams (JSON):"), Widget::byKind,
      QT_TRANSLATE_NOOP("shell::OperationForm", "The DataQueryParams record")},
-    {"maxCount", QT_TRANSLATE_NOOP("shell::OperationForm", "Page si&ze:"), Widget::byKind,
+    {&p::maxCount, QT_TRANSLATE_NOOP("shell::OperationForm", "Page si&ze:"), Widget::byKind,
      QT_TRANSLATE_NOOP("shell::OperationForm", "At most this many rows (maxCount)")},
-    {"reverse", QT_TRANSLATE_NOOP("shell::OperationForm", "Re&verse:"), Widget::byKind,
+    {&p::reverse, QT_TRANSLATE_NOOP("shell::OperationForm", "Re&verse:"), Widget::byKind,
      QT_TRANSLATE_NOOP("shell::OperationForm", "Read the keys in descending order")},
-    {"refPrimaryKey", QT_TRANSLATE_NOOP("shell::OperationForm", "Reference &key:"), Widget::byKind,
+    {&p::refPrimaryKey, QT_TRANSLATE_NOOP("shell::OperationForm", "Reference &key:"),
+     Widget::byKind,
      QT_TRANSLATE_NOOP("shell::OperationForm", "The primary key the page starts from")},
-    {"searchComparison", QT_TRANSLATE_NOOP("shell::OperationForm", "Co&mparison:"),
+    {&p::searchComparison, QT_TRANSLATE_NOOP("shell::OperationForm", "Co&mparison:"),
      Widget::comparison,
      QT_TRANSLATE_NOOP("shell::OperationForm", "How the keys compare with the reference key")},
-    {"browserName", QT_TRANSLATE_NOOP("shell::OperationForm", "&Browser name:"), Widget::names,
+    {&p::browserName, QT_TRANSLATE_NOOP("shell::OperationForm", "&Browser name:"), Widget::names,
      QT_TRANSLATE_NOOP("shell::OperationForm", "The browser to describe")},
-    {"firm", QT_TRANSLATE_NOOP("shell::OperationForm", "F&irm:"), Widget::byKind, nullptr},
-    {"period", QT_TRANSLATE_NOOP("shell::OperationForm", "Perio&d:"), Widget::byKind, nullptr},
-    {"language", QT_TRANSLATE_NOOP("shell::OperationForm", "&Language:"), Widget::byKind, nullptr},
+    {&p::firm, QT_TRANSLATE_NOOP("shell::OperationForm", "F&irm:"), Widget::byKind, nullptr},
+    {&p::period, QT_TRANSLATE_NOOP("shell::OperationForm", "Perio&d:"), Widget::byKind, nullptr},
+    {&p::language, QT_TRANSLATE_NOOP("shell::OperationForm", "&Language:"), Widget::byKind,
+     nullptr},
 };
 
-const Presentation* presentationOf(std::string_view parameter) {
-    for (const Presentation& p : presentations) {
-        if (p.parameter == parameter) return &p;
+const Presentation* presentationOf(const soap::ParameterInfo& parameter) {
+    for (const Presentation& look : presentations) {
+        if (look.parameter->name == parameter.name) return &look;
     }
     return nullptr;
 }
@@ -97,9 +99,9 @@ OperationForm::OperationForm(QWidget* parent)
     chain_ << operation_;
 
     // One field per parameter of the service, in the order the operations declare them.
-    for (const CallField& field : callFields()) {
-        const soap::ParameterInfo& parameter = *field.parameter;
-        const Presentation* look = presentationOf(parameter.name);
+    for (const soap::ParameterInfo* each : dataquery::parameters::all) {
+        const soap::ParameterInfo& parameter = *each;
+        const Presentation* look = presentationOf(parameter);
         const Widget kind = look != nullptr ? look->widget : Widget::byKind;
         QWidget* widget = nullptr;
         QWidget* focus = nullptr;
@@ -156,11 +158,11 @@ OperationForm::OperationForm(QWidget* parent)
         showFieldsOf(call().operation);
         Q_EMIT validityChanged(isValid());
     });
-    setCall({});
+    setCall(dataquery::Call());
 }
 
-QWidget* OperationForm::fieldFor(std::string_view parameterName) const {
-    const auto found = fields_.find(parameterName);
+QWidget* OperationForm::fieldFor(const soap::ParameterInfo& parameter) const {
+    const auto found = fields_.find(parameter.name);
     return found == fields_.end() ? nullptr : found->second;
 }
 
@@ -170,88 +172,71 @@ QList<QWidget*> OperationForm::focusChain() const {
 
 void OperationForm::showFieldsOf(Operation operation) {
     description_->setText(text(dataquery::operationInfo(operation).description));
-    for (const CallField& field : callFields()) {
-        const bool taken = takesParameter(operation, field.parameter->name);
-        QWidget* widget = fieldFor(field.parameter->name);
+    for (const soap::ParameterInfo* parameter : dataquery::parameters::all) {
+        QWidget* widget = fieldFor(*parameter);
         if (widget == params_->editor()) widget = params_;
-        form_->setRowVisible(widget, taken);
+        form_->setRowVisible(widget, dataquery::takes(operation, *parameter));
     }
 }
 
 bool OperationForm::isValid() const {
-    return params_->isValid() || !takesParameter(call().operation, "params");
+    return params_->isValid() || !dataquery::takes(call().operation, p::params);
 }
 
 void OperationForm::setQueryNames(const QStringList& names) {
     // The lists change under the edited texts, which stay as they are.
-    const OperationCall current = call();
+    const dataquery::Call current = call();
     names_->setStringList(names);
     setCall(current);
 }
 
-OperationCall OperationForm::call() const {
-    OperationCall call;
-    call.operation = static_cast<Operation>(operation_->currentData().toInt());
-    for (const CallField& field : callFields()) {
-        QWidget* widget = fieldFor(field.parameter->name);
-        std::visit(soap::Overloaded{
-                       [&](std::string OperationCall::*f) {
-                           if (widget == params_->editor()) {
-                               call.*f = params_->text().toStdString();
-                           } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-                               call.*f = combo->currentText().toStdString();
-                           } else if (auto* line = qobject_cast<QLineEdit*>(widget)) {
-                               call.*f = line->text().toStdString();
-                           }
-                       },
-                       [&](std::int32_t OperationCall::*f) {
-                           if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
-                               call.*f = spin->value();
-                           } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-                               call.*f = combo->currentIndex();
-                           }
-                       },
-                       [&](bool OperationCall::*f) {
-                           if (auto* check = qobject_cast<QCheckBox*>(widget)) {
-                               call.*f = check->isChecked();
-                           }
-                       },
-                   },
-                   field.field);
+dataquery::Call OperationForm::call() const {
+    dataquery::Call call(static_cast<Operation>(operation_->currentData().toInt()));
+    for (const soap::ParameterInfo* parameter : dataquery::parameters::all) {
+        QWidget* widget = fieldFor(*parameter);
+        if (widget == params_->editor()) {
+            call.set(*parameter, params_->text().toStdString());
+        } else if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
+            call.set(*parameter, std::int32_t{spin->value()});
+        } else if (auto* check = qobject_cast<QCheckBox*>(widget)) {
+            call.set(*parameter, check->isChecked());
+        } else if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+            call.set(*parameter, line->text().toStdString());
+        } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+            // The comparison by its code; the names by their text.
+            if (combo->isEditable()) {
+                call.set(*parameter, combo->currentText().toStdString());
+            } else {
+                call.set(*parameter, std::int32_t{combo->currentIndex()});
+            }
+        }
     }
     return call;
 }
 
-void OperationForm::setCall(const OperationCall& call) {
+void OperationForm::setCall(const dataquery::Call& call) {
     operation_->setCurrentIndex(operation_->findData(static_cast<int>(call.operation)));
-    for (const CallField& field : callFields()) {
-        QWidget* widget = fieldFor(field.parameter->name);
-        std::visit(soap::Overloaded{
-                       [&](std::string OperationCall::*f) {
-                           const QString value = QString::fromStdString(call.*f);
-                           if (widget == params_->editor()) {
-                               if (params_->text() != value) params_->setText(value);
-                           } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-                               combo->setCurrentText(value);
-                           } else if (auto* line = qobject_cast<QLineEdit*>(widget)) {
-                               line->setText(value);
-                           }
-                       },
-                       [&](std::int32_t OperationCall::*f) {
-                           if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
-                               spin->setValue(call.*f);
-                           } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-                               // A code without a symbol shows none.
-                               combo->setCurrentIndex(call.*f < combo->count() ? call.*f : -1);
-                           }
-                       },
-                       [&](bool OperationCall::*f) {
-                           if (auto* check = qobject_cast<QCheckBox*>(widget)) {
-                               check->setChecked(call.*f);
-                           }
-                       },
-                   },
-                   field.field);
+    for (const soap::ParameterInfo* parameter : dataquery::parameters::all) {
+        QWidget* widget = fieldFor(*parameter);
+        const dataquery::ArgumentValue& value = call.value(*parameter);
+        if (widget == params_->editor()) {
+            const QString json = QString::fromStdString(std::get<std::string>(value));
+            if (params_->text() != json) params_->setText(json);
+        } else if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
+            spin->setValue(std::get<std::int32_t>(value));
+        } else if (auto* check = qobject_cast<QCheckBox*>(widget)) {
+            check->setChecked(std::get<bool>(value));
+        } else if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+            line->setText(QString::fromStdString(std::get<std::string>(value)));
+        } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+            if (combo->isEditable()) {
+                combo->setCurrentText(QString::fromStdString(std::get<std::string>(value)));
+            } else {
+                // A code without a symbol shows none.
+                const std::int32_t code = std::get<std::int32_t>(value);
+                combo->setCurrentIndex(code < combo->count() ? code : -1);
+            }
+        }
     }
     showFieldsOf(call.operation);
 }

@@ -7,7 +7,6 @@
 
 #include <map>
 #include <string>
-#include <string_view>
 
 #include <QWidget>
 
@@ -28,17 +27,16 @@ public:
     explicit OperationForm(QWidget* parent = nullptr);
 
     // What the fields say now (for every parameter, taken by the operation or not).
-    OperationCall call() const;
-    void setCall(const OperationCall& call);
+    dataquery::Call call() const;
+    void setCall(const dataquery::Call& call);
     // False while the params record is not valid JSON for an operation that takes it.
     bool isValid() const;
     // The names the query and browser name lists offer.
     void setQueryNames(const QStringList& names);
 
     QComboBox* operationChooser() const { return operation_; }
-    // The widget that edits the parameter of that name (the params editor's text for
-    // the record); null when there is none.
-    QWidget* fieldFor(std::string_view parameterName) const;
+    // The widget that edits the parameter (the params editor's text for the record).
+    QWidget* fieldFor(const soap::ParameterInfo& parameter) const;
     ParamsEditor* paramsEditor() const { return params_; }
     // The fields in the order Tab visits them, the chooser first.
     QList<QWidget*> focusChain() const;

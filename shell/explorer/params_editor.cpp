@@ -18,7 +18,7 @@ ParamsEditor::ParamsEditor(QWidget* parent)
     editor_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     editor_->setTabChangesFocus(true);  // Tab leaves the editor; the form stays navigable
     editor_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    editor_->setPlaceholderText(tr(R"({ "firm": 1, "period": 1 })"));
+    editor_->setPlaceholderText(QString::fromStdString(dataquery::defaultParamsText()));
     const int line = editor_->fontMetrics().lineSpacing();
     editor_->setMinimumHeight(line * 5);
     editor_->setMaximumHeight(line * 14);

@@ -111,13 +111,8 @@ RawExchange RawCapture::finish() {
         message.truncated_ = body.truncated;
         message.cut_ =
             message.spool_ != nullptr || body.truncated || message.body_.size() > shownBytes_;
-        std::string text = readableHead(message.head_);
-        if (!message.body_.empty()) {
-            std::string readable = readableBody(closedXmlPrefix(message.body_, shownBytes_));
-            if (!readable.empty() && readable.back() != '\n') readable += '\n';
-            text += "\n" + readable;
-        }
-        message.shown_ = scrubPassword(std::move(text), password_);
+        message.shown_ =
+            readableMessage(message.head_, closedXmlPrefix(message.body_, shownBytes_), password_);
     };
     make(exchange.request, requestHead_, *requestBody_);
     make(exchange.response, responseHead_, *responseBody_);
@@ -131,13 +126,7 @@ void RawMessage::save(const TextSink& out) const {
         return;
     }
     if (!spool_) {
-        std::string text = readableHead(head_);
-        if (!body_.empty()) {
-            std::string readable = readableBody(body_);
-            if (!readable.empty() && readable.back() != '\n') readable += '\n';
-            text += "\n" + readable;
-        }
-        out(scrubPassword(std::move(text), password_));
+        out(readableMessage(head_, body_, password_));
         return;
     }
     out(scrubPassword(readableHead(head_), password_) + "\n");

@@ -1,5 +1,7 @@
 #include "shell/explorer/result_sort_filter.h"
 
+#include <set>
+
 #include "shell/explorer/result_table_model.h"
 
 namespace shell {
@@ -14,6 +16,22 @@ int rank(const QVariant& value) {
 }
 
 }  // namespace
+
+std::vector<int> ResultSortFilter::sourceRows() const {
+    std::vector<int> rows;
+    rows.reserve(static_cast<std::size_t>(rowCount()));
+    for (int r = 0; r < rowCount(); ++r) rows.push_back(mapToSource(index(r, 0)).row());
+    return rows;
+}
+
+std::vector<int> ResultSortFilter::sourceRows(const QModelIndexList& picked) const {
+    std::set<int> shown;
+    for (const QModelIndex& cell : picked) shown.insert(cell.row());
+    std::vector<int> rows;
+    rows.reserve(shown.size());
+    for (const int row : shown) rows.push_back(mapToSource(index(row, 0)).row());
+    return rows;
+}
 
 ResultSortFilter::ResultSortFilter(QObject* parent) : QSortFilterProxyModel(parent) {
     setSortRole(ResultTableModel::sortRole);

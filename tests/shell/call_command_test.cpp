@@ -138,7 +138,7 @@ private Q_SLOTS:
         QTest::newRow("test") << "test --firm 1"
                               << "test"
                               << QStringList{"<NS2:test ", params, "</NS2:test>",
-                                             intElement("firm", 1), intElement("period", 0)};
+                                             intElement("firm", 1), intElement("period", 1)};
         QTest::newRow("getBrowserQueryInfo")
             << "getBrowserQueryInfo --browser-name B --firm 3 --period 4 --language en"
             << "getBrowserQueryInfo"
@@ -148,8 +148,8 @@ private Q_SLOTS:
         QTest::newRow("getBrowserQueryInfo defaults")
             << "getBrowserQueryInfo"
             << "getBrowserQueryInfo"
-            << QStringList{textElement("browserName", "SetBrowser"), intElement("firm", 0),
-                           intElement("period", 0), "<language xsi:type=\"xsd:string\""};
+            << QStringList{textElement("browserName", "SetBrowser"), intElement("firm", 1),
+                           intElement("period", 1), "<language xsi:type=\"xsd:string\""};
     }
     void argumentsOnTheWire() {
         QFETCH(QString, arguments);

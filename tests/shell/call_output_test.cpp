@@ -133,12 +133,13 @@ private Q_SLOTS:
         QFETCH(bool, json);
         QFETCH(bool, trace);
         const shell::CallArguments call = shell::parseCallArguments(split(qPrintable(arguments)));
-        QCOMPARE(int(call.operation), operation);
-        QCOMPARE(QString::fromStdString(call.queryName.value_or("")), query);
-        QCOMPARE(call.maxCount, maxCount);
-        QCOMPARE(call.reverse, reverse);
-        QCOMPARE(call.refPrimaryKey.value_or(0), ref);
-        QCOMPARE(call.searchComparison.value_or(0), comparison);
+        namespace p = dataquery::parameters;
+        QCOMPARE(int(call.call.operation), operation);
+        QCOMPARE(QString::fromStdString(call.call.text(p::queryName)), query);
+        QCOMPARE(call.call.number(p::maxCount), maxCount);
+        QCOMPARE(call.call.flag(p::reverse), reverse);
+        QCOMPARE(call.call.number(p::refPrimaryKey), ref);
+        QCOMPARE(call.call.number(p::searchComparison), comparison);
         QCOMPARE(call.json, json);
         QCOMPARE(call.trace, trace);
     }

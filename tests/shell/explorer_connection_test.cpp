@@ -19,6 +19,7 @@
 #include "shell/desktop/credentials_dialog.h"
 #include "shell/explorer/call_history.h"
 #include "shell/explorer/explorer_window.h"
+#include "shell/explorer/history_panel.h"
 #include "support/auth_server.h"
 #include "support/raw_http_server.h"
 #include "test_action_check.h"
@@ -42,6 +43,10 @@ struct DialogCounter {
         }
     }};
 };
+// The calls made in the window, newest first.
+const shell::CallHistory* historyOf(const ExplorerWindow& window) {
+    return window.findChild<shell::HistoryPanel*>("historyPanel")->history();
+}
 }  // namespace
 
 class ExplorerConnectionTest : public QObject {
@@ -73,7 +78,7 @@ class ExplorerConnectionTest : public QObject {
         window.callNow();
         QVERIFY(window.busy());
         QTRY_VERIFY_WITH_TIMEOUT(!window.busy(), 20000);
-        QCOMPARE(window.history()->record(0)->outcome, shell::CallRecord::Outcome::result);
+        QCOMPARE(historyOf(window)->record(0)->outcome, shell::CallRecord::Outcome::result);
     }
 
 private Q_SLOTS:
@@ -119,7 +124,7 @@ private Q_SLOTS:
         QTest::keyClick(window.get(), Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!window->busy(), 1000);
         QVERIFY(std::chrono::steady_clock::now() - start < std::chrono::seconds(1));
-        QCOMPARE(window->history()->record(0)->outcome, shell::CallRecord::Outcome::cancelled);
+        QCOMPARE(historyOf(*window)->record(0)->outcome, shell::CallRecord::Outcome::cancelled);
         QVERIFY(window->statusLine()->text().contains("cancelled"));
     }
 
@@ -168,7 +173,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!window->busy(), 2000);
         QTest::qWait(100);
         QCOMPARE(dialogs.opened, 0);
-        QCOMPARE(window->history()->record(0)->outcome, shell::CallRecord::Outcome::cancelled);
+        QCOMPARE(historyOf(*window)->record(0)->outcome, shell::CallRecord::Outcome::cancelled);
     }
 
     // The window goes while a dialog is asked of it: its worker does not wait for that.

@@ -259,21 +259,22 @@ private Q_SLOTS:
     void pagingFollowsTheShownPage() {
         using dataquery::Operation;
         using shell::PageStep;
+        namespace p = dataquery::parameters;
         const auto page = resultOf({std::nullopt, Cells{}, Cells{}, std::nullopt});  // keys 2, 3
-        shell::OperationCall shown;
+        dataquery::Call shown;
         shown.operation = Operation::select;
-        shown.queryName = "Q";
-        shown.maxCount = 2;
-        shown.reverse = true;  // select takes no direction: its pages read forward
+        shown.set(p::queryName, "Q");
+        shown.set(p::maxCount, 2);
+        shown.set(p::reverse, true);  // select takes no direction: its pages read forward
         const auto next = shell::pageCall(PageStep::next, shown, *page);
         QVERIFY(next);
         QCOMPARE(next->operation, Operation::next);
-        QCOMPARE(next->refPrimaryKey, 3);
-        QCOMPARE(next->reverse, false);
-        QCOMPARE(next->maxCount, 2);
+        QCOMPARE(next->number(p::refPrimaryKey), 3);
+        QCOMPARE(next->flag(p::reverse), false);
+        QCOMPARE(next->number(p::maxCount), 2);
         const auto previous = shell::pageCall(PageStep::previous, shown, *page);
         QVERIFY(previous);
-        QCOMPARE(previous->refPrimaryKey, 2);
+        QCOMPARE(previous->number(p::refPrimaryKey), 2);
         const auto empty = resultOf({});
         QVERIFY(!shell::pageCall(PageStep::next, shown, *empty));
         QVERIFY(shell::pageCall(PageStep::last, shown, *empty));
@@ -304,11 +305,10 @@ private Q_SLOTS:
         const QString path = dir.filePath("settings.ini");
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[Explorer]\noperation=search\nsearchComparison=" + stored.toUtf8() + "\n");
+        file.write("[Explorer]\nsearchComparison=" + stored.toUtf8() + "\n");
         file.close();
         const shell::ExplorerState state = shell::readExplorerState(path);
-        QCOMPARE(state.lastCall.operation, dataquery::Operation::search);
-        QCOMPARE(state.lastCall.searchComparison, read);
+        QCOMPARE(state.lastCall.number(dataquery::parameters::searchComparison), read);
     }
 };
 

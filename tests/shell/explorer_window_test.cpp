@@ -18,30 +18,36 @@
 
 #include <chrono>
 #include <memory>
+#include <pugixml.hpp>
 
 #include "call_in_process.h"
 #include "dataquery/registrations.h"
 #include "delimited_reader.h"
 #include "in_process_mock.h"
+#include "mock/request_reader.h"
 #include "shell/app/result_json.h"
 #include "shell/explorer/call_history.h"
 #include "shell/explorer/explorer_window.h"
+#include "shell/explorer/history_panel.h"
 #include "shell/explorer/info_panel.h"
 #include "shell/explorer/operation_form.h"
 #include "shell/explorer/params_editor.h"
 #include "shell/explorer/raw_view.h"
 #include "shell/explorer/result_sort_filter.h"
 #include "shell/explorer/result_table_model.h"
+#include "soap/type_registry.h"
+#include "soap/value_reader.h"
+#include "soap/xml_names.h"
 #include "support/fixtures.h"
 #include "support/raw_http_server.h"
 #include "support/response_generator.h"
 #include "wsse/registration.h"
 
 using shell::ExplorerWindow;
-using shell::OperationCall;
 using shelltest::InProcessMock;
 using testsupport::RawHttpServer;
 using Operation = dataquery::Operation;
+namespace p = dataquery::parameters;
 
 namespace {
 
@@ -66,6 +72,33 @@ QString rowKeys(const ExplorerWindow& window) {
     const auto* model = window.rowsModel();
     for (int r = 0; r < model->rowCount(); ++r) keys << model->index(r, 0).data().toString();
     return keys.join(',');
+}
+
+shell::HistoryPanel* historyOf(const ExplorerWindow& window) {
+    return window.findChild<shell::HistoryPanel*>("historyPanel");
+}
+
+// The body of a request as the peer received it.
+std::string bodyOf(const std::string& request) {
+    const std::size_t end = request.find("\r\n\r\n");
+    return end == std::string::npos ? std::string() : request.substr(end + 4);
+}
+
+// The params record of a request, read as the service reads it.
+std::shared_ptr<dataquery::DataQueryParams> paramsSent(const std::string& body) {
+    pugi::xml_document document;
+    if (!document.load_buffer(body.data(), body.size())) return nullptr;
+    soap::ValueReader reader(soap::typeRegistry());
+    reader.indexDocument(document.document_element());
+    for (const pugi::xml_node& top : document.document_element().children()) {
+        if (soap::xml::localName(top.name()) != "Body") continue;
+        for (const pugi::xml_node& argument : top.first_child().children()) {
+            if (soap::xml::localName(argument.name()) != p::params.name) continue;
+            return std::dynamic_pointer_cast<dataquery::DataQueryParams>(
+                reader.readRecord(argument, dataquery::DataQueryParams::staticType));
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -137,19 +170,19 @@ private Q_SLOTS:
     void formShowsTheFieldsOfEachOperation() {
         shell::OperationForm form;
         for (const Operation op : dataquery::allOperations()) {
-            OperationCall call;
+            dataquery::Call call;
             call.operation = op;
             form.setCall(call);
             form.show();
             QStringList shown;
-            for (const shell::CallField& field : shell::callFields()) {
-                QWidget* widget = form.fieldFor(field.parameter->name);
+            for (const soap::ParameterInfo* parameter : p::all) {
+                QWidget* widget = form.fieldFor(*parameter);
                 QVERIFY(widget);
                 if (!widget->isVisibleTo(&form)) continue;
-                shown << QString::fromUtf8(field.parameter->name.data());
+                shown << QString::fromUtf8(parameter->name.data());
                 // Laid out, not merely visible: a row shown again keeps its height.
                 QCoreApplication::processEvents();
-                QVERIFY2(widget->height() > 0, field.parameter->name.data());
+                QVERIFY2(widget->height() > 0, parameter->name.data());
             }
             QStringList declared;
             for (const auto& parameter : dataquery::operationInfo(op).parameters) {
@@ -160,7 +193,7 @@ private Q_SLOTS:
                      QString::fromUtf8(dataquery::operationInfo(op).name.data()));
         }
         QCOMPARE(form.operationChooser()->count(), 9);
-        auto* comparison = qobject_cast<QComboBox*>(form.fieldFor("searchComparison"));
+        auto* comparison = qobject_cast<QComboBox*>(form.fieldFor(p::searchComparison));
         QVERIFY(comparison);
         QStringList symbols;
         for (int i = 0; i < comparison->count(); ++i) symbols << comparison->itemText(i);
@@ -170,9 +203,9 @@ private Q_SLOTS:
     void opensOnFirstOfTheBrowserAndCtrlReturnShowsTheFirstPage() {
         InProcessMock mock;
         auto window = explorer(mock.endpoint());
-        const OperationCall opening = window->form()->call();
+        const dataquery::Call opening = window->form()->call();
         QCOMPARE(opening.operation, Operation::first);
-        QCOMPARE(opening.queryName, std::string("KTRVItemBrowser"));
+        QCOMPARE(opening.text(p::queryName), std::string("KTRVItemBrowser"));
         call(*window);
         QCOMPARE(window->rowsModel()->rowCount(), 10);
         QCOMPARE(rowKeys(*window), QStringLiteral("1,2,3,4,5,6,7,8,9,10"));
@@ -185,18 +218,18 @@ private Q_SLOTS:
         QCOMPARE(window->tabs()->currentIndex(), 0);
         QVERIFY(window->statusLine()->text().contains("10 rows"));
         QVERIFY(window->info()->text().contains("successful: true"));
-        QCOMPARE(window->history()->rowCount(), 1);
+        QCOMPARE(historyOf(*window)->history()->rowCount(), 1);
     }
 
     void chosenOperationIsCalledWithItsFields() {
         InProcessMock mock;
         auto window = explorer(mock.endpoint());
-        OperationCall search;
+        dataquery::Call search;
         search.operation = Operation::search;
-        search.queryName = "KTRVCustomerBrowser";
-        search.maxCount = 3;
-        search.refPrimaryKey = 20;
-        search.searchComparison = 3;  // <=
+        search.set(p::queryName, "KTRVCustomerBrowser");
+        search.set(p::maxCount, 3);
+        search.set(p::refPrimaryKey, 20);
+        search.set(p::searchComparison, 3);  // <=
         window->form()->setCall(search);
         call(*window);
         QCOMPARE(rowKeys(*window), QStringLiteral("18,19,20"));
@@ -204,23 +237,23 @@ private Q_SLOTS:
                  callCommand(mock.endpoint(), {"search", "--query", "KTRVCustomerBrowser", "--max",
                                                "3", "--ref", "20", "--comparison", "3"}));
 
-        OperationCall count;
+        dataquery::Call count;
         count.operation = Operation::getRowCount;
-        count.queryName = "KTRVOrderBrowser";
+        count.set(p::queryName, "KTRVOrderBrowser");
         window->form()->setCall(count);
         call(*window);
         QCOMPARE(window->tabs()->currentIndex(), 1);  // nothing for the Rows tab
         QVERIFY(window->info()->text().contains("rowCount: 120"));
         QCOMPARE(window->rowsModel()->rowCount(), 0);
 
-        OperationCall describe;
+        dataquery::Call describe;
         describe.operation = Operation::getBrowserQueryInfo;
-        describe.browserName = "KTRVItemBrowser";
+        describe.set(p::browserName, "KTRVItemBrowser");
         window->form()->setCall(describe);
         call(*window);
         QVERIFY(window->info()->text().contains("queryName: KTRVItemBrowserQuery"));
         // A confirmed query name is offered from now on.
-        auto* names = qobject_cast<QComboBox*>(window->form()->fieldFor("queryName"));
+        auto* names = qobject_cast<QComboBox*>(window->form()->fieldFor(p::queryName));
         QVERIFY(names->findText("KTRVItemBrowserQuery") >= 0);
         QVERIFY(names->findText("KTRVCustomerBrowser") >= 0);
     }
@@ -234,11 +267,11 @@ private Q_SLOTS:
         QFETCH(bool, reverse);
         InProcessMock mock;
         auto window = explorer(mock.endpoint());
-        OperationCall first;
-        first.queryName = "KTRVItemBrowser";
-        first.maxCount = 7;
-        first.reverse = reverse;
-        first.paramsJson = params;
+        dataquery::Call first;
+        first.set(p::queryName, "KTRVItemBrowser");
+        first.set(p::maxCount, 7);
+        first.set(p::reverse, reverse);
+        first.set(p::params, params);
         window->form()->setCall(first);
         call(*window);
 
@@ -274,7 +307,7 @@ private Q_SLOTS:
         }
         QCOMPARE(rowKeys(*window), reverse ? QStringLiteral("300,299,298,297,296,295,294")
                                            : QStringLiteral("1,2,3,4,5,6,7"));
-        QCOMPARE(window->history()->rowCount(), 7);
+        QCOMPARE(historyOf(*window)->history()->rowCount(), 7);
     }
 
     void faultsErrorsAndUnsuccessfulResultsShowInTheWindow_data() {
@@ -305,8 +338,8 @@ private Q_SLOTS:
             unreachable ? "http://127.0.0.1:" + std::to_string(RawHttpServer::unusedPort()) + "/x"
                         : mock.endpoint();
         auto window = explorer(endpoint, password.toStdString());
-        OperationCall first;
-        first.queryName = queryName.toStdString();
+        dataquery::Call first;
+        first.set(p::queryName, queryName.toStdString());
         window->form()->setCall(first);
         call(*window);
         QVERIFY2(window->statusLine()->text().contains(status),
@@ -316,6 +349,48 @@ private Q_SLOTS:
         QCOMPARE(window->rowsModel()->rowCount(), 0);
         // The window is ready for the next call.
         QVERIFY(window->findChild<QPushButton*>("callButton")->isEnabled());
+    }
+
+    // Without --params, `call first` and the explorer's opening call send one request:
+    // the same arguments and the same params record (firm 1, period 1).
+    void callFirstAndTheOpeningCallSendTheSameRequest() {
+        RawHttpServer server({RawHttpServer::ok(testsupport::fixtureBody("first-2rows.http"))});
+        const QString passwordFile = folder_.filePath("password");
+        QFile file(passwordFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(InProcessMock::password);
+        file.close();
+        const shelltest::CallRun run = shelltest::callInProcess(
+            {"first", "--endpoint", QString::fromStdString(server.url()), "--user",
+             InProcessMock::user, "--password-file", passwordFile, "--browser", "KTRVItemBrowser"});
+        QCOMPARE(run.exitCode, 0);
+        auto window = explorer(server.url());
+        call(*window);
+        QCOMPARE(window->rowsModel()->rowCount(), 2);
+
+        const auto requests = server.requests();
+        QCOMPARE(requests.size(), std::size_t(2));
+        const std::string fromCall = bodyOf(requests[0]);
+        const std::string fromExplorer = bodyOf(requests[1]);
+        const dataquery::Call sent = mock::RequestReader(fromCall).call();
+        QVERIFY(sent == mock::RequestReader(fromExplorer).call());
+        QCOMPARE(sent.operation, Operation::first);
+        QCOMPARE(sent.text(p::queryName), std::string("KTRVItemBrowser"));
+        QCOMPARE(sent.number(p::maxCount), 10);
+        QCOMPARE(sent.flag(p::reverse), false);
+        const auto record = paramsSent(fromCall);
+        QVERIFY(record);
+        QCOMPARE(record->firm, 1);
+        QCOMPARE(record->period, 1);
+        const auto explorerRecord = paramsSent(fromExplorer);
+        QVERIFY(explorerRecord);
+        std::string callJson;
+        std::string explorerJson;
+        shell::writeJson(record.get(), [&](std::string_view piece) { callJson.append(piece); });
+        shell::writeJson(explorerRecord.get(),
+                         [&](std::string_view piece) { explorerJson.append(piece); });
+        QCOMPARE(explorerJson, callJson);
+        QCOMPARE(fromExplorer, fromCall);
     }
 
     void cancelEndsACallToASilentPeerWithinOneSecond() {
@@ -337,7 +412,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!window->busy(), 1000);
         QVERIFY(std::chrono::steady_clock::now() - start < std::chrono::seconds(1));
         QVERIFY(window->statusLine()->text().contains("cancelled"));
-        QCOMPARE(window->history()->record(0)->outcome, shell::CallRecord::Outcome::cancelled);
+        QCOMPARE(historyOf(*window)->history()->record(0)->outcome,
+                 shell::CallRecord::Outcome::cancelled);
 
         call(*window);
         QCOMPARE(window->rowsModel()->rowCount(), 2);
@@ -358,8 +434,8 @@ private Q_SLOTS:
         auto window = explorer(mock.endpoint());
         // The query name is the password: the request carries it twice, and the mock's
         // errorMessage echoes it back.
-        OperationCall first;
-        first.queryName = InProcessMock::password;
+        dataquery::Call first;
+        first.set(p::queryName, InProcessMock::password);
         window->form()->setCall(first);
         call(*window);
         const QString password = QString::fromUtf8(InProcessMock::password);
@@ -402,8 +478,8 @@ INSERT INTO dataquery_browsers VALUES ('OddBrowser', 'OddQuery', 'odd',
   'label:String,note:String', '');
 )SQL");
         auto window = explorer(mock.endpoint());
-        OperationCall first;
-        first.queryName = "OddBrowser";
+        dataquery::Call first;
+        first.set(p::queryName, "OddBrowser");
         window->form()->setCall(first);
         call(*window);
         const auto* model = window->rowsModel();
@@ -465,20 +541,25 @@ INSERT INTO dataquery_browsers VALUES ('OddBrowser', 'OddQuery', 'odd',
         InProcessMock mock;
         auto window = explorer(mock.endpoint());
         call(*window);
-        OperationCall last;
+        dataquery::Call last;
         last.operation = Operation::last;
-        last.queryName = "KTRVCustomerBrowser";
-        last.maxCount = 3;
+        last.set(p::queryName, "KTRVCustomerBrowser");
+        last.set(p::maxCount, 3);
         window->form()->setCall(last);
         call(*window);
         QCOMPARE(rowKeys(*window), QStringLiteral("38,39,40"));
-        QCOMPARE(window->history()->rowCount(), 2);
-        QCOMPARE(window->history()->index(0, shell::CallHistory::operation).data().toString(),
+        QCOMPARE(historyOf(*window)->history()->rowCount(), 2);
+        QCOMPARE(historyOf(*window)
+                     ->history()
+                     ->index(0, shell::CallHistory::operation)
+                     .data()
+                     .toString(),
                  QStringLiteral("last"));
-        QCOMPARE(window->history()->index(1, shell::CallHistory::outcome).data().toString(),
-                 QStringLiteral("10 rows"));
+        QCOMPARE(
+            historyOf(*window)->history()->index(1, shell::CallHistory::outcome).data().toString(),
+            QStringLiteral("10 rows"));
         window->tabs()->setCurrentIndex(3);
-        window->historyView()->selectRow(1);
+        historyOf(*window)->view()->selectRow(1);
         QCOMPARE(rowKeys(*window), QStringLiteral("1,2,3,4,5,6,7,8,9,10"));
         QCOMPARE(window->tabs()->currentIndex(), 3);
         QVERIFY(window->raw()->responseText()->toPlainText().contains("firstResponse"));
@@ -490,17 +571,17 @@ INSERT INTO dataquery_browsers VALUES ('OddBrowser', 'OddQuery', 'odd',
         InProcessMock mock;
         {
             auto window = explorer(mock.endpoint());
-            OperationCall previous;
+            dataquery::Call previous;
             previous.operation = Operation::previous;
-            previous.queryName = "KTRVOrderBrowser";
-            previous.maxCount = 4;
-            previous.reverse = true;
-            previous.refPrimaryKey = 50;
-            previous.paramsJson = "{\"firm\": 3}";
+            previous.set(p::queryName, "KTRVOrderBrowser");
+            previous.set(p::maxCount, 4);
+            previous.set(p::reverse, true);
+            previous.set(p::refPrimaryKey, 50);
+            previous.set(p::params, "{\"firm\": 3}");
             window->form()->setCall(previous);
             call(*window);
             // The password typed into a field by mistake: that field is not remembered.
-            previous.queryName = std::string("KTRVOrderBrowser ") + InProcessMock::password;
+            previous.set(p::queryName, std::string("KTRVOrderBrowser ") + InProcessMock::password);
             window->form()->setCall(previous);
             call(*window);
         }
@@ -508,14 +589,14 @@ INSERT INTO dataquery_browsers VALUES ('OddBrowser', 'OddQuery', 'odd',
         QVERIFY(stored.contains("[Explorer]"));
         QVERIFY(!stored.contains(InProcessMock::password));
         auto window = explorer(mock.endpoint());
-        const OperationCall opening = window->form()->call();
+        const dataquery::Call opening = window->form()->call();
         QCOMPARE(opening.operation, Operation::first);
-        QCOMPARE(opening.queryName, std::string("KTRVItemBrowser"));
-        QCOMPARE(opening.maxCount, 4);
-        QCOMPARE(opening.reverse, true);
-        QCOMPARE(opening.refPrimaryKey, 50);
-        QCOMPARE(opening.paramsJson, std::string("{\"firm\": 3}"));
-        auto* names = qobject_cast<QComboBox*>(window->form()->fieldFor("queryName"));
+        QCOMPARE(opening.text(p::queryName), std::string("KTRVItemBrowser"));
+        QCOMPARE(opening.number(p::maxCount), 4);
+        QCOMPARE(opening.flag(p::reverse), true);
+        QCOMPARE(opening.number(p::refPrimaryKey), 50);
+        QCOMPARE(opening.text(p::params), std::string("{\"firm\": 3}"));
+        auto* names = qobject_cast<QComboBox*>(window->form()->fieldFor(p::queryName));
         QVERIFY(names->findText("KTRVOrderBrowser") >= 0);
     }
 
@@ -523,9 +604,9 @@ INSERT INTO dataquery_browsers VALUES ('OddBrowser', 'OddQuery', 'odd',
     void shortPasswordTypedIntoAFieldIsNotStored() {
         for (const std::string password : {"q", "Zq7"}) {
             auto window = explorer("http://127.0.0.1:1/x", password);
-            OperationCall call;
+            dataquery::Call call;
             call.operation = Operation::first;
-            call.queryName = "Browser" + password + "Name";
+            call.set(p::queryName, "Browser" + password + "Name");
             window->form()->setCall(call);
             window->callNow();
             QTRY_VERIFY_WITH_TIMEOUT(!window->busy(), 20000);
@@ -604,7 +685,7 @@ INSERT INTO dataquery_browsers VALUES ('OddBrowser', 'OddQuery', 'odd',
                         Qt::ControlModifier);
         QVERIFY(window->busy());
         QTRY_VERIFY_WITH_TIMEOUT(!window->busy(), 20000);
-        QCOMPARE(window->history()->rowCount(), 2);
+        QCOMPARE(historyOf(*window)->history()->rowCount(), 2);
     }
 };
 

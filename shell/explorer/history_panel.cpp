@@ -1,0 +1,45 @@
+#include "shell/explorer/history_panel.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "shell/explorer/call_history.h"
+
+namespace shell {
+
+HistoryPanel::HistoryPanel(QWidget* parent)
+    : QWidget(parent), history_(new CallHistory(this)), view_(new QTableView(this)) {
+    setObjectName(QStringLiteral("historyPanel"));
+    auto* layout = new QVBoxLayout(this);
+    view_->setObjectName(QStringLiteral("historyView"));
+    view_->setAccessibleName(tr("Calls since the program started"));
+    view_->setModel(history_);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setWordWrap(false);
+    view_->verticalHeader()->hide();
+    view_->horizontalHeader()->setSectionResizeMode(CallHistory::arguments, QHeaderView::Stretch);
+    connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (auto record = history_->record(current.row())) Q_EMIT recordPicked(record);
+            });
+    layout->addWidget(view_, 1);
+    auto* bottom = new QHBoxLayout;
+    auto* reuse = new QPushButton(tr("&Use these arguments"), this);
+    reuse->setObjectName(QStringLiteral("reuseButton"));
+    reuse->setToolTip(tr("Put the selected call's operation and arguments in the form"));
+    connect(reuse, &QPushButton::clicked, this, [this] {
+        if (auto record = history_->record(view_->currentIndex().row())) {
+            Q_EMIT reuseRequested(record->call);
+        }
+    });
+    bottom->addStretch(1);
+    bottom->addWidget(reuse);
+    layout->addLayout(bottom);
+}
+
+}  // namespace shell
