@@ -10,7 +10,9 @@ dq_install_missing run
 if [ -f build/CMakeCache.txt ]; then
   cmake -S . -B build >/dev/null
 else
-  cmake -S . -B build -G Ninja -DDQ_BUILD_TESTS=OFF -DDQ_BUILD_BENCH=OFF -DDQ_PACKAGING=OFF >/dev/null
+  # Optimised as usual but without debug information, which costs a quarter of the build.
+  cmake -S . -B build -G Ninja -DDQ_BUILD_TESTS=OFF -DDQ_BUILD_BENCH=OFF -DDQ_PACKAGING=OFF \
+    -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" >/dev/null
 fi
 cmake --build build -j "$(nproc)" --target dataquery-client dataquery-mock
 

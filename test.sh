@@ -18,7 +18,7 @@ export QT_QPA_PLATFORM=offscreen
 echo "== build"
 # Everything on, also in a tree that run.sh configured for the programs alone.
 cmake -S . -B build -G Ninja -DDQ_WERROR=ON -DDQ_BUILD_TESTS=ON -DDQ_BUILD_BENCH=ON \
-  -DDQ_PACKAGING=ON >/dev/null
+  -DDQ_PACKAGING=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
 scripts/lint.sh build
 
