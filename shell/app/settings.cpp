@@ -216,9 +216,11 @@ SettingsValues readSettingsFile(const QString& path) {
 }
 
 namespace {
-// A password inside a URL is a secret too: the URL is stored without it.
+// A password inside a URL is a secret too: the URL is stored without it. A file setting may
+// name a URL as well (the service description); a path has no user information to drop.
 std::string storedText(const SettingDescription& setting, const std::string& value) {
-    return setting.placeholder == "URL" ? soap::urlWithoutPassword(value) : value;
+    const bool mayBeUrl = setting.kind == SettingKind::url || setting.kind == SettingKind::file;
+    return mayBeUrl ? soap::urlWithoutPassword(value) : value;
 }
 }  // namespace
 

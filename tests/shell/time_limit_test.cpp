@@ -4,11 +4,11 @@
 #include <QtTest>
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 
 #include "call_in_process.h"
+#include "client_process.h"
 #include "dataquery/registrations.h"
 #include "recording_presenter.h"
 #include "shell/desktop/application.h"
@@ -103,22 +103,18 @@ private Q_SLOTS:
     // The check as a script runs it: its own process, ended by the limit.
     void checkEndsWhenTheTimeRunsOut() {
         RawHttpServer server({drip()});
-        QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
         env.remove("QT_QPA_PLATFORM");
-        process.setProcessEnvironment(env);
         QElapsedTimer clock;
         clock.start();
-        process.start(
-            QStringLiteral(DQ_CLIENT_PATH),
-            {"--check", "--endpoint", QString::fromStdString(server.url()), "--max-time", "2"});
-        QVERIFY(process.waitForFinished(30000));
+        const shelltest::ClientRun run = shelltest::runClient(
+            {"--check", "--endpoint", QString::fromStdString(server.url()), "--max-time", "2"},
+            env);
         const qint64 took = clock.elapsed();
-        const QString err = QString::fromUtf8(process.readAllStandardError());
-        QCOMPARE(process.exitCode(), 1);
-        QVERIFY2(err.contains(timeLimitMessage), qPrintable(err));
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(timeLimitMessage), qPrintable(run.err));
         QVERIFY2(took < 5000, QByteArray::number(took).constData());
     }
 
