@@ -294,11 +294,13 @@ std::string HttpTransport::actionAsSent() const {
                                                                : std::string("\"\"");
 }
 
-std::string HttpTransport::execute(std::string_view request) {
-    return exchange(Verb::Post, request);
+std::string HttpTransport::execute(std::string_view request,
+                                   const std::function<std::string()>& renewed) {
+    return exchange(Verb::Post, request, renewed);
 }
 
-std::string HttpTransport::exchange(Verb verb, std::string_view request) {
+std::string HttpTransport::exchange(Verb verb, std::string_view request,
+                                    const std::function<std::string()>& renewed) {
     // A header line must never be split by what a service description supplied.
     if (hasControlCharacter(soapAction)) {
         throw HttpTransportError("Invalid SOAPAction - control characters are not allowed");
@@ -306,8 +308,13 @@ std::string HttpTransport::exchange(Verb verb, std::string_view request) {
     // A failure the resolver answers with Retry sends the whole request again, within
     // what is left of the time limit.
     Clock::duration spent{};
+    std::string again;
     for (;;) {
         if (auto body = attempt(verb, request, spent)) return std::move(*body);
+        if (renewed) {
+            again = renewed();
+            request = again;
+        }
     }
 }
 

@@ -78,8 +78,11 @@ public:
     // options say otherwise.
     std::string actionAsSent() const;
 
-    // One POST exchange; answers the whole response body, also for status 500.
-    std::string execute(std::string_view request);
+    // One POST exchange; answers the whole response body, also for status 500. When the
+    // send is repeated (a resolver answered Retry), `renewed`, if set, gives the request
+    // to send again, so that values meant for one request only are never sent twice.
+    std::string execute(std::string_view request,
+                        const std::function<std::string()>& renewed = {});
     // A GET of the URL with "Accept: */*", without the content-type check; the
     // connection is closed afterwards.
     std::string get();
@@ -89,7 +92,8 @@ public:
 
 private:
     enum class Verb { Post, Get };
-    std::string exchange(Verb verb, std::string_view request);
+    std::string exchange(Verb verb, std::string_view request,
+                         const std::function<std::string()>& renewed = {});
     // One send of the request: the body, or none when the send is to be repeated. `spent`
     // is the time earlier sends of the same exchange took, and grows by this one's.
     std::optional<std::string> attempt(Verb verb, std::string_view request,

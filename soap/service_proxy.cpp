@@ -99,11 +99,16 @@ void HttpServiceProxy::invoke(std::size_t operationIndex, CallContext& context) 
     headers_.clearIncoming();
     const std::string operationNamespace = prepare(operation, operationIndex);
     const std::vector<SoapHeader*> outgoing = headers_.outgoing();
-    const std::string request =
-        encoder_->buildRequest(*interface_, operation, context, outgoing, operationNamespace);
+    // Each send, a repeated one too, gets headers renewed for it.
+    const auto build = [&] {
+        for (SoapHeader* header : outgoing) header->renew();
+        return encoder_->buildRequest(*interface_, operation, context, outgoing,
+                                      operationNamespace);
+    };
+    const std::string request = build();
     std::string response;
     try {
-        response = transport_.execute(request);
+        response = transport_.execute(request, build);
     } catch (...) {
         headers_.clearOutgoing();
         throw;

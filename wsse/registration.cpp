@@ -14,6 +14,12 @@ void registerSecurityTypes(soap::TypeRegistry& types) {
     types.registerType(idType, utilityNamespace, "Id");
     types.registerClass(AttributedString::staticType, secextNamespace, "AttributedString");
     types.registerPropertyName(Password::staticType, "Type_", "Type");
+    // The parts a token profile beyond the plain password adds.
+    types.registerClass(Nonce::staticType, secextNamespace, "Nonce");
+    types.registerClass(Timestamp::staticType, utilityNamespace, "Timestamp");
+    types.registerClass(Created::staticType, utilityNamespace, "Created");
+    types.registerClass(Expires::staticType, utilityNamespace, "Expires");
+    types.registerClass(AttributedDateTime::staticType, utilityNamespace, "AttributedDateTime");
 }
 
 void registerSecurityTypes() {

@@ -5,7 +5,8 @@
 
 namespace wsse {
 
-// The seven registrations, in order, into the given registry.
+// The seven registrations of the plain token, in order, then those of the Nonce, the
+// Timestamp and its times, into the given registry.
 void registerSecurityTypes(soap::TypeRegistry& types);
 // Into the program's registry, once; later calls do nothing.
 void registerSecurityTypes();

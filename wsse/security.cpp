@@ -50,6 +50,56 @@ constexpr PropertyInfo passwordProperties[] = {
     }(),
 };
 
+constexpr PropertyInfo nonceProperties[] = {
+    [] {
+        PropertyInfo p{"EncodingType", &soap::builtin::stringType,
+                       soap::ixAttribute | soap::ixOptional};
+        p.getText = [](const Remotable& o) -> const std::string& {
+            return static_cast<const Nonce&>(o).encodingType();
+        };
+        p.setText = [](Remotable& o, std::string v) {
+            static_cast<Nonce&>(o).setEncodingType(std::move(v));
+        };
+        p.isStored = [](const Remotable& o) {
+            return static_cast<const Nonce&>(o).encodingTypeSpecified();
+        };
+        return p;
+    }(),
+};
+
+constexpr PropertyInfo dateTimeProperties[] = {
+    [] {
+        PropertyInfo p{"Text", &soap::builtin::stringType, soap::ixText};
+        p.getText = [](const Remotable& o) -> const std::string& {
+            return static_cast<const AttributedDateTime&>(o).text();
+        };
+        p.setText = [](Remotable& o, std::string v) {
+            static_cast<AttributedDateTime&>(o).setText(std::move(v));
+        };
+        return p;
+    }(),
+};
+
+// An optional element that is written only while its object is held.
+template <class Owner, class Held, const std::shared_ptr<Held>& (Owner::*get)() const,
+          void (Owner::*set)(std::shared_ptr<Held>)>
+constexpr PropertyInfo heldElement(std::string_view name) {
+    PropertyInfo p{name, &Held::staticType, soap::ixOptional};
+    p.getRecord = [](const Remotable& o) -> const Remotable* {
+        return (static_cast<const Owner&>(o).*get)().get();
+    };
+    p.setRecord = [](Remotable& o, std::shared_ptr<Remotable> v) {
+        (static_cast<Owner&>(o).*set)(std::static_pointer_cast<Held>(std::move(v)));
+    };
+    p.isStored = [](const Remotable& o) { return (static_cast<const Owner&>(o).*get)() != nullptr; };
+    return p;
+}
+
+constexpr PropertyInfo timestampProperties[] = {
+    heldElement<Timestamp, Created, &Timestamp::created, &Timestamp::setCreated>("Created"),
+    heldElement<Timestamp, Expires, &Timestamp::expires, &Timestamp::setExpires>("Expires"),
+};
+
 constexpr PropertyInfo usernameTokenProperties[] = {
     [] {
         PropertyInfo p{"Username", &Username::staticType, 0};
@@ -73,6 +123,9 @@ constexpr PropertyInfo usernameTokenProperties[] = {
         };
         return p;
     }(),
+    heldElement<UsernameToken, Nonce, &UsernameToken::nonce, &UsernameToken::setNonce>("Nonce"),
+    heldElement<UsernameToken, Created, &UsernameToken::created, &UsernameToken::setCreated>(
+        "Created"),
     [] {
         PropertyInfo p{"Id", &idType, soap::ixAttribute};
         p.getText = [](const Remotable& o) -> const std::string& {
@@ -86,6 +139,7 @@ constexpr PropertyInfo usernameTokenProperties[] = {
 };
 
 constexpr PropertyInfo securityProperties[] = {
+    heldElement<Security, Timestamp, &Security::timestamp, &Security::setTimestamp>("Timestamp"),
     [] {
         PropertyInfo p{"UsernameToken", &UsernameToken::staticType, soap::ixRef};
         p.getRecord = [](const Remotable& o) -> const Remotable* {
@@ -108,6 +162,16 @@ const soap::TypeInfo Username::staticType =
     soap::recordType<Username>("Username", module, &AttributedString::staticType);
 const soap::TypeInfo Password::staticType = soap::recordType<Password>(
     "Password", module, &AttributedString::staticType, passwordProperties);
+const soap::TypeInfo Nonce::staticType =
+    soap::recordType<Nonce>("Nonce", module, &AttributedString::staticType, nonceProperties);
+const soap::TypeInfo AttributedDateTime::staticType = soap::recordType<AttributedDateTime>(
+    "AttributedDateTime", module, nullptr, dateTimeProperties);
+const soap::TypeInfo Created::staticType =
+    soap::recordType<Created>("Created", module, &AttributedDateTime::staticType);
+const soap::TypeInfo Expires::staticType =
+    soap::recordType<Expires>("Expires", module, &AttributedDateTime::staticType);
+const soap::TypeInfo Timestamp::staticType =
+    soap::recordType<Timestamp>("Timestamp", module, nullptr, timestampProperties);
 const soap::TypeInfo UsernameToken::staticType =
     soap::recordType<UsernameToken>("UsernameToken", module, nullptr, usernameTokenProperties);
 const soap::TypeInfo Security::staticType =
