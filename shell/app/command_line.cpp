@@ -68,7 +68,10 @@ bool takeSettingsOption(ArgumentOption& option, SettingsValues& settings) {
     const std::string name = option.name().toStdString();
     for (const Setting& setting : settingsTable()) {
         if (name != setting.description.option) continue;
-        std::string value = option.value();
+        // A flag's option turns it on; the environment or the file may say false.
+        std::string value = setting.description.kind == SettingKind::flag
+                                ? (option.flag(), std::string("true"))
+                                : option.value();
         // What travels in every request is refused as typed, a password file's name too.
         if (setting.group() == SettingGroup::service) value = checkedArgument(name, value);
         if (setting.description.secret()) value = readPasswordFile(QString::fromStdString(value));

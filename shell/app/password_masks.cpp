@@ -56,7 +56,8 @@ std::string replaced(std::string_view text, std::string_view from, std::string_v
 }  // namespace
 
 bool isPasswordElement(std::string_view qualifiedName) {
-    return soap::xml::localName(qualifiedName) == "Password";
+    const std::string_view name = soap::xml::localName(qualifiedName);
+    return name == "Password" || name == "Nonce";
 }
 
 std::string maskPasswordTags(std::string_view text) {

@@ -11,10 +11,12 @@ namespace shell {
 
 inline constexpr std::string_view passwordMask = "********";
 
-// True for the name of a Password element, with any prefix or none.
+// True for the name of an element whose content is masked, with any prefix or none:
+// Password (the password or its digest) and Nonce (with the digest and Created, a nonce
+// lets the password be guessed offline).
 bool isPasswordElement(std::string_view qualifiedName);
 
-// For text the parser refused (a cut-off body): the content of every Password element,
+// For text the parser refused (a cut-off body): the content of every Password and Nonce element,
 // found by its tags, replaced by the mask; an element without an end is masked to the end.
 std::string maskPasswordTags(std::string_view text);
 

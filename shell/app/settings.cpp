@@ -32,6 +32,23 @@ const Setting settingTable[] = {
       "the query the first operation pages", text},
      "&Browser name:",
      &ServiceTestSettings::browserName},
+    {{"PasswordType", "DATAQUERY_PASSWORD_TYPE", "--password-type", "text|digest",
+      "how the security header carries the password: as text\n(default) or as PasswordDigest "
+      "with a Nonce and Created",
+      choice},
+     "Password t&ype:",
+     &ServiceTestSettings::passwordType},
+    {{"Nonce", "DATAQUERY_NONCE", "--nonce", "",
+      "a Nonce and Created in the token with the text password\n(true or false; default false)",
+      flag},
+     "&Nonce and Created:",
+     &ServiceTestSettings::nonce},
+    {{"Timestamp", "DATAQUERY_TIMESTAMP", "--timestamp", "S",
+      "a wsu:Timestamp in the security header that expires S\nseconds after it was made; "
+      "0: none (default)",
+      number},
+     "&Timestamp (s):",
+     &ServiceTestSettings::timestampSeconds},
     {{"ServiceDescription", "DATAQUERY_WSDL", "--wsdl", "URL",
       "the service description (a URL or a file); the endpoint\nand SOAPAction come from it", file},
      "Service description:",
@@ -127,6 +144,11 @@ void assign(const Setting& setting, ProgramSettings& settings, const std::string
             } else if constexpr (std::is_same_v<decltype(field),
                                                 std::string ConnectionSettings::*>) {
                 settings.connection.*field = text;
+            } else if constexpr (std::is_same_v<decltype(field),
+                                                std::int64_t ServiceTestSettings::*>) {
+                settings.service.*field = parseCount(text).value_or(0);
+            } else if constexpr (std::is_same_v<decltype(field), bool ServiceTestSettings::*>) {
+                settings.service.*field = parseFlag(text).value_or(false);
             } else {
                 settings.connection.*field = parseCount(text).value_or(0);
             }
@@ -148,6 +170,11 @@ std::string Setting::textIn(const ProgramSettings& settings) const {
             } else if constexpr (std::is_same_v<decltype(member),
                                                 std::string ConnectionSettings::*>) {
                 return settings.connection.*member;
+            } else if constexpr (std::is_same_v<decltype(member),
+                                                std::int64_t ServiceTestSettings::*>) {
+                return std::to_string(settings.service.*member);
+            } else if constexpr (std::is_same_v<decltype(member), bool ServiceTestSettings::*>) {
+                return settings.service.*member ? "true" : "false";
             } else {
                 return std::to_string(settings.connection.*member);
             }
@@ -159,6 +186,19 @@ std::optional<std::string> Setting::problemWith(std::string_view value) const {
     if (description.kind == SettingKind::number) {
         if (parseCount(value)) return std::nullopt;
         return "is not a whole number of at least 0";
+    }
+    if (description.kind == SettingKind::flag) {
+        if (parseFlag(value)) return std::nullopt;
+        return "is neither true nor false";
+    }
+    if (description.kind == SettingKind::choice) {
+        const std::string_view choices = description.placeholder;
+        for (std::size_t start = 0; start <= choices.size();) {
+            const std::size_t end = std::min(choices.find('|', start), choices.size());
+            if (choices.substr(start, end - start) == value) return std::nullopt;
+            start = end + 1;
+        }
+        return "is not one of " + std::string(choices);
     }
     // The service test's texts travel in every request's XML; the others go into HTTP
     // headers and libcurl options.
@@ -260,6 +300,12 @@ std::optional<std::int64_t> parseCount(std::string_view text) {
         return std::nullopt;
     }
     return value;
+}
+
+std::optional<bool> parseFlag(std::string_view text) {
+    if (text == "true" || text == "1" || text == "yes") return true;
+    if (text == "false" || text == "0" || text == "no") return false;
+    return std::nullopt;
 }
 
 std::optional<std::string> serviceTestSettingsProblem(const ServiceTestSettings& settings) {

@@ -27,6 +27,12 @@ struct ServiceTestSettings {
     // Held in memory only: never written, printed or shown.
     std::string password;
     std::string browserName;
+    // The security header beyond the plain password (see wsse::TokenOptions): "text" or
+    // "digest"; a Nonce and Created with a text password; seconds a wsu:Timestamp lasts,
+    // 0: none.
+    std::string passwordType = "text";
+    bool nonce = false;
+    std::int64_t timestampSeconds = 0;
 };
 
 // How calls reach the service and what the program accepts back.
@@ -67,8 +73,10 @@ struct ProgramSettings {
 
 // What a setting holds. A secret's option names a file whose first line is the value, and
 // it is never stored; a number is a whole number of at least 0; a file or a URL gets a field
-// for it in the dialog (a file also a button that picks one).
-enum class SettingKind { text, secret, number, file, url };
+// for it in the dialog (a file also a button that picks one); a choice is one of the values
+// its placeholder lists ("text|digest"); a flag's option takes no value and turns it on,
+// elsewhere it is true or false (also 1/0, yes/no).
+enum class SettingKind { text, secret, number, file, url, choice, flag };
 
 // Where a setting belongs: the service test's (sent in every request) or how calls reach
 // the service. The Settings dialog has a tab for each.
@@ -92,11 +100,13 @@ struct Setting {
     SettingDescription description;
     std::string_view caption;  // in the Settings dialog, with its shortcut
     std::variant<std::string ServiceTestSettings::*, std::string ConnectionSettings::*,
-                 std::int64_t ConnectionSettings::*>
+                 std::int64_t ConnectionSettings::*, std::int64_t ServiceTestSettings::*,
+                 bool ServiceTestSettings::*>
         field;
 
     SettingGroup group() const {
-        return field.index() == 0 ? SettingGroup::service : SettingGroup::connection;
+        return field.index() == 1 || field.index() == 2 ? SettingGroup::connection
+                                                        : SettingGroup::service;
     }
     // The value in `settings` as the settings file and the dialog write it.
     std::string textIn(const ProgramSettings& settings) const;
@@ -159,5 +169,7 @@ std::optional<std::string> serviceTestSettingsProblem(const ServiceTestSettings&
 
 // A whole number of at least 0 (sizes, counts, seconds); none for anything else.
 std::optional<std::int64_t> parseCount(std::string_view text);
+// A flag's value: true, false, 1, 0, yes or no; none for anything else.
+std::optional<bool> parseFlag(std::string_view text);
 
 }  // namespace shell

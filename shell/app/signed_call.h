@@ -9,8 +9,12 @@
 #include "dataquery/records.h"
 #include "shell/app/settings.h"
 #include "soap/remotable.h"
+#include "wsse/token_profile.h"
 
 namespace shell {
+
+// The security header's form the settings ask for.
+wsse::TokenOptions tokenOptionsOf(const ServiceTestSettings& settings);
 
 // `service` is made by the factory (connectService). `params` is the record the call's
 // record parameter sends. Answers the result record or null; raises what the call raises.

@@ -1,5 +1,6 @@
 #include "shell/window/settings_dialog.h"
 
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -82,6 +83,18 @@ SettingsDialog::SettingsDialog(const ServiceTestSettings& settings, Presenter& p
             case SettingKind::number:
                 edit->setInputMethodHints(Qt::ImhDigitsOnly);
                 break;
+            case SettingKind::choice:
+            case SettingKind::flag: {
+                // The field offers the values it takes.
+                const QStringList values =
+                    setting.description.kind == SettingKind::flag
+                        ? QStringList{QStringLiteral("true"), QStringLiteral("false")}
+                        : text(setting.description.placeholder).split(QLatin1Char('|'));
+                auto* completer = new QCompleter(values, edit);
+                completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+                edit->setCompleter(completer);
+                break;
+            }
             case SettingKind::text:
             case SettingKind::file:
                 break;

@@ -118,7 +118,12 @@ private Q_SLOTS:
             const shell::SettingDescription& d = setting.description;
             const QString name = QString::fromUtf8(d.name.data(), qsizetype(d.name.size()));
             const bool number =
-                std::holds_alternative<std::int64_t shell::ConnectionSettings::*>(setting.field);
+                std::holds_alternative<std::int64_t shell::ConnectionSettings::*>(setting.field) ||
+                std::holds_alternative<std::int64_t shell::ServiceTestSettings::*>(setting.field);
+            const bool flag =
+                std::holds_alternative<bool shell::ServiceTestSettings::*>(setting.field);
+            QVERIFY2(flag == (d.kind == shell::SettingKind::flag), qPrintable(name));
+            QVERIFY2(flag == d.placeholder.empty(), qPrintable(name));
             QVERIFY2(number == (d.kind == shell::SettingKind::number), qPrintable(name));
             if (d.secret()) {
                 QVERIFY2(d.option.ends_with("-file") && d.placeholder == "FILE", qPrintable(name));

@@ -124,6 +124,19 @@ private Q_SLOTS:
         QTest::newRow("cut off after 200 KB")
             << QByteArray::fromStdString(passwordOpen + "secret" + std::string(200000, 'x'))
             << QByteArray("secret");
+        // A digest request: the digest is the Password's content; the Nonce, with Created,
+        // would let the password be guessed offline.
+        const std::string digestHeader =
+            R"(<e:Envelope xmlns:e="urn:e" xmlns:w="urn:w" xmlns:u="urn:u"><e:Header>)"
+            R"(<w:Password Type="urn:t#PasswordDigest">AK5sCAPaZWO5ULjLWbg6UdUe6eE=</w:Password>)"
+            R"(<w:Nonce EncodingType="urn:t#Base64Binary">AAECAwQFBgcICQoLDA0ODw==</w:Nonce>)"
+            R"(<u:Created>2026-12-15T21:00:00Z</u:Created></e:Header></e:Envelope>)";
+        QTest::newRow("digest") << QByteArray::fromStdString(digestHeader)
+                                << QByteArray("AK5sCAPa");
+        QTest::newRow("nonce") << QByteArray::fromStdString(digestHeader)
+                               << QByteArray("AAECAwQF");
+        QTest::newRow("nonce cut off")
+            << QByteArray("<a><w:Nonce>AAECAwQFBgcICQoLDA0ODw") << QByteArray("AAECAwQF");
         QTest::newRow("after 20000 empty start tags")
             << QByteArray::fromStdString(repeat("<Password ", 20000) + "/>" + passwordOpen +
                                          "secret")
