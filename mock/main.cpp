@@ -76,7 +76,9 @@ int main(int argc, char** argv) {
             mock::ensureSampleDatabase(dataFile);
         }
         mock::BrowserStore store(dataFile);
-        mock::MockService service(store, {options.user, options.password});
+        mock::SecurityPolicy security;
+        security.passwords = options.passwordType;
+        mock::MockService service(store, {options.user, options.password}, std::move(security));
         mock::HttpServer server(service, logLine);
         server.bind(options.bind, options.port);
 

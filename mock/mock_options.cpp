@@ -56,6 +56,14 @@ MockOptions parseMockOptions(const std::vector<std::string>& arguments,
             options.user = value();
         } else if (name == "--password-file") {
             passwordFile = value();
+        } else if (name == "--password-type") {
+            const std::string type = value();
+            const auto accepted = parseAcceptedPassword(type);
+            if (!accepted) {
+                throw OptionsError("the password type '" + type +
+                                   "' is none of text, digest and any");
+            }
+            options.passwordType = *accepted;
         } else {
             throw OptionsError("unknown argument " + name);
         }
@@ -81,7 +89,7 @@ MockOptions parseMockOptions(const std::vector<std::string>& arguments,
 
 std::string mockUsage() {
     return "Usage: dataquery-mock [--port P] [--bind ADDR] [--data FILE] [--user NAME]\n"
-           "                      [--password-file FILE]\n"
+           "                      [--password-file FILE] [--password-type text|digest|any]\n"
            "\n"
            "A local DataQueryService for trying the client: answers at\n"
            "http://ADDR:P/BrelvoWebTier/services/DataQueryService (and its ?wsdl).\n"
@@ -93,6 +101,11 @@ std::string mockUsage() {
            "  --user NAME           the user name callers must send (default admin)\n"
            "  --password-file FILE  the password callers must send is the first line of FILE\n"
            "                        (else the environment variable DATAQUERY_MOCK_PASSWORD)\n"
+           "  --password-type text|digest|any\n"
+           "                        how callers must send the password: as text (default),\n"
+           "                        as PasswordDigest with a Nonce and Created, or either;\n"
+           "                        a Nonce is refused when seen within 5 minutes, a Created\n"
+           "                        or Timestamp more than 5 minutes from this clock or expired\n"
            "  --help                show this text\n";
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "mock/token_check.h"
+
 namespace mock {
 
 struct MockOptions {
@@ -15,6 +17,8 @@ struct MockOptions {
     std::optional<std::string> dataFile;  // none: the sample database
     std::string user = "admin";
     std::string password;
+    // The password forms accepted in the security header.
+    AcceptedPassword passwordType = AcceptedPassword::text;
     bool help = false;
 };
 

@@ -151,7 +151,36 @@ std::optional<UsernameToken> RequestReader::usernameToken() const {
     const pugi::xml_node user = childNamed(token, wsse::secextNamespace, "Username");
     const pugi::xml_node password = childNamed(token, wsse::secextNamespace, "Password");
     if (!user || !password) return std::nullopt;
-    return UsernameToken{textOf(user, "the UsernameToken"), textOf(password, "the UsernameToken")};
+    const std::string what = "the UsernameToken";
+    UsernameToken read{textOf(user, what), textOf(password, what), {}, {}, {}, {}};
+    if (const auto type = soap::xml::unqualifiedAttribute(password, "Type")) {
+        read.passwordType = type.value();
+    }
+    if (const pugi::xml_node nonce = childNamed(token, wsse::secextNamespace, "Nonce")) {
+        read.nonce = textOf(nonce, what);
+        if (const auto encoding = soap::xml::unqualifiedAttribute(nonce, "EncodingType")) {
+            read.nonceEncoding = encoding.value();
+        }
+    }
+    if (const pugi::xml_node created = childNamed(token, wsse::utilityNamespace, "Created")) {
+        read.created = textOf(created, what);
+    }
+    return read;
+}
+
+std::optional<MessageTimestamp> RequestReader::timestamp() const {
+    const pugi::xml_node security = childNamed(header_, wsse::secextNamespace, "Security");
+    const pugi::xml_node stamp = childNamed(security, wsse::utilityNamespace, "Timestamp");
+    if (!stamp) return std::nullopt;
+    MessageTimestamp read;
+    const std::string what = "the Timestamp";
+    if (const pugi::xml_node created = childNamed(stamp, wsse::utilityNamespace, "Created")) {
+        read.created = textOf(created, what);
+    }
+    if (const pugi::xml_node expires = childNamed(stamp, wsse::utilityNamespace, "Expires")) {
+        read.expires = textOf(expires, what);
+    }
+    return read;
 }
 
 std::string RequestReader::operationName() const {

@@ -29,6 +29,16 @@ public:
 struct UsernameToken {
     std::string user;
     std::string password;
+    std::optional<std::string> passwordType;  // the Password's Type attribute
+    std::optional<std::string> nonce;         // the Nonce's text
+    std::optional<std::string> nonceEncoding;  // its EncodingType attribute
+    std::optional<std::string> created;       // the token's wsu:Created
+};
+
+// The Security block's wsu:Timestamp; a part it lacks is none.
+struct MessageTimestamp {
+    std::optional<std::string> created;
+    std::optional<std::string> expires;
 };
 
 class RequestReader {
@@ -41,6 +51,8 @@ public:
     // The UsernameToken of the Security header; none when the header or token is missing.
     // Throws RequestError for text that cannot be read.
     std::optional<UsernameToken> usernameToken() const;
+    // The Security block's wsu:Timestamp; none when it has none.
+    std::optional<MessageTimestamp> timestamp() const;
     // The operation's name without reading its parameters (for the log).
     std::string operationName() const;
     // The operation and its parameters; a parameter left out or nil reads as 0, false or

@@ -77,32 +77,8 @@ Answer faultAnswer(const std::string& operation, const Fault& fault) {
 
 }  // namespace
 
-bool constantTimeEquals(std::string_view a, std::string_view b) {
-    const std::size_t length = std::max(a.size(), b.size());
-    unsigned char difference = a.size() == b.size() ? 0 : 1;
-    for (std::size_t i = 0; i < length; ++i) {
-        const unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
-        const unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
-        difference |= static_cast<unsigned char>(x ^ y);
-    }
-    return difference == 0;
-}
-
-MockService::MockService(BrowserStore& store, Account account)
-    : store_(store), account_(std::move(account)) {}
-
-std::optional<Fault> MockService::securityFault(const RequestReader& request) const {
-    const std::string secext(wsse::secextNamespace);
-    if (!request.hasSecurityHeader()) {
-        return Fault{"wsse:InvalidSecurity", "wsse", secext, std::string(missingSecurityFaultText)};
-    }
-    const std::optional<UsernameToken> token = request.usernameToken();
-    // Both compared, always, so the answer time says nothing about which one failed.
-    const bool user = token && constantTimeEquals(token->user, account_.user);
-    const bool password = token && constantTimeEquals(token->password, account_.password);
-    if (user && password) return std::nullopt;
-    return Fault{"wsse:FailedAuthentication", "wsse", secext, std::string(authenticationFaultText)};
-}
+MockService::MockService(BrowserStore& store, Account account, SecurityPolicy security)
+    : store_(store), security_(std::move(account), std::move(security)) {}
 
 DataQueryResult MockService::page(const dataquery::Call& call) {
     const std::string& queryName = call.text(p::queryName);
@@ -235,7 +211,7 @@ Answer MockService::handle(std::string_view requestBody) noexcept {
     try {
         const RequestReader request(requestBody);
         operation = request.operationName();
-        if (const std::optional<Fault> fault = securityFault(request)) {
+        if (const std::optional<Fault> fault = security_.faultFor(request)) {
             return faultAnswer(operation, *fault);
         }
         const dataquery::Call call = request.call();

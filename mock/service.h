@@ -12,21 +12,12 @@
 #include "mock/browser_store.h"
 #include "mock/request_reader.h"
 #include "mock/response_writer.h"
+#include "mock/token_check.h"
 
 namespace mock {
 
-inline constexpr std::string_view authenticationFaultText =
-    "The security token could not be authenticated or authorized";
-// As the peer words it (test-no-header.http).
-inline constexpr std::string_view missingSecurityFaultText =
-    "WS-Security check failed: the request has no wsse:Security header block";
 // Larger pages are cut to this many rows, so one request cannot ask for a huge answer.
 inline constexpr std::int32_t maxPageRows = 10000;
-
-struct Account {
-    std::string user;
-    std::string password;
-};
 
 struct Answer {
     int status = 200;
@@ -36,7 +27,7 @@ struct Answer {
 
 class MockService {
 public:
-    MockService(BrowserStore& store, Account account);
+    MockService(BrowserStore& store, Account account, SecurityPolicy security = {});
 
     // Never throws: whatever goes wrong becomes a fault answer.
     Answer handle(std::string_view requestBody) noexcept;
@@ -56,14 +47,8 @@ private:
         std::optional<std::string> failure;  // the errorMessage of an unsuccessful result
     };
     Outcome answer(const dataquery::Call& call);
-    // The fault for a request without a Security header or with the wrong credentials.
-    std::optional<Fault> securityFault(const RequestReader& request) const;
-
     BrowserStore& store_;
-    Account account_;
+    TokenCheck security_;
 };
-
-// Equal texts, compared in a time that does not depend on where they differ.
-bool constantTimeEquals(std::string_view a, std::string_view b);
 
 }  // namespace mock
