@@ -125,6 +125,29 @@ TEST(HttpAuthentication, TheResolverSuppliesCredentialsAndTheSendRepeats) {
     EXPECT_EQ(post(proceeding, other.endpointUrl()).status, 401);
 }
 
+// A request whose header holds a nonce or a time must not travel twice: a repeated send
+// asks for the request anew, and without that hook repeats the bytes.
+TEST(HttpAuthentication, ARepeatedSendTakesTheRenewedRequest) {
+    for (const bool renewing : {true, false}) {
+        testsupport::RawHttpServer server(
+            {testsupport::RawHttpServer::status(401, "Unauthorized"),
+             testsupport::RawHttpServer::ok("<answer/>")});
+        soap::HttpTransport transport;
+        transport.setUrl(server.url());
+        int asked = 0;
+        transport.resolveSendFailure = [&](const SendFailure&, soap::TransportOptions&) {
+            return ++asked == 1 ? SendResolution::Retry : SendResolution::Proceed;
+        };
+        const std::function<std::string()> renewed = [] { return std::string("<e n=\"2\"/>"); };
+        EXPECT_EQ(transport.execute("<e n=\"1\"/>", renewing ? renewed : nullptr), "<answer/>");
+        const auto requests = server.requests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_TRUE(requests[0].ends_with("<e n=\"1\"/>")) << requests[0];
+        EXPECT_TRUE(requests[1].ends_with(renewing ? "<e n=\"2\"/>" : "<e n=\"1\"/>"))
+            << requests[1];
+    }
+}
+
 TEST(Proxy, RequestsTravelThroughTheProxyWithItsAuthentication) {
     testsupport::SoapTestServer origin;
     testsupport::ForwardingProxy proxy("proxy-user", "Proxy-Pw-3");
