@@ -16,6 +16,7 @@
 #include "support/raw_http_server.h"
 #include "support/soap_test_server.h"
 #include "wsse/security.h"
+#include "wsse/token_profile.h"
 
 namespace {
 
@@ -87,6 +88,37 @@ TEST(ProxyTest, QueuedHeaderGoesOnceAndOnlyWithTheNextCall) {
     EXPECT_EQ(occurrences(bodies[0], "<NS1:Security "), 1U);
     EXPECT_EQ(occurrences(bodies[1], "Security"), 0U);
     EXPECT_EQ(headers->take(wsse::Security::staticType), nullptr);
+}
+
+// The same digest header sent before two calls travels with a new Nonce and Created each
+// time: the proxy renews it before every request.
+TEST(ProxyTest, EachRequestGetsANewNonceAndCreated) {
+    SoapTestServer server;
+    auto service = createDataQueryServiceProxy(false, server.endpointUrl());
+    auto seconds = std::make_shared<int>(0);
+    auto seed = std::make_shared<std::uint8_t>(0);
+    wsse::TokenSources sources{
+        [seconds] { return std::chrono::sys_days{} + std::chrono::seconds((*seconds)++); },
+        [seed] {
+            wsse::NonceBytes bytes{};
+            bytes.fill((*seed)++);
+            return bytes;
+        }};
+    wsse::TokenOptions options;
+    options.passwordType = wsse::PasswordType::digest;
+    const auto security = wsse::makeUsernameTokenHeader("admin", "secret", options, sources);
+    const DataQueryParams params;
+    for (int call = 0; call < 2; ++call) {
+        soapHeadersOf(service)->send(security);
+        service->test(&params);
+    }
+    const auto bodies = server.postBodies();
+    ASSERT_EQ(bodies.size(), 2U);
+    // Made once when built, then renewed before each request.
+    EXPECT_THAT(bodies[0], HasSubstr(">AQEBAQEBAQEBAQEBAQEBAQ==</NS1:Nonce>"));
+    EXPECT_THAT(bodies[0], HasSubstr(">1970-01-01T00:00:01Z</NS2:Created>"));
+    EXPECT_THAT(bodies[1], HasSubstr(">AgICAgICAgICAgICAgICAg==</NS1:Nonce>"));
+    EXPECT_THAT(bodies[1], HasSubstr(">1970-01-01T00:00:02Z</NS2:Created>"));
 }
 
 TEST(ProxyTest, FailedExchangeEmptiesTheOutgoingListAndTheNextCallSucceeds) {
