@@ -455,7 +455,9 @@ private Q_SLOTS:
         QVERIFY(text.contains("operator"));
         QVERIFY(text.contains("OtherBrowser"));
         QVERIFY(!text.contains("Typed-In-9z"));
-        QVERIFY(!text.contains("Password"));
+        // No key for the password (PasswordType, how it travels, is no secret).
+        QVERIFY(!text.contains("SecurityPassword"));
+        QVERIFY(text.contains("PasswordType=text"));
     }
 
     // Both windows read and change one set of settings: an edit over either is the one the
