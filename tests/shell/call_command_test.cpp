@@ -5,6 +5,7 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 
 #include "call_in_process.h"
 #include "dataquery/registrations.h"
@@ -20,8 +21,9 @@ namespace {
 using Run = shelltest::CallRun;
 using shelltest::callInProcess;
 
-const char* const settingsVariables[] = {"DATAQUERY_ENDPOINT", "DATAQUERY_USER",
-                                         "DATAQUERY_PASSWORD", "DATAQUERY_BROWSER"};
+const char* const settingsVariables[] = {
+    "DATAQUERY_ENDPOINT", "DATAQUERY_USER",  "DATAQUERY_PASSWORD",  "DATAQUERY_BROWSER",
+    "DATAQUERY_PASSWORD_TYPE", "DATAQUERY_NONCE", "DATAQUERY_TIMESTAMP"};
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
     for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -334,6 +336,40 @@ private Q_SLOTS:
                                            : "--- response ---\nHTTP/1.1 500 "));
         QVERIFY(err.contains("\n    <ns1:firstResponse") || exitCode != 0);
         if (exitCode == 0) QVERIFY(out.startsWith("primaryKey  ID  NAME    AMOUNT\n"));
+    }
+
+    // With a digest, the digest and the Nonce (which together allow guessing the password
+    // offline) are masked in the trace; the password never travels at all.
+    void traceMasksTheDigestAndTheNonce() {
+        TestServer server;
+        server.answer("first", fixtureAnswer("first-2rows.http"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : settingsVariables) env.remove(name);
+        env.insert("XDG_CONFIG_HOME", configHome_.path());
+        env.remove("QT_QPA_PLATFORM");
+        env.insert("DATAQUERY_PASSWORD", "Zq9-digested-4");
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(DQ_CLIENT_PATH),
+                      {"call", "first", "--trace", "--password-type", "digest", "--timestamp",
+                       "300", "--endpoint", QString::fromStdString(server.endpoint())});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        const auto requests = server.requests();
+        QCOMPARE(requests.size(), std::size_t(1));
+        const QString body = QString::fromStdString(requests[0].body);
+        QVERIFY(!body.contains("Zq9"));
+        const QRegularExpression digest("#PasswordDigest\">([A-Za-z0-9+/=]{28})</NS1:Password>");
+        const QRegularExpression nonce("#Base64Binary\">([A-Za-z0-9+/=]{24})</NS1:Nonce>");
+        const auto digestMatch = digest.match(body);
+        const auto nonceMatch = nonce.match(body);
+        QVERIFY2(digestMatch.hasMatch() && nonceMatch.hasMatch(), qPrintable(body));
+        QVERIFY(body.contains("</NS2:Expires></NS2:Timestamp>"));
+        QVERIFY2(!err.contains(digestMatch.captured(1)), qPrintable(err));
+        QVERIFY2(!err.contains(nonceMatch.captured(1)), qPrintable(err));
+        QVERIFY(err.contains("#PasswordDigest\">********</NS1:Password>"));
+        QVERIFY(err.contains("#Base64Binary\">********</NS1:Nonce>"));
     }
 };
 

@@ -3,13 +3,15 @@
 
 #include <QSet>
 #include <QTemporaryDir>
+#include <tuple>
 
 #include "shell/app/command_line.h"
 #include "shell/app/settings.h"
 
 namespace {
-const char* const environmentNames[] = {"DATAQUERY_ENDPOINT", "DATAQUERY_USER",
-                                        "DATAQUERY_PASSWORD", "DATAQUERY_BROWSER"};
+const char* const environmentNames[] = {
+    "DATAQUERY_ENDPOINT",      "DATAQUERY_USER",  "DATAQUERY_PASSWORD", "DATAQUERY_BROWSER",
+    "DATAQUERY_PASSWORD_TYPE", "DATAQUERY_NONCE", "DATAQUERY_TIMESTAMP"};
 
 QString readAll(const QString& path) {
     QFile file(path);
@@ -171,6 +173,65 @@ private Q_SLOTS:
         QVERIFY(!readAll(path).contains("handwritten"));
     }
 
+    // The security header's settings from each source; a flag's option takes no value.
+    void securityHeaderSettings_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("expected");  // type, nonce, seconds
+        QTest::newRow("built-in") << QStringList() << QStringList() << QByteArray()
+                                  << "text false 0";
+        QTest::newRow("command line")
+            << QStringList{"--password-type", "digest", "--nonce", "--timestamp=300"}
+            << QStringList() << QByteArray() << "digest true 300";
+        QTest::newRow("environment")
+            << QStringList() << QStringList{"DATAQUERY_PASSWORD_TYPE=digest", "DATAQUERY_NONCE=1",
+                                            "DATAQUERY_TIMESTAMP=60"}
+            << QByteArray() << "digest true 60";
+        QTest::newRow("settings file, the option over it")
+            << QStringList{"--nonce"} << QStringList()
+            << QByteArray("[General]\nPasswordType=digest\nNonce=false\nTimestamp=30\n")
+            << "digest true 30";
+    }
+    void securityHeaderSettings() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, environment);
+        QFETCH(QByteArray, file);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("settings.ini");
+        if (!file.isEmpty()) writeFile(path, file);
+        for (const QString& entry : environment) {
+            const auto equals = entry.indexOf('=');
+            qputenv(entry.left(equals).toUtf8().constData(), entry.mid(equals + 1).toUtf8());
+        }
+        const shell::ProgramSettings settings = shell::resolveProgramSettings(
+            shell::parseCommandLine(arguments).settings, shell::environmentSettings(),
+            shell::readSettingsFile(path));
+        const auto& s = settings.service;
+        QCOMPARE(QString::fromStdString(s.passwordType + (s.nonce ? " true " : " false ") +
+                                        std::to_string(s.timestampSeconds)),
+                 expected);
+    }
+
+    void badSecurityHeaderSettingsAreRefusedByName() {
+        for (const auto& [name, value, message] :
+             {std::tuple{"DATAQUERY_PASSWORD_TYPE", "Digest",
+                         "The setting PasswordType is not one of text|digest"},
+              std::tuple{"DATAQUERY_NONCE", "on", "The setting Nonce is neither true nor false"},
+              std::tuple{"DATAQUERY_TIMESTAMP", "-1",
+                         "The setting Timestamp is not a whole number of at least 0"}}) {
+            qputenv(name, value);
+            try {
+                shell::resolveProgramSettings({}, shell::environmentSettings(), {});
+                QFAIL(name);
+            } catch (const shell::SettingsError& error) {
+                QCOMPARE(QString::fromUtf8(error.what()), QString::fromUtf8(message));
+            }
+            qunsetenv(name);
+        }
+    }
+
     void badCommandLines_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("message");
@@ -178,6 +239,11 @@ private Q_SLOTS:
         QTest::newRow("missing value")
             << QStringList{"--endpoint"} << "missing value for --endpoint";
         QTest::newRow("value on a flag") << QStringList{"--check=yes"} << "--check takes no value";
+        QTest::newRow("value on --nonce") << QStringList{"--nonce=false"} << "--nonce takes no value";
+        QTest::newRow("unknown password type")
+            << QStringList{"--password-type", "hash"} << "--password-type is not one of text|digest";
+        QTest::newRow("timestamp not a number")
+            << QStringList{"--timestamp", "5m"} << "bad number '5m' for --timestamp";
         QTest::newRow("unreadable password file")
             << QStringList{"--password-file", "/nonexistent/pw"}
             << "cannot read the password file '/nonexistent/pw'";
