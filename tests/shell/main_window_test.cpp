@@ -3,6 +3,7 @@
 
 #include <QFontDatabase>
 #include <QLabel>
+#include <QCompleter>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -415,6 +416,33 @@ private Q_SLOTS:
         dialog.accept();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(dialog.settings().endpointUrl, std::string("https://h:2/q"));
+    }
+
+    // The security header's three settings have fields that show and take their values,
+    // checked as every other source checks them.
+    void settingsDialogEditsTheSecurityHeaderSettings() {
+        shell::SettingsDialog dialog({"http://h:1/p", "admin", "secret", "B"}, recorder_);
+        auto* type = dialog.findChild<QLineEdit*>("PasswordTypeEdit");
+        auto* nonce = dialog.findChild<QLineEdit*>("NonceEdit");
+        auto* timestamp = dialog.findChild<QLineEdit*>("TimestampEdit");
+        QVERIFY(type && nonce && timestamp);
+        QCOMPARE(type->text(), QStringLiteral("text"));
+        QCOMPARE(nonce->text(), QStringLiteral("false"));
+        QCOMPARE(timestamp->text(), QStringLiteral("0"));
+        QVERIFY(type->completer() && nonce->completer());
+        type->setText("hashed");
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(recorder_.shown,
+                 (QStringList{"error: The setting PasswordType is not one of text|digest."}));
+        type->setText("digest");
+        nonce->setText("true");
+        timestamp->setText("300");
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.settings().passwordType, std::string("digest"));
+        QVERIFY(dialog.settings().nonce);
+        QCOMPARE(dialog.settings().timestampSeconds, std::int64_t{300});
     }
 
     // Spaces around a name or a path are trimmed; a secret is taken as typed.
