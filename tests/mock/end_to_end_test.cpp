@@ -30,7 +30,7 @@ protected:
     void SetUp() override {
         registerTypes();
         mock_ = std::make_unique<ChildProcess>(
-            DQ_MOCK_PATH, std::vector<std::string>{"--port", "0"},
+            DQ_MOCK_PATH, mockArguments(),
             std::vector<std::string>{"DATAQUERY_MOCK_PASSWORD=" + mockPassword,
                                      "XDG_DATA_HOME=" + (folder_.path() / "data").string()},
             folder_.path() / "mock.out", folder_.path() / "mock.log");
@@ -57,6 +57,7 @@ protected:
     }
 
     std::string log() const { return readFile(folder_.path() / "mock.log"); }
+    virtual std::vector<std::string> mockArguments() const { return {"--port", "0"}; }
 
     struct ClientRun {
         std::optional<int> exitCode;
@@ -69,7 +70,8 @@ protected:
         ChildProcess client(
             DQ_CLIENT_PATH, arguments,
             {"DATAQUERY_PASSWORD=" + password, "XDG_CONFIG_HOME=" + folder_.path().string(),
-             "DATAQUERY_ENDPOINT", "DATAQUERY_USER", "DATAQUERY_BROWSER", "DISPLAY",
+             "DATAQUERY_ENDPOINT", "DATAQUERY_USER", "DATAQUERY_BROWSER",
+             "DATAQUERY_PASSWORD_TYPE", "DATAQUERY_NONCE", "DATAQUERY_TIMESTAMP", "DISPLAY",
              "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"},
             folder_.path() / "client.out", folder_.path() / "client.err");
         ClientRun run;
@@ -114,6 +116,27 @@ TEST_F(RunningMock, CheckModeWorksFromTheServiceDescription) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "Done for test method.\nDone for first method.\n");
     EXPECT_NE(log().find("wsdl served"), std::string::npos);
+}
+
+// A mock that takes the password only as a digest.
+class RunningDigestMock : public RunningMock {
+protected:
+    std::vector<std::string> mockArguments() const override {
+        return {"--port", "0", "--password-type", "digest"};
+    }
+};
+
+// Two requests, each with its own Nonce and Created (the second would be a replay else).
+TEST_F(RunningDigestMock, TheClientsDigestIsAcceptedAndAPlainPasswordIsNot) {
+    const ClientRun run = runClient(mockPassword, {"--check", "--endpoint", endpoint_,
+                                                   "--password-type", "digest", "--timestamp",
+                                                   "300"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "Done for test method.\nDone for first method.\n");
+    const ClientRun plain = runClient(mockPassword);
+    EXPECT_EQ(plain.exitCode, 1);
+    EXPECT_NE(plain.err.find(mock::unsupportedTokenFaultText), std::string::npos) << plain.err;
+    EXPECT_NE(log().find("UnsupportedSecurityToken"), std::string::npos);
 }
 
 TEST_F(RunningMock, AWrongPasswordGivesTheFaultText) {
