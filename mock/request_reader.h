@@ -29,10 +29,10 @@ public:
 struct UsernameToken {
     std::string user;
     std::string password;
-    std::optional<std::string> passwordType;  // the Password's Type attribute
-    std::optional<std::string> nonce;         // the Nonce's text
+    std::optional<std::string> passwordType;   // the Password's Type attribute
+    std::optional<std::string> nonce;          // the Nonce's text
     std::optional<std::string> nonceEncoding;  // its EncodingType attribute
-    std::optional<std::string> created;       // the token's wsu:Created
+    std::optional<std::string> created;        // the token's wsu:Created
 };
 
 // The Security block's wsu:Timestamp; a part it lacks is none.

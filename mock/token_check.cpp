@@ -119,9 +119,7 @@ bool constantTimeEquals(std::string_view a, std::string_view b) {
 }
 
 TokenCheck::TokenCheck(Account account, SecurityPolicy policy)
-    : account_(std::move(account)),
-      policy_(std::move(policy)),
-      nonces_(policy_.nonceCapacity) {}
+    : account_(std::move(account)), policy_(std::move(policy)), nonces_(policy_.nonceCapacity) {}
 
 std::optional<Fault> TokenCheck::timeFault(const RequestReader& request, SystemTime now) const {
     const auto tooFar = [&](SystemTime time) {
@@ -168,9 +166,9 @@ std::optional<Fault> TokenCheck::faultFor(const RequestReader& request) {
     const std::string type = token->passwordType.value_or(std::string(wsse::passwordTextType));
     const bool digest = type == wsse::passwordDigestType;
     if (!digest && type != wsse::passwordTextType) {
-        return securityFault("UnsupportedSecurityToken",
-                             std::string(unsupportedTokenFaultText) + ": the password type " +
-                                 quoted(type) + " is not known");
+        return securityFault("UnsupportedSecurityToken", std::string(unsupportedTokenFaultText) +
+                                                             ": the password type " + quoted(type) +
+                                                             " is not known");
     }
     if ((digest && policy_.passwords == AcceptedPassword::text) ||
         (!digest && policy_.passwords == AcceptedPassword::digest)) {
@@ -183,8 +181,8 @@ std::optional<Fault> TokenCheck::faultFor(const RequestReader& request) {
         if (token->nonceEncoding && *token->nonceEncoding != wsse::base64BinaryEncoding) {
             return securityFault("UnsupportedSecurityToken",
                                  std::string(unsupportedTokenFaultText) +
-                                     ": the Nonce's EncodingType " +
-                                     quoted(*token->nonceEncoding) + " is not Base64Binary");
+                                     ": the Nonce's EncodingType " + quoted(*token->nonceEncoding) +
+                                     " is not Base64Binary");
         }
         nonce = wsse::base64Decode(*token->nonce);
         if (!nonce || nonce->empty()) return invalidSecurity("the Nonce is not Base64");

@@ -81,8 +81,7 @@ public:
     // One POST exchange; answers the whole response body, also for status 500. When the
     // send is repeated (a resolver answered Retry), `renewed`, if set, gives the request
     // to send again, so that values meant for one request only are never sent twice.
-    std::string execute(std::string_view request,
-                        const std::function<std::string()>& renewed = {});
+    std::string execute(std::string_view request, const std::function<std::string()>& renewed = {});
     // A GET of the URL with "Accept: */*", without the content-type check; the
     // connection is closed afterwards.
     std::string get();

@@ -91,7 +91,9 @@ constexpr PropertyInfo heldElement(std::string_view name) {
     p.setRecord = [](Remotable& o, std::shared_ptr<Remotable> v) {
         (static_cast<Owner&>(o).*set)(std::static_pointer_cast<Held>(std::move(v)));
     };
-    p.isStored = [](const Remotable& o) { return (static_cast<const Owner&>(o).*get)() != nullptr; };
+    p.isStored = [](const Remotable& o) {
+        return (static_cast<const Owner&>(o).*get)() != nullptr;
+    };
     return p;
 }
 
@@ -164,8 +166,8 @@ const soap::TypeInfo Password::staticType = soap::recordType<Password>(
     "Password", module, &AttributedString::staticType, passwordProperties);
 const soap::TypeInfo Nonce::staticType =
     soap::recordType<Nonce>("Nonce", module, &AttributedString::staticType, nonceProperties);
-const soap::TypeInfo AttributedDateTime::staticType = soap::recordType<AttributedDateTime>(
-    "AttributedDateTime", module, nullptr, dateTimeProperties);
+const soap::TypeInfo AttributedDateTime::staticType =
+    soap::recordType<AttributedDateTime>("AttributedDateTime", module, nullptr, dateTimeProperties);
 const soap::TypeInfo Created::staticType =
     soap::recordType<Created>("Created", module, &AttributedDateTime::staticType);
 const soap::TypeInfo Expires::staticType =

@@ -36,8 +36,8 @@ void renewToken(Security& security, const std::string& password, const TokenOpti
     if (options.timestampSeconds > 0) {
         auto timestamp = std::make_shared<Timestamp>();
         timestamp->setCreated(timeElement<Created>(created));
-        timestamp->setExpires(
-            timeElement<Expires>(createdText(now + std::chrono::seconds(options.timestampSeconds))));
+        timestamp->setExpires(timeElement<Expires>(
+            createdText(now + std::chrono::seconds(options.timestampSeconds))));
         security.setTimestamp(std::move(timestamp));
     }
 }

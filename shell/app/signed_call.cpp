@@ -7,8 +7,8 @@ namespace shell {
 
 wsse::TokenOptions tokenOptionsOf(const ServiceTestSettings& settings) {
     wsse::TokenOptions options;
-    options.passwordType = settings.passwordType == "digest" ? wsse::PasswordType::digest
-                                                             : wsse::PasswordType::text;
+    options.passwordType =
+        settings.passwordType == "digest" ? wsse::PasswordType::digest : wsse::PasswordType::text;
     options.nonce = settings.nonce;
     options.timestampSeconds = settings.timestampSeconds;
     return options;

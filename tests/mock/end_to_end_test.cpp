@@ -70,9 +70,9 @@ protected:
         ChildProcess client(
             DQ_CLIENT_PATH, arguments,
             {"DATAQUERY_PASSWORD=" + password, "XDG_CONFIG_HOME=" + folder_.path().string(),
-             "DATAQUERY_ENDPOINT", "DATAQUERY_USER", "DATAQUERY_BROWSER",
-             "DATAQUERY_PASSWORD_TYPE", "DATAQUERY_NONCE", "DATAQUERY_TIMESTAMP", "DISPLAY",
-             "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"},
+             "DATAQUERY_ENDPOINT", "DATAQUERY_USER", "DATAQUERY_BROWSER", "DATAQUERY_PASSWORD_TYPE",
+             "DATAQUERY_NONCE", "DATAQUERY_TIMESTAMP", "DISPLAY", "WAYLAND_DISPLAY",
+             "QT_QPA_PLATFORM"},
             folder_.path() / "client.out", folder_.path() / "client.err");
         ClientRun run;
         run.exitCode = client.wait(60s);
@@ -128,9 +128,9 @@ protected:
 
 // Two requests, each with its own Nonce and Created (the second would be a replay else).
 TEST_F(RunningDigestMock, TheClientsDigestIsAcceptedAndAPlainPasswordIsNot) {
-    const ClientRun run = runClient(mockPassword, {"--check", "--endpoint", endpoint_,
-                                                   "--password-type", "digest", "--timestamp",
-                                                   "300"});
+    const ClientRun run = runClient(
+        mockPassword,
+        {"--check", "--endpoint", endpoint_, "--password-type", "digest", "--timestamp", "300"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "Done for test method.\nDone for first method.\n");
     const ClientRun plain = runClient(mockPassword);

@@ -98,12 +98,13 @@ std::vector<CheckCase> checkCases() {
         {"DigestOfAnotherUser", AcceptedPassword::digest,
          edited(digestRequest, ">admin<", ">intruder<"), "wsse:FailedAuthentication", failed},
         {"TextToADigestServer", AcceptedPassword::digest, clientRequest(text, testPassword, 0s),
-         "wsse:UnsupportedSecurityToken", unsupported + ": this server takes only a PasswordDigest"},
+         "wsse:UnsupportedSecurityToken",
+         unsupported + ": this server takes only a PasswordDigest"},
         {"DigestToATextServer", AcceptedPassword::text, digestRequest,
          "wsse:UnsupportedSecurityToken", unsupported + ": this server takes the password as text"},
         {"UnknownPasswordType", AcceptedPassword::any,
-         edited(digestRequest, "#PasswordDigest", "#PasswordHash"),
-         "wsse:UnsupportedSecurityToken", "the password type"},
+         edited(digestRequest, "#PasswordDigest", "#PasswordHash"), "wsse:UnsupportedSecurityToken",
+         "the password type"},
         {"NonceInAnotherEncoding", AcceptedPassword::digest,
          edited(digestRequest, "#Base64Binary", "#HexBinary"), "wsse:UnsupportedSecurityToken",
          "EncodingType"},
@@ -145,9 +146,10 @@ TEST_P(TokenCheckCases, AnswerAsWsSecuritySays) {
     EXPECT_EQ(answer.logLine.find(testPassword), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Requests, TokenCheckCases, testing::ValuesIn(checkCases()),
-    [](const testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Requests, TokenCheckCases, testing::ValuesIn(checkCases()),
+                         [](const testing::TestParamInfo<CheckCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(TokenCheck, ANonceIsRefusedTheSecondTimeAndOnlyAGenuineOneIsRemembered) {
     registerTypes();
@@ -196,17 +198,12 @@ struct TimeCase {
 
 TEST(TokenCheck, DateTimesAreReadWithTheirZone) {
     const TimeCase cases[] = {
-        {"2026-12-15T21:00:00Z", mockNow},
-        {"2026-12-15T21:00:00.123Z", mockNow},
-        {"2026-12-15T22:30:00+01:30", mockNow},
-        {"2026-12-15T19:00:00-02:00", mockNow},
+        {"2026-12-15T21:00:00Z", mockNow},          {"2026-12-15T21:00:00.123Z", mockNow},
+        {"2026-12-15T22:30:00+01:30", mockNow},     {"2026-12-15T19:00:00-02:00", mockNow},
         {"2026-12-15T21:00:00", std::nullopt},  // no zone
-        {"2026-12-15 21:00:00Z", std::nullopt},
-        {"2026-02-30T21:00:00Z", std::nullopt},
-        {"2026-12-15T24:00:00Z", std::nullopt},
-        {"2026-12-15T21:00:00.Z", std::nullopt},
-        {"2026-12-15T21:00:00Zjunk", std::nullopt},
-        {"", std::nullopt},
+        {"2026-12-15 21:00:00Z", std::nullopt},     {"2026-02-30T21:00:00Z", std::nullopt},
+        {"2026-12-15T24:00:00Z", std::nullopt},     {"2026-12-15T21:00:00.Z", std::nullopt},
+        {"2026-12-15T21:00:00Zjunk", std::nullopt}, {"", std::nullopt},
     };
     for (const TimeCase& c : cases) EXPECT_EQ(mock::parseDateTime(c.text), c.time) << c.text;
 }

@@ -4,8 +4,8 @@
 #include <QtTest>
 
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include "call_in_process.h"
 #include "dataquery/registrations.h"
@@ -22,7 +22,7 @@ using Run = shelltest::CallRun;
 using shelltest::callInProcess;
 
 const char* const settingsVariables[] = {
-    "DATAQUERY_ENDPOINT", "DATAQUERY_USER",  "DATAQUERY_PASSWORD",  "DATAQUERY_BROWSER",
+    "DATAQUERY_ENDPOINT",      "DATAQUERY_USER",  "DATAQUERY_PASSWORD", "DATAQUERY_BROWSER",
     "DATAQUERY_PASSWORD_TYPE", "DATAQUERY_NONCE", "DATAQUERY_TIMESTAMP"};
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {

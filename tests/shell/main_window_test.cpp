@@ -1,9 +1,9 @@
 // The main window, its button and the service test action against a loopback server.
 #include <QtTest>
 
+#include <QCompleter>
 #include <QFontDatabase>
 #include <QLabel>
-#include <QCompleter>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>

@@ -184,10 +184,10 @@ private Q_SLOTS:
         QTest::newRow("command line")
             << QStringList{"--password-type", "digest", "--nonce", "--timestamp=300"}
             << QStringList() << QByteArray() << "digest true 300";
-        QTest::newRow("environment")
-            << QStringList() << QStringList{"DATAQUERY_PASSWORD_TYPE=digest", "DATAQUERY_NONCE=1",
-                                            "DATAQUERY_TIMESTAMP=60"}
-            << QByteArray() << "digest true 60";
+        QTest::newRow("environment") << QStringList()
+                                     << QStringList{"DATAQUERY_PASSWORD_TYPE=digest",
+                                                    "DATAQUERY_NONCE=1", "DATAQUERY_TIMESTAMP=60"}
+                                     << QByteArray() << "digest true 60";
         QTest::newRow("settings file, the option over it")
             << QStringList{"--nonce"} << QStringList()
             << QByteArray("[General]\nPasswordType=digest\nNonce=false\nTimestamp=30\n")
@@ -239,9 +239,10 @@ private Q_SLOTS:
         QTest::newRow("missing value")
             << QStringList{"--endpoint"} << "missing value for --endpoint";
         QTest::newRow("value on a flag") << QStringList{"--check=yes"} << "--check takes no value";
-        QTest::newRow("value on --nonce") << QStringList{"--nonce=false"} << "--nonce takes no value";
-        QTest::newRow("unknown password type")
-            << QStringList{"--password-type", "hash"} << "--password-type is not one of text|digest";
+        QTest::newRow("value on --nonce")
+            << QStringList{"--nonce=false"} << "--nonce takes no value";
+        QTest::newRow("unknown password type") << QStringList{"--password-type", "hash"}
+                                               << "--password-type is not one of text|digest";
         QTest::newRow("timestamp not a number")
             << QStringList{"--timestamp", "5m"} << "bad number '5m' for --timestamp";
         QTest::newRow("unreadable password file")

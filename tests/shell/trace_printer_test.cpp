@@ -133,8 +133,7 @@ private Q_SLOTS:
             R"(<u:Created>2026-12-15T21:00:00Z</u:Created></e:Header></e:Envelope>)";
         QTest::newRow("digest") << QByteArray::fromStdString(digestHeader)
                                 << QByteArray("AK5sCAPa");
-        QTest::newRow("nonce") << QByteArray::fromStdString(digestHeader)
-                               << QByteArray("AAECAwQF");
+        QTest::newRow("nonce") << QByteArray::fromStdString(digestHeader) << QByteArray("AAECAwQF");
         QTest::newRow("nonce cut off")
             << QByteArray("<a><w:Nonce>AAECAwQFBgcICQoLDA0ODw") << QByteArray("AAECAwQF");
         QTest::newRow("after 20000 empty start tags")

@@ -129,9 +129,8 @@ TEST(HttpAuthentication, TheResolverSuppliesCredentialsAndTheSendRepeats) {
 // asks for the request anew, and without that hook repeats the bytes.
 TEST(HttpAuthentication, ARepeatedSendTakesTheRenewedRequest) {
     for (const bool renewing : {true, false}) {
-        testsupport::RawHttpServer server(
-            {testsupport::RawHttpServer::status(401, "Unauthorized"),
-             testsupport::RawHttpServer::ok("<answer/>")});
+        testsupport::RawHttpServer server({testsupport::RawHttpServer::status(401, "Unauthorized"),
+                                           testsupport::RawHttpServer::ok("<answer/>")});
         soap::HttpTransport transport;
         transport.setUrl(server.url());
         int asked = 0;

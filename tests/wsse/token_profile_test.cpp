@@ -75,8 +75,9 @@ const std::string textPassword = R"(<NS1:Password xsi:type="NS1:Password" Type="
 //   python3 -c 'import hashlib,base64; n=bytes(range(16));
 //     print(base64.b64encode(hashlib.sha1(n+b"2026-12-15T21:00:00Z"
 //                                         +b"Tq7-only-in-tests-4").digest()).decode())'
-const std::string digestPassword = R"(<NS1:Password xsi:type="NS1:Password" Type=")" + profile +
-                                   R"(#PasswordDigest">AK5sCAPaZWO5ULjLWbg6UdUe6eE=</NS1:Password>)";
+const std::string digestPassword =
+    R"(<NS1:Password xsi:type="NS1:Password" Type=")" + profile +
+    R"(#PasswordDigest">AK5sCAPaZWO5ULjLWbg6UdUe6eE=</NS1:Password>)";
 const std::string timestamp =
     R"(<NS2:Timestamp xsi:type="NS2:Timestamp"><NS2:Created xsi:type="NS2:Created">2026-12-15T21:00:00Z</NS2:Created>)"
     R"(<NS2:Expires xsi:type="NS2:Expires">2026-12-15T21:05:00Z</NS2:Expires></NS2:Timestamp>)";
@@ -121,8 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "</NS1:UsernameToken></NS1:Security></SOAP-ENV:Header>"},
         WireCase{"TextWithTimestamp",
                  {PasswordType::text, false, 300},
-                 headerStart + withUtility + R"(<NS1:Security xsi:type="NS1:Security">)" + timestamp +
-                     tokenStart + textPassword +
+                 headerStart + withUtility + R"(<NS1:Security xsi:type="NS1:Security">)" +
+                     timestamp + tokenStart + textPassword +
                      "</NS1:UsernameToken></NS1:Security></SOAP-ENV:Header>"},
         WireCase{"DigestWithTimestamp",
                  {PasswordType::digest, true, 300},
@@ -169,8 +170,8 @@ TEST(TokenProfile, RenewGivesANewNonceAndCreated) {
     wsse::TokenOptions options;
     options.passwordType = wsse::PasswordType::digest;
     options.timestampSeconds = 60;
-    auto security = wsse::makeUsernameTokenHeader("admin", "Tq7-only-in-tests-4", options,
-                                                  pinnedSources());
+    auto security =
+        wsse::makeUsernameTokenHeader("admin", "Tq7-only-in-tests-4", options, pinnedSources());
     const std::string first = headerOf(*security);
     EXPECT_EQ(headerOf(*security), first);  // writing changes nothing
     security->renew();
@@ -179,8 +180,9 @@ TEST(TokenProfile, RenewGivesANewNonceAndCreated) {
     EXPECT_EQ(token.nonce()->text(), wsse::base64Encode(countingBytes(16)));
     EXPECT_EQ(token.created()->text(), "2026-12-15T21:00:01Z");
     EXPECT_EQ(security->timestamp()->expires()->text(), "2026-12-15T21:01:01Z");
-    EXPECT_EQ(token.password()->text(),
-              wsse::passwordDigest(countingBytes(16), "2026-12-15T21:00:01Z", "Tq7-only-in-tests-4"));
+    EXPECT_EQ(
+        token.password()->text(),
+        wsse::passwordDigest(countingBytes(16), "2026-12-15T21:00:01Z", "Tq7-only-in-tests-4"));
     EXPECT_NE(second, first);
 }
 
