@@ -17,6 +17,7 @@
 #include "shell/explorer/explorer_window.h"
 #include "shell/explorer/raw_capture.h"
 #include "shell/explorer/result_table_model.h"
+#include "shell/explorer_parts.h"
 #include "soap/interface_registry.h"
 #include "soap/message_encoder.h"
 #include "support/response_generator.h"
@@ -100,7 +101,7 @@ void BM_DecodeAndShowRows(benchmark::State& state) {
             const double afterDecode = heapInUse();
             record->outcome = shell::CallRecord::Outcome::result;
             window.ended(record);
-            window.rowsView()->viewport()->repaint();
+            shelltest::rowsViewOf(window)->viewport()->repaint();
             const auto shown = Clock::now();
 
             state.PauseTiming();
@@ -109,7 +110,7 @@ void BM_DecodeAndShowRows(benchmark::State& state) {
             tableSeconds += seconds(shown - decoded);
             decodedBytes += afterDecode - before;
             tableBytes += heapInUse() - afterDecode;
-            if (window.rowsModel()->rowCount() != state.range(0))
+            if (shelltest::rowsModelOf(window)->rowCount() != state.range(0))
                 state.SkipWithError("rows missing");
         }
         state.ResumeTiming();

@@ -9,6 +9,7 @@
 #include "packaging/bash_completion.h"
 #include "packaging/generated_file.h"
 #include "shell/app/command_line.h"
+#include "shell/app/profiles.h"
 #include "shell/cli/call_arguments.h"
 
 namespace {
@@ -47,6 +48,25 @@ packaging::CompletionModel clientModel() {
         explore.options.push_back(completionOption(option.name, option.placeholder));
     }
     model.otherCommands.push_back(std::move(explore));
+    // The profile and secret commands: their actions and kinds complete like their options.
+    packaging::CompletionCommand profile{"profile", {}};
+    for (const char* word :
+         {"add", "list", "show", "remove", "--production", "--no-production", "--help"}) {
+        profile.options.push_back({word, packaging::OptionValue::none});
+    }
+    for (const shell::OptionDescription& option : shell::settingsOptionDescriptions()) {
+        if (option.name != shell::profileOption) {
+            profile.options.push_back(completionOption(option.name, option.placeholder));
+        }
+    }
+    model.otherCommands.push_back(std::move(profile));
+    packaging::CompletionCommand secret{"secret", {{"set"}, {"forget"}}};
+    for (const shell::SecretKind& kind : shell::secretKinds()) {
+        secret.options.push_back({std::string(kind.name), packaging::OptionValue::none});
+    }
+    secret.options.push_back(completionOption(std::string(shell::profileOption), "NAME"));
+    secret.options.push_back({"--help", packaging::OptionValue::none});
+    model.otherCommands.push_back(std::move(secret));
     return model;
 }
 

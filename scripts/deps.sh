@@ -7,10 +7,13 @@ DQ_RUN_PACKAGES=(
   libpugixml-dev libcurl4-openssl-dev libssl-dev ca-certificates
   qt6-base-dev fonts-dejavu-core
   libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev
+  qtkeychain-qt6-dev libsecret-1-0
 )
-# To build and run the tests and the benchmarks (openssl makes the tests' certificates).
+# To build and run the tests and the benchmarks (openssl makes the tests' certificates; a
+# private session bus with GNOME Keyring is the real Secret Service the keyring's tests use).
 DQ_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev openssl
+  dbus-daemon gnome-keyring
 )
 # To fuzz (clang's libFuzzer), lint, and build and check the Debian package.
 DQ_DEVELOP_PACKAGES=(

@@ -6,6 +6,7 @@
 #include "shell/app/display_check.h"
 #include "shell/app/error_text.h"
 #include "shell/app/settings_owner.h"
+#include "shell/app/settings_sources.h"
 #include "shell/cli/console_modes.h"
 #include "shell/desktop/application.h"
 #include "shell/explorer/explorer_window.h"

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "shell/app/profiles.h"
 #include "soap/writable_text.h"
 
 namespace shell {
@@ -66,6 +67,14 @@ QString helpLine(std::string_view option, std::string_view placeholder, std::str
 
 bool takeSettingsOption(ArgumentOption& option, SettingsValues& settings) {
     const std::string name = option.name().toStdString();
+    if (name == profileOption) {
+        std::string profile = option.value();
+        if (const auto problem = profileNameProblem(profile)) {
+            throw CommandLineError(*problem + " (" + name + ")");
+        }
+        settings.byName.insert_or_assign(std::string(profileChoice), std::move(profile));
+        return true;
+    }
     for (const Setting& setting : settingsTable()) {
         if (name != setting.description.option) continue;
         // A flag's option turns it on; the environment or the file may say false.
@@ -98,7 +107,7 @@ std::string checkedArgument(const std::string& option, std::string value) {
 }
 
 std::vector<OptionDescription> settingsOptionDescriptions() {
-    std::vector<OptionDescription> options;
+    std::vector<OptionDescription> options{{std::string(profileOption), "NAME"}};
     for (const Setting& setting : settingsTable()) {
         options.push_back({std::string(setting.description.option),
                            std::string(setting.description.placeholder)});
@@ -121,7 +130,10 @@ std::vector<OptionDescription> exploreOptionDescriptions() {
 }
 
 QString settingsOptionsHelp() {
-    QString text;
+    QString text = helpLine(profileOption, "NAME",
+                            "the settings of this profile, over the file's general\n"
+                            "ones (env " +
+                                std::string(profileVariable) + ")");
     for (const Setting& setting : settingsTable()) {
         const SettingDescription& d = setting.description;
         text += helpLine(d.option, d.placeholder,
@@ -210,11 +222,15 @@ QString usageText() {
                "Usage: dataquery-client [--check] [options]\n"
                "       dataquery-client call OPERATION [options]\n"
                "       dataquery-client explore [options]\n"
+               "       dataquery-client profile add|list|show|remove ...\n"
+               "       dataquery-client secret set|forget KIND [--profile NAME]\n"
                "\n"
                "Tests the DataQueryService: calls its test operation, then its first operation.\n"
                "Without --check a window opens with a button that runs the test.\n"
                "The call command calls any one operation and prints its result; see\n"
                "'dataquery-client call --help'. The explore command opens the Query Explorer.\n"
+               "The profile command keeps named settings for each deployment, the secret\n"
+               "command their passwords in the system keyring; each has its --help.\n"
                "\n"
                "  --check               run the test once without a window; outcome messages go "
                "to\n"
@@ -225,9 +241,9 @@ QString usageText() {
                "  --help                show this text\n"
                "  --version             show the version\n"
                "\n"
-               "Settings not given here are read from the environment, then from\n"
-               "$XDG_CONFIG_HOME/dataquery-client/settings.ini; the password is never stored "
-               "there.\n");
+               "Settings not given here are read from the environment, then from the chosen\n"
+               "profile, then from $XDG_CONFIG_HOME/dataquery-client/settings.ini; the\n"
+               "password is never stored there, only in the system keyring when asked to.\n");
 }
 
 }  // namespace shell

@@ -234,6 +234,8 @@ SettingsValues environmentSettings() {
         const QByteArray value = qgetenv(std::string(setting.description.environment).c_str());
         if (!value.isEmpty()) values.byName.emplace(setting.description.name, value.toStdString());
     }
+    const QByteArray profile = qgetenv(std::string(profileVariable).c_str());
+    if (!profile.isEmpty()) values.byName.emplace(profileChoice, profile.toStdString());
     return values;
 }
 
@@ -255,14 +257,13 @@ SettingsValues readSettingsFile(const QString& path) {
     return values;
 }
 
-namespace {
 // A password inside a URL is a secret too: the URL is stored without it. A file setting may
 // name a URL as well (the service description); a path has no user information to drop.
-std::string storedText(const SettingDescription& setting, const std::string& value) {
-    const bool mayBeUrl = setting.kind == SettingKind::url || setting.kind == SettingKind::file;
+std::string storedText(const Setting& setting, const std::string& value) {
+    const SettingKind kind = setting.description.kind;
+    const bool mayBeUrl = kind == SettingKind::url || kind == SettingKind::file;
     return mayBeUrl ? soap::urlWithoutPassword(value) : value;
 }
-}  // namespace
 
 void writeSettingsFile(const QString& path, const ServiceTestSettings& settings,
                        const ConnectionSettings& connection) {
@@ -274,8 +275,7 @@ void writeSettingsFile(const QString& path, const ServiceTestSettings& settings,
         if (setting.description.secret()) {
             file.remove(key);
         } else {
-            file.setValue(
-                key, QString::fromStdString(storedText(setting.description, setting.textIn(all))));
+            file.setValue(key, QString::fromStdString(storedText(setting, setting.textIn(all))));
         }
     }
     file.sync();
@@ -336,11 +336,6 @@ ProgramSettings resolveProgramSettings(const SettingsValues& commandLine,
         assign(setting, settings, *text);
     }
     return settings;
-}
-
-ProgramSettings resolveProgramSettings(const SettingsValues& commandLine) {
-    return resolveProgramSettings(commandLine, environmentSettings(),
-                                  readSettingsFile(defaultSettingsFilePath()));
 }
 
 }  // namespace shell

@@ -69,6 +69,10 @@ struct ConnectionSettings {
 struct ProgramSettings {
     ServiceTestSettings service;
     ConnectionSettings connection;
+    // The profile the settings were taken from (empty: none) and whether it is marked as
+    // production.
+    std::string profile{};
+    bool production = false;
 };
 
 // What a setting holds. A secret's option names a file whose first line is the value, and
@@ -119,6 +123,15 @@ std::span<const Setting> settingsTable();
 // The setting of that name; none for a name no setting has.
 const Setting* findSetting(std::string_view name);
 
+// The text the settings file keeps of a value: a URL without its password.
+std::string storedText(const Setting& setting, const std::string& value);
+
+// The choice of a profile, `--profile NAME` or DATAQUERY_PROFILE, travels with the values of
+// the command line and the environment under this name; no setting has it.
+inline constexpr std::string_view profileChoice = "Profile";
+inline constexpr std::string_view profileOption = "--profile";
+inline constexpr std::string_view profileVariable = "DATAQUERY_PROFILE";
+
 // Values one source supplies, by the setting's name, as texts; an absent one leaves the
 // choice to the next source.
 struct SettingsValues {
@@ -137,7 +150,7 @@ public:
 // The built-in values: the contract's default endpoint, "admin", no password, "KTRVItemBrowser".
 ServiceTestSettings defaultSettings();
 
-// The variables of every setting; empty ones count as unset.
+// The variables of every setting, and the profile's; empty ones count as unset.
 SettingsValues environmentSettings();
 
 // $XDG_CONFIG_HOME/dataquery-client/settings.ini, else ~/.config/dataquery-client/settings.ini.
@@ -159,9 +172,6 @@ ServiceTestSettings resolveSettings(const SettingsValues& commandLine,
 ProgramSettings resolveProgramSettings(const SettingsValues& commandLine,
                                        const SettingsValues& environment,
                                        const SettingsValues& file);
-// All sources as the program finds them: the command line's values, the environment and
-// the default settings file.
-ProgramSettings resolveProgramSettings(const SettingsValues& commandLine);
 
 // What is wrong with the texts that travel in every request (the user name, the password,
 // the browser name), naming the setting; none when they can be sent.

@@ -9,6 +9,7 @@
 #include "shell/app/result_size.h"
 #include "shell/app/result_table.h"
 #include "shell/app/service_connection.h"
+#include "shell/app/settings_sources.h"
 #include "shell/app/signed_call.h"
 #include "shell/app/trace_printer.h"
 #include "shell/cli/call_arguments.h"

@@ -3,9 +3,13 @@
 #include "shell/app/command_line.h"
 #include "shell/app/console_presenter.h"
 #include "shell/app/error_text.h"
+#include "shell/app/keyring.h"
 #include "shell/app/service_connection.h"
 #include "shell/app/service_test_action.h"
+#include "shell/app/settings_sources.h"
 #include "shell/cli/call_command.h"
+#include "shell/cli/profile_command.h"
+#include "shell/cli/secret_command.h"
 
 namespace shell {
 
@@ -25,6 +29,14 @@ int reportBadOptions(std::FILE* err, const CommandLineError& error, const QStrin
 
 int runConsole(const QStringList& arguments, std::FILE* out, std::FILE* err) {
     if (isCallCommand(arguments)) return runCallCommand(arguments.mid(1), out, err);
+    if (isProfileCommand(arguments)) {
+        return runProfileCommand(arguments.mid(1), defaultSettingsFilePath(), *systemKeyring(), out,
+                                 err);
+    }
+    if (isSecretCommand(arguments)) {
+        return runSecretCommand(arguments.mid(1), defaultSettingsFilePath(), *systemKeyring(),
+                                stdin, out, err);
+    }
     if (isExploreCommand(arguments)) {
         // Only its help comes here; the explorer itself is a window.
         try {

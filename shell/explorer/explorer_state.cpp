@@ -48,6 +48,11 @@ std::optional<dataquery::ArgumentValue> storedValue(const QVariant& stored,
         dataquery::emptyValueOf(parameter));
 }
 
+// The query name is not kept: the explorer opens on the browser the settings name.
+bool remembered(const soap::ParameterInfo& parameter) {
+    return &parameter != &p::queryName;
+}
+
 QVariant storable(const dataquery::ArgumentValue& value) {
     return std::visit(
         soap::Overloaded{
@@ -67,7 +72,7 @@ ExplorerState readExplorerState(const QString& settingsFile) {
     file.beginGroup(group);
     for (const soap::ParameterInfo* parameter : dataquery::parameters::all) {
         const QVariant stored = file.value(keyOf(*parameter));
-        if (!stored.isValid()) continue;
+        if (!remembered(*parameter) || !stored.isValid()) continue;
         auto value = storedValue(stored, *parameter);
         // A comparison code the form has no symbol for is refused.
         if (value && parameter == &p::searchComparison) {
@@ -123,7 +128,11 @@ void writeExplorerState(const QString& settingsFile, const ExplorerState& state)
     QSettings file(settingsFile, QSettings::IniFormat);
     file.beginGroup(group);
     for (const soap::ParameterInfo* parameter : dataquery::parameters::all) {
-        file.setValue(keyOf(*parameter), storable(state.lastCall.value(*parameter)));
+        if (remembered(*parameter)) {
+            file.setValue(keyOf(*parameter), storable(state.lastCall.value(*parameter)));
+        } else {
+            file.remove(keyOf(*parameter));  // as an earlier version wrote it
+        }
     }
     file.setValue(queryNamesKey, state.queryNames);
     file.endGroup();

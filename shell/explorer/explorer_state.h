@@ -1,6 +1,7 @@
 // What the explorer remembers between runs, in its own [Explorer] group of the program's
 // settings file: the arguments of the last call and the query names the service confirmed.
-// Not its operation: the explorer always opens on `first`.
+// Not its operation nor its query name: the explorer always opens on `first` of the browser
+// the settings name.
 // Never the password: no argument is a secret, and the settings are not read from here.
 #pragma once
 

@@ -1,15 +1,10 @@
 #include "shell/explorer/explorer_window.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
 #include <QProgressBar>
@@ -17,7 +12,6 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTableView>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -41,8 +35,7 @@
 #include "shell/explorer/params_editor.h"
 #include "shell/explorer/raw_view.h"
 #include "shell/explorer/result_export.h"
-#include "shell/explorer/result_sort_filter.h"
-#include "shell/explorer/result_table_model.h"
+#include "shell/explorer/rows_panel.h"
 #include "soap/url_password.h"
 
 namespace shell {
@@ -114,12 +107,6 @@ ExplorerWindow::ExplorerWindow(SettingsOwner& settings, QString settingsFile, QW
     connect(worker_, &CallWorker::progress, this, &ExplorerWindow::showProgress);
     clock_.setInterval(100);
     connect(&clock_, &QTimer::timeout, this, [this] { elapsed_->setText(runningTime()); });
-    filterDelay_.setSingleShot(true);
-    filterDelay_.setInterval(200);
-    connect(&filterDelay_, &QTimer::timeout, this, [this] {
-        rowsProxy_->setFilterFixedString(filter_->text());
-        updateRowCount();
-    });
     connect(form_, &OperationForm::validityChanged, this, &ExplorerWindow::updateActions);
 
     // It opens on `first` of the configured browser with the other arguments last used,
@@ -212,7 +199,12 @@ QWidget* ExplorerWindow::buildResultPanel() {
     tabs_ = new QTabWidget(panel);
     tabs_->setObjectName(QStringLiteral("resultTabs"));
     tabs_->setAccessibleName(tr("Result"));
-    tabs_->addTab(buildRowsTab(), tr("&Rows"));
+    rows_ = new RowsPanel(tabs_);
+    connect(rows_, &RowsPanel::copyRequested, this, &ExplorerWindow::copySelectedRows);
+    connect(rows_, &RowsPanel::saveCsvRequested, csvAction_, &QAction::trigger);
+    connect(rows_, &RowsPanel::saveJsonRequested, jsonAction_, &QAction::trigger);
+    connect(rows_, &RowsPanel::status, this, &ExplorerWindow::showStatus);
+    tabs_->addTab(rows_, tr("&Rows"));
     info_ = new InfoPanel(tabs_);
     tabs_->addTab(info_, tr("I&nfo"));
     raw_ = new RawView(tabs_);
@@ -227,76 +219,11 @@ QWidget* ExplorerWindow::buildResultPanel() {
     return panel;
 }
 
-QWidget* ExplorerWindow::buildRowsTab() {
-    auto* tab = new QWidget(this);
-    auto* layout = new QVBoxLayout(tab);
-    auto* top = new QHBoxLayout;
-    filter_ = new QLineEdit(tab);
-    filter_->setObjectName(QStringLiteral("rowFilter"));
-    filter_->setClearButtonEnabled(true);
-    filter_->setPlaceholderText(tr("text in any column"));
-    filter_->setAccessibleName(tr("Filter rows"));
-    auto* filterLabel = new QLabel(tr("Fil&ter:"), tab);
-    filterLabel->setBuddy(filter_);
-    connect(filter_, &QLineEdit::textChanged, &filterDelay_, qOverload<>(&QTimer::start));
-    rowCount_ = new QLabel(tab);
-    rowCount_->setObjectName(QStringLiteral("rowCountLabel"));
-    top->addWidget(filterLabel);
-    top->addWidget(filter_, 1);
-    top->addWidget(rowCount_);
-    layout->addLayout(top);
-
-    rowsModel_ = new ResultTableModel(this);
-    rowsProxy_ = new ResultSortFilter(this);
-    rowsProxy_->setSourceModel(rowsModel_);
-    rowsView_ = new QTableView(tab);
-    rowsView_->setObjectName(QStringLiteral("rowsView"));
-    rowsView_->setAccessibleName(tr("Rows"));
-    rowsView_->setModel(rowsProxy_);
-    rowsView_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    rowsView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    rowsView_->setWordWrap(false);
-    rowsView_->setAlternatingRowColors(true);
-    // The service's order until a header is clicked.
-    rowsView_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    rowsView_->setSortingEnabled(true);
-    rowsView_->horizontalHeader()->setResizeContentsPrecision(100);
-    rowsView_->horizontalHeader()->setMaximumSectionSize(420);
-    rowsView_->verticalHeader()->setDefaultSectionSize(
-        rowsView_->verticalHeader()->minimumSectionSize());
-    auto* copy = new QAction(tr("Copy rows"), rowsView_);
-    copy->setShortcut(QKeySequence::Copy);
-    copy->setShortcutContext(Qt::WidgetShortcut);
-    connect(copy, &QAction::triggered, this, &ExplorerWindow::copySelectedRows);
-    rowsView_->addAction(copy);
-    layout->addWidget(rowsView_, 1);
-
-    auto* bottom = new QHBoxLayout;
-    copyButton_ = new QPushButton(tr("Cop&y selected rows"), tab);
-    copyButton_->setObjectName(QStringLiteral("copyButton"));
-    copyButton_->setToolTip(tr("The selected rows as tab-separated text (Ctrl+C in the table)"));
-    csvButton_ = new QPushButton(tr("Save C&SV..."), tab);
-    csvButton_->setObjectName(QStringLiteral("csvButton"));
-    csvButton_->setToolTip(tr("The rows as the table shows them, as CSV"));
-    jsonButton_ = new QPushButton(tr("Save &JSON..."), tab);
-    jsonButton_->setObjectName(QStringLiteral("jsonButton"));
-    jsonButton_->setToolTip(tr("The whole result as JSON, as 'call --json' writes it"));
-    connect(copyButton_, &QPushButton::clicked, this, &ExplorerWindow::copySelectedRows);
-    connect(csvButton_, &QPushButton::clicked, csvAction_, &QAction::trigger);
-    connect(jsonButton_, &QPushButton::clicked, jsonAction_, &QAction::trigger);
-    bottom->addWidget(copyButton_);
-    bottom->addStretch(1);
-    bottom->addWidget(csvButton_);
-    bottom->addWidget(jsonButton_);
-    layout->addLayout(bottom);
-    return tab;
-}
-
 void ExplorerWindow::setTabOrder() {
     QList<QWidget*> chain = form_->focusChain();
     chain << callButton_ << cancelButton_;
     for (QPushButton* button : paging_->buttons()) chain << button;
-    chain << tabs_ << filter_ << rowsView_ << copyButton_ << csvButton_ << jsonButton_;
+    chain << tabs_ << rows_->focusChain();
     for (qsizetype i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
@@ -392,11 +319,7 @@ void ExplorerWindow::showRecord(const std::shared_ptr<const CallRecord>& record,
     // A copy: the history may let go of its record's result while this one is on show.
     shown_ = record ? std::make_shared<const CallRecord>(*record) : nullptr;
     const auto rows = rowsOf(shown_.get());
-    rowsModel_->setResult(rows);
-    if (rows && rowsModel_->columnCount() > 0) {
-        rowsView_->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
-    }
-    updateRowCount();
+    rows_->showRows(rows);
     info_->showRecord(shown_.get(), settings_.service.password);
     raw_->showExchange(shown_ ? shown_->raw : nullptr);
     if (pickTab && shown_) {
@@ -416,13 +339,6 @@ void ExplorerWindow::showRecord(const std::shared_ptr<const CallRecord>& record,
     updateActions();
 }
 
-void ExplorerWindow::updateRowCount() {
-    const int all = rowsModel_->rowCount();
-    const int shown = rowsProxy_->rowCount();
-    rowCount_->setText(shown == all ? tr("%1 rows").arg(all)
-                                    : tr("%1 of %2 rows").arg(shown).arg(all));
-}
-
 void ExplorerWindow::updateActions() {
     const bool idle = !worker_->busy();
     const bool callable = idle && form_->isValid();
@@ -433,12 +349,10 @@ void ExplorerWindow::updateActions() {
     const auto rows = rowsOf(shown_.get());
     paging_->enableSteps(shown_ ? &shown_->call : nullptr, rows.get(), idle);
     const bool hasRows = rows != nullptr;
-    csvAction_->setEnabled(hasRows);
-    csvButton_->setEnabled(hasRows);
-    copyButton_->setEnabled(hasRows);
     const bool hasResult = shown_ && shown_->result;
+    csvAction_->setEnabled(hasRows);
     jsonAction_->setEnabled(hasResult);
-    jsonButton_->setEnabled(hasResult);
+    rows_->enableExport(hasRows, hasResult);
     if (!callable && idle) {
         callButton_->setToolTip(
             tr("The params record is not valid JSON: %1").arg(form_->paramsEditor()->message()));
@@ -484,12 +398,7 @@ void ExplorerWindow::offerNames() {
 }
 
 std::optional<QString> ExplorerWindow::saveCsv(const QString& path) const {
-    const std::vector<int> rows = rowsProxy_->sourceRows();
-    return writeWholeFile(path, [&](const TextSink& out) {
-        MaskingSink masked(settings_.service.password, out);
-        writeCsv(*rowsModel_, rows, masked.sink());
-        masked.finish();
-    });
+    return rows_->saveCsv(path, settings_.service.password);
 }
 
 std::optional<QString> ExplorerWindow::saveJson(const QString& path) const {
@@ -514,15 +423,7 @@ void ExplorerWindow::saveFromDialog(bool json) {
 }
 
 void ExplorerWindow::copySelectedRows() {
-    const std::vector<int> rows =
-        rowsProxy_->sourceRows(rowsView_->selectionModel()->selectedIndexes());
-    if (rows.empty()) {
-        showStatus(tr("No rows selected."));
-        return;
-    }
-    QApplication::clipboard()->setText(QString::fromStdString(
-        scrubPassword(tabSeparated(*rowsModel_, rows), settings_.service.password)));
-    showStatus(rows.size() == 1 ? tr("Copied 1 row.") : tr("Copied %1 rows.").arg(rows.size()));
+    rows_->copySelectedRows(settings_.service.password);
 }
 
 void ExplorerWindow::closeEvent(QCloseEvent* event) {

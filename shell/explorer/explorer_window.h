@@ -17,11 +17,9 @@
 
 class QAction;
 class QLabel;
-class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
-class QTableView;
 
 namespace shell {
 
@@ -32,8 +30,7 @@ class CallWorker;
 class InfoPanel;
 class OperationForm;
 class RawView;
-class ResultSortFilter;
-class ResultTableModel;
+class RowsPanel;
 class SettingsOwner;
 
 class ExplorerWindow : public QMainWindow {
@@ -53,15 +50,6 @@ public:
     bool busy() const;
     // A copy of the record on show: the last call's, or the one picked in the history.
     std::shared_ptr<const CallRecord> shownRecord() const { return shown_; }
-
-    OperationForm* form() const { return form_; }
-    ResultTableModel* rowsModel() const { return rowsModel_; }
-    ResultSortFilter* rowsProxy() const { return rowsProxy_; }
-    QTableView* rowsView() const { return rowsView_; }
-    InfoPanel* info() const { return info_; }
-    RawView* raw() const { return raw_; }
-    QTabWidget* tabs() const { return tabs_; }
-    QLabel* statusLine() const { return status_; }
 
     // The rows as the table shows them (sorted, filtered), the result as `call --json`
     // writes it; the reason when the file could not be written.
@@ -90,13 +78,11 @@ private:
     void buildMenus();
     QWidget* buildFormPanel();
     QWidget* buildResultPanel();
-    QWidget* buildRowsTab();
     void setTabOrder();
     void start(const dataquery::Call& call);
     void showRecord(const std::shared_ptr<const CallRecord>& record, bool pickTab);
     void page(PageStep step);
     void updateActions();
-    void updateRowCount();
     void showProgress(qint64 received, qint64 total);
     // While a call runs: the time taken against the limit it has, "3.2 s of 600 s".
     QString runningTime() const;
@@ -120,14 +106,7 @@ private:
     QPushButton* cancelButton_ = nullptr;
     PagingBar* paging_ = nullptr;
     QTabWidget* tabs_ = nullptr;
-    QLineEdit* filter_ = nullptr;
-    QLabel* rowCount_ = nullptr;
-    QTableView* rowsView_ = nullptr;
-    ResultTableModel* rowsModel_ = nullptr;
-    ResultSortFilter* rowsProxy_ = nullptr;
-    QPushButton* copyButton_ = nullptr;
-    QPushButton* csvButton_ = nullptr;
-    QPushButton* jsonButton_ = nullptr;
+    RowsPanel* rows_ = nullptr;
     InfoPanel* info_ = nullptr;
     RawView* raw_ = nullptr;
     HistoryPanel* historyPanel_ = nullptr;
@@ -139,7 +118,6 @@ private:
     QAction* cancelAction_ = nullptr;
     QAction* csvAction_ = nullptr;
     QAction* jsonAction_ = nullptr;
-    QTimer filterDelay_;
     QTimer clock_;
     QElapsedTimer running_;
 };

@@ -10,7 +10,9 @@
 
 namespace shell {
 
-InfoPanel::InfoPanel(QWidget* parent) : QWidget(parent), form_(new QFormLayout(this)) {}
+InfoPanel::InfoPanel(QWidget* parent) : QWidget(parent), form_(new QFormLayout(this)) {
+    setObjectName(QStringLiteral("infoPanel"));
+}
 
 void InfoPanel::addLine(const QString& label, const QString& name, const QString& value) {
     if (value.isEmpty()) return;

@@ -80,6 +80,7 @@ OperationForm::OperationForm(QWidget* parent)
       operation_(new QComboBox(this)),
       description_(new QLabel(this)),
       names_(new QStringListModel(this)) {
+    setObjectName(QStringLiteral("operationForm"));
     form_->setContentsMargins(0, 0, 0, 0);
     form_->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     operation_->setObjectName(QStringLiteral("operationChooser"));

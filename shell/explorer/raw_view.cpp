@@ -15,6 +15,7 @@
 namespace shell {
 
 RawView::RawView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("rawView"));
     auto* layout = new QVBoxLayout(this);
     auto* splitter = new QSplitter(Qt::Vertical, this);
     layout->addWidget(splitter);

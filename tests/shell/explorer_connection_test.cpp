@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "dataquery/registrations.h"
+#include "explorer_parts.h"
 #include "modal_handler.h"
 #include "shell/app/settings_owner.h"
 #include "shell/desktop/credentials_dialog.h"
@@ -125,7 +126,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!window->busy(), 1000);
         QVERIFY(std::chrono::steady_clock::now() - start < std::chrono::seconds(1));
         QCOMPARE(historyOf(*window)->record(0)->outcome, shell::CallRecord::Outcome::cancelled);
-        QVERIFY(window->statusLine()->text().contains("cancelled"));
+        QVERIFY(shelltest::statusLineOf(*window)->text().contains("cancelled"));
     }
 
     // Closing the window (in explore mode, the program) does not wait for the fetch.

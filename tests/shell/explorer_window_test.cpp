@@ -23,6 +23,7 @@
 #include "call_in_process.h"
 #include "dataquery/registrations.h"
 #include "delimited_reader.h"
+#include "explorer_parts.h"
 #include "in_process_mock.h"
 #include "mock/request_reader.h"
 #include "shell/app/result_json.h"
@@ -44,7 +45,16 @@
 #include "wsse/registration.h"
 
 using shell::ExplorerWindow;
+using shelltest::formOf;
+using shelltest::historyOf;
+using shelltest::infoOf;
 using shelltest::InProcessMock;
+using shelltest::rawOf;
+using shelltest::rowsModelOf;
+using shelltest::rowsProxyOf;
+using shelltest::rowsViewOf;
+using shelltest::statusLineOf;
+using shelltest::tabsOf;
 using testsupport::RawHttpServer;
 using Operation = dataquery::Operation;
 namespace p = dataquery::parameters;
@@ -69,13 +79,9 @@ std::string shownJson(const ExplorerWindow& window) {
 
 QString rowKeys(const ExplorerWindow& window) {
     QStringList keys;
-    const auto* model = window.rowsModel();
+    const auto* model = rowsModelOf(window);
     for (int r = 0; r < model->rowCount(); ++r) keys << model->index(r, 0).data().toString();
     return keys.join(',');
-}
-
-shell::HistoryPanel* historyOf(const ExplorerWindow& window) {
-    return window.findChild<shell::HistoryPanel*>("historyPanel");
 }
 
 // The body of a request as the peer received it.
@@ -203,21 +209,21 @@ private Q_SLOTS:
     void opensOnFirstOfTheBrowserAndCtrlReturnShowsTheFirstPage() {
         InProcessMock mock;
         auto window = explorer(mock.endpoint());
-        const dataquery::Call opening = window->form()->call();
+        const dataquery::Call opening = formOf(*window)->call();
         QCOMPARE(opening.operation, Operation::first);
         QCOMPARE(opening.text(p::queryName), std::string("KTRVItemBrowser"));
         call(*window);
-        QCOMPARE(window->rowsModel()->rowCount(), 10);
+        QCOMPARE(rowsModelOf(*window)->rowCount(), 10);
         QCOMPARE(rowKeys(*window), QStringLiteral("1,2,3,4,5,6,7,8,9,10"));
         QStringList header;
-        for (int c = 0; c < window->rowsModel()->columnCount(); ++c) {
-            header << window->rowsModel()->headerData(c, Qt::Horizontal).toString();
+        for (int c = 0; c < rowsModelOf(*window)->columnCount(); ++c) {
+            header << rowsModelOf(*window)->headerData(c, Qt::Horizontal).toString();
         }
         QCOMPARE(header, (QStringList{"primaryKey", "id", "name", "amount", "posted"}));
-        QCOMPARE(window->rowsModel()->index(2, 2).data().toString(), QStringLiteral("Item 3"));
-        QCOMPARE(window->tabs()->currentIndex(), 0);
-        QVERIFY(window->statusLine()->text().contains("10 rows"));
-        QVERIFY(window->info()->text().contains("successful: true"));
+        QCOMPARE(rowsModelOf(*window)->index(2, 2).data().toString(), QStringLiteral("Item 3"));
+        QCOMPARE(tabsOf(*window)->currentIndex(), 0);
+        QVERIFY(statusLineOf(*window)->text().contains("10 rows"));
+        QVERIFY(infoOf(*window)->text().contains("successful: true"));
         QCOMPARE(historyOf(*window)->history()->rowCount(), 1);
     }
 
@@ -230,7 +236,7 @@ private Q_SLOTS:
         search.set(p::maxCount, 3);
         search.set(p::refPrimaryKey, 20);
         search.set(p::searchComparison, 3);  // <=
-        window->form()->setCall(search);
+        formOf(*window)->setCall(search);
         call(*window);
         QCOMPARE(rowKeys(*window), QStringLiteral("18,19,20"));
         QCOMPARE(shownJson(*window),
@@ -240,20 +246,20 @@ private Q_SLOTS:
         dataquery::Call count;
         count.operation = Operation::getRowCount;
         count.set(p::queryName, "KTRVOrderBrowser");
-        window->form()->setCall(count);
+        formOf(*window)->setCall(count);
         call(*window);
-        QCOMPARE(window->tabs()->currentIndex(), 1);  // nothing for the Rows tab
-        QVERIFY(window->info()->text().contains("rowCount: 120"));
-        QCOMPARE(window->rowsModel()->rowCount(), 0);
+        QCOMPARE(tabsOf(*window)->currentIndex(), 1);  // nothing for the Rows tab
+        QVERIFY(infoOf(*window)->text().contains("rowCount: 120"));
+        QCOMPARE(rowsModelOf(*window)->rowCount(), 0);
 
         dataquery::Call describe;
         describe.operation = Operation::getBrowserQueryInfo;
         describe.set(p::browserName, "KTRVItemBrowser");
-        window->form()->setCall(describe);
+        formOf(*window)->setCall(describe);
         call(*window);
-        QVERIFY(window->info()->text().contains("queryName: KTRVItemBrowserQuery"));
+        QVERIFY(infoOf(*window)->text().contains("queryName: KTRVItemBrowserQuery"));
         // A confirmed query name is offered from now on.
-        auto* names = qobject_cast<QComboBox*>(window->form()->fieldFor(p::queryName));
+        auto* names = qobject_cast<QComboBox*>(formOf(*window)->fieldFor(p::queryName));
         QVERIFY(names->findText("KTRVItemBrowserQuery") >= 0);
         QVERIFY(names->findText("KTRVCustomerBrowser") >= 0);
     }
@@ -272,7 +278,7 @@ private Q_SLOTS:
         first.set(p::maxCount, 7);
         first.set(p::reverse, reverse);
         first.set(p::params, params);
-        window->form()->setCall(first);
+        formOf(*window)->setCall(first);
         call(*window);
 
         enum class Ref { none, firstKey, lastKey };
@@ -301,9 +307,9 @@ private Q_SLOTS:
             click(*window, step.button);
             QCOMPARE(shownJson(*window), expected);
             QCOMPARE(QString::fromUtf8(
-                         dataquery::operationInfo(window->form()->call().operation).name.data()),
+                         dataquery::operationInfo(formOf(*window)->call().operation).name.data()),
                      QString(step.operation));
-            QCOMPARE(window->rowsModel()->rowCount(), 7);
+            QCOMPARE(rowsModelOf(*window)->rowCount(), 7);
         }
         QCOMPARE(rowKeys(*window), reverse ? QStringLiteral("300,299,298,297,296,295,294")
                                            : QStringLiteral("1,2,3,4,5,6,7"));
@@ -340,13 +346,13 @@ private Q_SLOTS:
         auto window = explorer(endpoint, password.toStdString());
         dataquery::Call first;
         first.set(p::queryName, queryName.toStdString());
-        window->form()->setCall(first);
+        formOf(*window)->setCall(first);
         call(*window);
-        QVERIFY2(window->statusLine()->text().contains(status),
-                 qPrintable(window->statusLine()->text()));
-        QVERIFY2(window->info()->text().contains(info), qPrintable(window->info()->text()));
-        QCOMPARE(window->tabs()->currentIndex(), 1);
-        QCOMPARE(window->rowsModel()->rowCount(), 0);
+        QVERIFY2(statusLineOf(*window)->text().contains(status),
+                 qPrintable(statusLineOf(*window)->text()));
+        QVERIFY2(infoOf(*window)->text().contains(info), qPrintable(infoOf(*window)->text()));
+        QCOMPARE(tabsOf(*window)->currentIndex(), 1);
+        QCOMPARE(rowsModelOf(*window)->rowCount(), 0);
         // The window is ready for the next call.
         QVERIFY(window->findChild<QPushButton*>("callButton")->isEnabled());
     }
@@ -366,7 +372,7 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 0);
         auto window = explorer(server.url());
         call(*window);
-        QCOMPARE(window->rowsModel()->rowCount(), 2);
+        QCOMPARE(rowsModelOf(*window)->rowCount(), 2);
 
         const auto requests = server.requests();
         QCOMPARE(requests.size(), std::size_t(2));
@@ -411,12 +417,12 @@ private Q_SLOTS:
         QTest::keyClick(window.get(), Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!window->busy(), 1000);
         QVERIFY(std::chrono::steady_clock::now() - start < std::chrono::seconds(1));
-        QVERIFY(window->statusLine()->text().contains("cancelled"));
+        QVERIFY(statusLineOf(*window)->text().contains("cancelled"));
         QCOMPARE(historyOf(*window)->history()->record(0)->outcome,
                  shell::CallRecord::Outcome::cancelled);
 
         call(*window);
-        QCOMPARE(window->rowsModel()->rowCount(), 2);
+        QCOMPARE(rowsModelOf(*window)->rowCount(), 2);
         QCOMPARE(server.requests().size(), std::size_t(2));
     }
 
@@ -436,17 +442,17 @@ private Q_SLOTS:
         // errorMessage echoes it back.
         dataquery::Call first;
         first.set(p::queryName, InProcessMock::password);
-        window->form()->setCall(first);
+        formOf(*window)->setCall(first);
         call(*window);
         const QString password = QString::fromUtf8(InProcessMock::password);
-        QVERIFY(window->info()->text().contains("successful: false"));
-        const QString request = window->raw()->requestText()->toPlainText();
-        const QString response = window->raw()->responseText()->toPlainText();
+        QVERIFY(infoOf(*window)->text().contains("successful: false"));
+        const QString request = rawOf(*window)->requestText()->toPlainText();
+        const QString response = rawOf(*window)->responseText()->toPlainText();
         QVERIFY(request.contains("Password"));
         QVERIFY(request.contains("********"));
         QVERIFY(response.contains("errorMessage"));
         for (const QString& text :
-             {request, response, window->statusLine()->text(), window->info()->text()}) {
+             {request, response, statusLineOf(*window)->text(), infoOf(*window)->text()}) {
             QVERIFY2(!text.contains(password), qPrintable(text));
         }
         const QString json = folder_.filePath("result.json");
@@ -455,8 +461,8 @@ private Q_SLOTS:
         const QString receivedFile = folder_.filePath("response.xml");
         QVERIFY(!window->saveJson(json));
         QVERIFY(!window->saveCsv(csv));
-        QVERIFY(!window->raw()->save(false, sentFile));
-        QVERIFY(!window->raw()->save(true, receivedFile));
+        QVERIFY(!rawOf(*window)->save(false, sentFile));
+        QVERIFY(!rawOf(*window)->save(true, receivedFile));
         for (const QString& path : {json, csv, sentFile, receivedFile, settingsFile()}) {
             const QByteArray text = fileText(path);
             QVERIFY2(!text.isEmpty() || path == csv, qPrintable(path));
@@ -480,9 +486,9 @@ INSERT INTO dataquery_browsers VALUES ('OddBrowser', 'OddQuery', 'odd',
         auto window = explorer(mock.endpoint());
         dataquery::Call first;
         first.set(p::queryName, "OddBrowser");
-        window->form()->setCall(first);
+        formOf(*window)->setCall(first);
         call(*window);
-        const auto* model = window->rowsModel();
+        const auto* model = rowsModelOf(*window);
         QCOMPARE(model->rowCount(), 4);
         std::vector<std::vector<std::string>> rows{{"primaryKey", "label", "note"}};
         std::string scratch;
@@ -502,15 +508,15 @@ INSERT INTO dataquery_browsers VALUES ('OddBrowser', 'OddQuery', 'odd',
         QVERIFY(text.endsWith("\r\n"));
         QCOMPARE(shelltest::readDelimited(text.toStdString(), ','), rows);
 
-        window->rowsView()->selectAll();
+        rowsViewOf(*window)->selectAll();
         window->copySelectedRows();
         const std::string copied = QApplication::clipboard()->text().toStdString();
         QCOMPARE(shelltest::readDelimited(copied, '\t'),
                  std::vector<std::vector<std::string>>(rows.begin() + 1, rows.end()));
 
         // Sorted and filtered, the file holds what the table shows.
-        window->rowsView()->sortByColumn(1, Qt::DescendingOrder);
-        window->rowsProxy()->setFilterFixedString("line");
+        rowsViewOf(*window)->sortByColumn(1, Qt::DescendingOrder);
+        rowsProxyOf(*window)->setFilterFixedString("line");
         QVERIFY(!window->saveCsv(csv));
         const auto shown = shelltest::readDelimited(fileText(csv).toStdString(), ',');
         QCOMPARE(shown.size(), std::size_t(2));
@@ -534,7 +540,7 @@ INSERT INTO dataquery_browsers VALUES ('OddBrowser', 'OddQuery', 'odd',
         auto* progress = window->findChild<QWidget*>("callProgress");
         QVERIFY(progress && progress->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!window->busy(), 20000);
-        QCOMPARE(window->rowsModel()->rowCount(), 2);
+        QCOMPARE(rowsModelOf(*window)->rowCount(), 2);
     }
 
     void historyShowsAnEarlierResultAgain() {
@@ -545,7 +551,7 @@ INSERT INTO dataquery_browsers VALUES ('OddBrowser', 'OddQuery', 'odd',
         last.operation = Operation::last;
         last.set(p::queryName, "KTRVCustomerBrowser");
         last.set(p::maxCount, 3);
-        window->form()->setCall(last);
+        formOf(*window)->setCall(last);
         call(*window);
         QCOMPARE(rowKeys(*window), QStringLiteral("38,39,40"));
         QCOMPARE(historyOf(*window)->history()->rowCount(), 2);
@@ -558,13 +564,13 @@ INSERT INTO dataquery_browsers VALUES ('OddBrowser', 'OddQuery', 'odd',
         QCOMPARE(
             historyOf(*window)->history()->index(1, shell::CallHistory::outcome).data().toString(),
             QStringLiteral("10 rows"));
-        window->tabs()->setCurrentIndex(3);
+        tabsOf(*window)->setCurrentIndex(3);
         historyOf(*window)->view()->selectRow(1);
         QCOMPARE(rowKeys(*window), QStringLiteral("1,2,3,4,5,6,7,8,9,10"));
-        QCOMPARE(window->tabs()->currentIndex(), 3);
-        QVERIFY(window->raw()->responseText()->toPlainText().contains("firstResponse"));
+        QCOMPARE(tabsOf(*window)->currentIndex(), 3);
+        QVERIFY(rawOf(*window)->responseText()->toPlainText().contains("firstResponse"));
         QTest::mouseClick(window->findChild<QPushButton*>("reuseButton"), Qt::LeftButton);
-        QCOMPARE(window->form()->call().operation, Operation::first);
+        QCOMPARE(formOf(*window)->call().operation, Operation::first);
     }
 
     void lastArgumentsAreRememberedWithoutThePassword() {
@@ -578,25 +584,26 @@ INSERT INTO dataquery_browsers VALUES ('OddBrowser', 'OddQuery', 'odd',
             previous.set(p::reverse, true);
             previous.set(p::refPrimaryKey, 50);
             previous.set(p::params, "{\"firm\": 3}");
-            window->form()->setCall(previous);
+            formOf(*window)->setCall(previous);
             call(*window);
             // The password typed into a field by mistake: that field is not remembered.
-            previous.set(p::queryName, std::string("KTRVOrderBrowser ") + InProcessMock::password);
-            window->form()->setCall(previous);
+            previous.set(p::browserName,
+                         std::string("KTRVOrderBrowser ") + InProcessMock::password);
+            formOf(*window)->setCall(previous);
             call(*window);
         }
         const QByteArray stored = fileText(settingsFile());
         QVERIFY(stored.contains("[Explorer]"));
         QVERIFY(!stored.contains(InProcessMock::password));
         auto window = explorer(mock.endpoint());
-        const dataquery::Call opening = window->form()->call();
+        const dataquery::Call opening = formOf(*window)->call();
         QCOMPARE(opening.operation, Operation::first);
         QCOMPARE(opening.text(p::queryName), std::string("KTRVItemBrowser"));
         QCOMPARE(opening.number(p::maxCount), 4);
         QCOMPARE(opening.flag(p::reverse), true);
         QCOMPARE(opening.number(p::refPrimaryKey), 50);
         QCOMPARE(opening.text(p::params), std::string("{\"firm\": 3}"));
-        auto* names = qobject_cast<QComboBox*>(window->form()->fieldFor(p::queryName));
+        auto* names = qobject_cast<QComboBox*>(formOf(*window)->fieldFor(p::queryName));
         QVERIFY(names->findText("KTRVOrderBrowser") >= 0);
     }
 
@@ -606,25 +613,25 @@ INSERT INTO dataquery_browsers VALUES ('OddBrowser', 'OddQuery', 'odd',
             auto window = explorer("http://127.0.0.1:1/x", password);
             dataquery::Call call;
             call.operation = Operation::first;
-            call.set(p::queryName, "Browser" + password + "Name");
-            window->form()->setCall(call);
+            call.set(p::browserName, "Browser" + password + "Name");
+            formOf(*window)->setCall(call);
             window->callNow();
             QTRY_VERIFY_WITH_TIMEOUT(!window->busy(), 20000);
             QSettings stored(settingsFile(), QSettings::IniFormat);
-            QCOMPARE(stored.value("Explorer/queryName").toString(), QString());
+            QCOMPARE(stored.value("Explorer/browserName").toString(), QString());
         }
     }
 
     void invalidParamsStopTheCallAndSayWhy() {
         InProcessMock mock;
         auto window = explorer(mock.endpoint());
-        window->form()->paramsEditor()->setText("{\"firm\": \"one\"}");
+        formOf(*window)->paramsEditor()->setText("{\"firm\": \"one\"}");
         QVERIFY(!window->findChild<QPushButton*>("callButton")->isEnabled());
         QVERIFY(
-            window->form()->paramsEditor()->message().contains("params.firm must be an integer"));
+            formOf(*window)->paramsEditor()->message().contains("params.firm must be an integer"));
         window->callNow();
         QVERIFY(!window->busy());
-        window->form()->paramsEditor()->setText("{\"firm\": 1}");
+        formOf(*window)->paramsEditor()->setText("{\"firm\": 1}");
         QVERIFY(window->findChild<QPushButton*>("callButton")->isEnabled());
     }
 
@@ -633,13 +640,13 @@ INSERT INTO dataquery_browsers VALUES ('OddBrowser', 'OddQuery', 'odd',
         RawHttpServer server({RawHttpServer::ok(body)});
         auto window = explorer(server.url());
         call(*window);
-        QCOMPARE(window->rowsModel()->rowCount(), 3000);
-        const QString shown = window->raw()->responseText()->toPlainText();
+        QCOMPARE(rowsModelOf(*window)->rowCount(), 3000);
+        const QString shown = rawOf(*window)->responseText()->toPlainText();
         QVERIFY(shown.size() < 1024 * 1024);
         QVERIFY(shown.contains("firstResponse"));
         QVERIFY(window->findChild<QLabel*>("rawResponseNote")->text().contains("beginning"));
         const QString path = folder_.filePath("whole.xml");
-        QVERIFY(!window->raw()->save(true, path));
+        QVERIFY(!rawOf(*window)->save(true, path));
         const QByteArray saved = fileText(path);
         QVERIFY(saved.startsWith("HTTP/1.1 200 OK"));
         QVERIFY(saved.endsWith(QByteArray::fromStdString(body.substr(body.size() - 200))));
@@ -668,7 +675,7 @@ INSERT INTO dataquery_browsers VALUES ('OddBrowser', 'OddQuery', 'odd',
                      qPrintable(widget->objectName() + " " + widget->metaObject()->className()));
         }
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        window->form()->operationChooser()->setFocus();
+        formOf(*window)->operationChooser()->setFocus();
         QStringList order;
         for (int i = 0; i < 8; ++i) {
             QWidget* at = QApplication::focusWidget();
@@ -680,8 +687,8 @@ INSERT INTO dataquery_browsers VALUES ('OddBrowser', 'OddQuery', 'odd',
                                      "maxCountField", "reverseField", "callButton",
                                      "pageFirstButton", "pagePreviousButton"}));
         // Ctrl+Return calls from any field, the JSON editor too.
-        window->form()->paramsEditor()->editor()->setFocus();
-        QTest::keyClick(window->form()->paramsEditor()->editor(), Qt::Key_Return,
+        formOf(*window)->paramsEditor()->editor()->setFocus();
+        QTest::keyClick(formOf(*window)->paramsEditor()->editor(), Qt::Key_Return,
                         Qt::ControlModifier);
         QVERIFY(window->busy());
         QTRY_VERIFY_WITH_TIMEOUT(!window->busy(), 20000);
