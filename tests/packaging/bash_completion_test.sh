@@ -28,9 +28,9 @@ check() {
 
 p=dataquery-client
 # The first word: a command, or the options of the test run.
-check "call explore" $p ''
+check "call explore profile secret" $p ''
 check "explore" $p ex
-check "--browser --ca-file --check --client-cert --client-key --client-key-password-file --connect-timeout --endpoint --help --http-password-file --http-user --max-cells --max-response-size --max-time --no-proxy --nonce --password-file --password-type --proxy --proxy-password-file --proxy-user --timeout --timestamp --user --version --wsdl" \
+check "--browser --ca-file --check --client-cert --client-key --client-key-password-file --connect-timeout --endpoint --help --http-password-file --http-user --max-cells --max-response-size --max-time --no-proxy --nonce --password-file --password-type --profile --proxy --proxy-password-file --proxy-user --timeout --timestamp --user --version --wsdl" \
   $p --
 check "--password-file --password-type" $p --endpoint url --pa
 # The operations come from the service description.
@@ -45,13 +45,13 @@ check "" $p call next --com
 check "--ref --reverse" $p call next --re
 check "" $p call select --re
 check "--comparison" $p call --max 5 search --com
-check "--browser --browser-name --ca-file --client-cert --client-key --client-key-password-file --connect-timeout --endpoint --firm --help --http-password-file --http-user --json --language --max-cells --max-response-size --max-time --no-proxy --nonce --password-file --password-type --period --proxy --proxy-password-file --proxy-user --timeout --timestamp --trace --user --wsdl" \
+check "--browser --browser-name --ca-file --client-cert --client-key --client-key-password-file --connect-timeout --endpoint --firm --help --http-password-file --http-user --json --language --max-cells --max-response-size --max-time --no-proxy --nonce --password-file --password-type --period --profile --proxy --proxy-password-file --proxy-user --timeout --timestamp --trace --user --wsdl" \
   $p call getBrowserQueryInfo --
 check "" $p call test --la
 # Before the operation: every option of the command.
 check "--browser --browser-name" $p call --browser
 # After explore: its own options only (no --check, no --version, no call option).
-explore_options="--browser --ca-file --client-cert --client-key --client-key-password-file --connect-timeout --endpoint --help --http-password-file --http-user --max-cells --max-response-size --max-time --no-proxy --nonce --password-file --password-type --proxy --proxy-password-file --proxy-user --timeout --timestamp --user --wsdl"
+explore_options="--browser --ca-file --client-cert --client-key --client-key-password-file --connect-timeout --endpoint --help --http-password-file --http-user --max-cells --max-response-size --max-time --no-proxy --nonce --password-file --password-type --profile --proxy --proxy-password-file --proxy-user --timeout --timestamp --user --wsdl"
 check "$explore_options" $p explore --
 check "$explore_options" $p explore --endpoint url --
 check "" $p explore --ch
