@@ -48,9 +48,11 @@ The built\-in values: the user \fB)";
             "\\fR\n.PP\nEvery setting, by its key in the settings file (the built\\-in values of "
             "the others are in their descriptions):\n";
     for (const shell::SettingDescription* s : settings) {
-        text += ".TP\n.B " + roff(s->name) + "\n\\fB" + roff(s->option) + "\\fR \\fI" +
-                roff(s->placeholder) + "\\fR, \\fB" + roff(s->environment) +
-                "\\fR: " + roff(s->help) +
+        // A flag's option takes no value.
+        const std::string value =
+            s->placeholder.empty() ? std::string() : " \\fI" + roff(s->placeholder) + "\\fR";
+        text += ".TP\n.B " + roff(s->name) + "\n\\fB" + roff(s->option) + "\\fR" + value +
+                ", \\fB" + roff(s->environment) + "\\fR: " + roff(s->help) +
                 (s->secret() ? "; never in the settings file.\n" : ".\n");
     }
 
