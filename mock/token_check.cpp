@@ -94,7 +94,10 @@ std::optional<SystemTime> parseDateTime(std::string_view text) {
            std::chrono::minutes(minute - offsetMinutes) + std::chrono::seconds(second);
 }
 
-NonceCache::Outcome NonceCache::remember(const std::string& nonce, SystemTime now) {
+NonceCache::Outcome NonceCache::remember(std::string_view text, SystemTime now) {
+    // Kept by its SHA-1, so every entry has the same small size however long the text.
+    const auto hash = wsse::sha1({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    const std::string nonce(hash.begin(), hash.end());
     const std::lock_guard lock(mutex_);
     while (!byAge_.empty() && byAge_.front().first <= now) {
         seen_.erase(byAge_.front().second);

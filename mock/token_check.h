@@ -64,13 +64,13 @@ public:
 
     explicit NonceCache(std::size_t capacity) : capacity_(capacity) {}
     // Remembers a new nonce until `now` + the window.
-    Outcome remember(const std::string& nonce, SystemTime now);
+    Outcome remember(std::string_view nonce, SystemTime now);
 
 private:
     std::mutex mutex_;
     std::size_t capacity_;
-    std::unordered_set<std::string> seen_;
-    std::deque<std::pair<SystemTime, std::string>> byAge_;  // oldest first
+    std::unordered_set<std::string> seen_;                  // SHA-1 of each nonce
+    std::deque<std::pair<SystemTime, std::string>> byAge_;  // the same, oldest first
 };
 
 class TokenCheck {
