@@ -19,9 +19,10 @@ namespace {
 
 // The Query Explorer as the program's only window; File > Settings... edits the settings
 // as the main window does.
-int runExplorer(Application& app, ProgramSettings settings) {
+int runExplorer(Application& app, ProgramSettings settings, SettingsSources sources) {
     const QString settingsFile = defaultSettingsFilePath();
     SettingsOwner owner(std::move(settings));
+    owner.setSources(std::move(sources));
     ExplorerWindow explorer(owner, settingsFile);
     QObject::connect(&explorer, &ExplorerWindow::settingsRequested, &explorer,
                      [&] { editSettings(owner, app.presenter(), settingsFile, &explorer); });
@@ -52,6 +53,7 @@ int runDesktop(int& argc, char** argv) {
         return reportBadOptions(stderr, error, explore ? exploreUsageText() : usageText());
     }
     ProgramSettings settings;
+    SettingsSources sources = programSources(commandLine.settings);
     try {
         settings = resolveProgramSettings(commandLine.settings);
     } catch (const SettingsError& error) {
@@ -59,9 +61,10 @@ int runDesktop(int& argc, char** argv) {
         app.presenter().showError(withFullStop(QString::fromUtf8(error.what())));
         return 1;
     }
-    if (explore) return runExplorer(app, std::move(settings));
-    MainWindow window(std::move(settings.service), app.presenter(), defaultSettingsFilePath());
-    window.setConnectionSettings(settings.connection);
+    if (explore) return runExplorer(app, std::move(settings), std::move(sources));
+    MainWindow window(settings.service, app.presenter(), defaultSettingsFilePath());
+    window.settingsOwner().setSources(std::move(sources));
+    window.settingsOwner().change(std::move(settings));
     window.show();
     return app.exec();
 }

@@ -8,18 +8,11 @@
 #include "shell/app/service_test_action.h"
 #include "shell/app/settings_sources.h"
 #include "shell/cli/call_command.h"
+#include "shell/cli/console_output.h"
 #include "shell/cli/profile_command.h"
 #include "shell/cli/secret_command.h"
 
 namespace shell {
-
-namespace {
-void writeText(std::FILE* stream, const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
-    std::fflush(stream);
-}
-}  // namespace
 
 int reportBadOptions(std::FILE* err, const CommandLineError& error, const QString& usage) {
     writeText(err, QStringLiteral("dataquery-client: %1\n\n").arg(QString::fromUtf8(error.what())) +

@@ -1,5 +1,6 @@
 #include "shell/desktop/credentials_dialog.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -11,6 +12,22 @@
 namespace shell {
 
 namespace {
+// The box above the dialog's buttons, so Tab reaches it after the password.
+QCheckBox* rememberBox(QDialog* dialog, const QString& profile) {
+    auto* box = new QCheckBox(profile.isEmpty() ? QObject::tr("&Remember in the system keyring")
+                                                : QObject::tr("&Remember in the system keyring "
+                                                              "for the profile %1")
+                                                      .arg(profile),
+                              dialog);
+    box->setObjectName(QStringLiteral("rememberInKeyring"));
+    box->setToolTip(
+        QObject::tr("Kept by GNOME Keyring or KWallet, never in a file; "
+                    "'dataquery-client secret forget' removes it"));
+    auto* form = qobject_cast<QFormLayout*>(dialog->layout());
+    form->insertRow(form->rowCount() - 1, box);
+    return box;
+}
+
 QDialogButtonBox* okCancel(QDialog* dialog) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
@@ -46,6 +63,15 @@ CredentialsDialog::CredentialsDialog(bool proxy, const QString& url, const QStri
 
 QString CredentialsDialog::user() const {
     return userEdit_->text();
+}
+
+void CredentialsDialog::offerKeyring(const QString& profile) {
+    remember_ = rememberBox(this, profile);
+    setTabOrder(passwordEdit_, remember_);
+}
+
+bool CredentialsDialog::remember() const {
+    return remember_ != nullptr && remember_->isChecked();
 }
 
 QString CredentialsDialog::password() const {
@@ -100,6 +126,15 @@ QString CertificateDialog::certificateFile() const {
 
 QString CertificateDialog::keyFile() const {
     return keyEdit_->text().trimmed();
+}
+
+void CertificateDialog::offerKeyring(const QString& profile) {
+    remember_ = rememberBox(this, profile);
+    setTabOrder(passwordEdit_, remember_);
+}
+
+bool CertificateDialog::remember() const {
+    return remember_ != nullptr && remember_->isChecked();
 }
 
 QString CertificateDialog::keyPassword() const {

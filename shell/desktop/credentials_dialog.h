@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QLineEdit;
 
 namespace shell {
@@ -16,10 +17,14 @@ public:
                       QWidget* parent = nullptr);
     QString user() const;
     QString password() const;
+    // "Remember in the system keyring", off by default; for the profile named, if any.
+    void offerKeyring(const QString& profile);
+    bool remember() const;
 
 private:
     QLineEdit* userEdit_;
     QLineEdit* passwordEdit_;
+    QCheckBox* remember_ = nullptr;
 };
 
 class CertificateDialog : public QDialog {
@@ -30,6 +35,8 @@ public:
     // Empty: the key is in the certificate's file.
     QString keyFile() const;
     QString keyPassword() const;
+    void offerKeyring(const QString& profile);
+    bool remember() const;
 
     // Refuses an empty file name.
     void accept() override;
@@ -38,6 +45,7 @@ private:
     QLineEdit* fileEdit_;
     QLineEdit* keyEdit_;
     QLineEdit* passwordEdit_;
+    QCheckBox* remember_ = nullptr;
 };
 
 }  // namespace shell

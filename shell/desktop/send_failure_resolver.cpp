@@ -1,6 +1,7 @@
 #include "shell/desktop/send_failure_resolver.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPointer>
 #include <QThread>
 
@@ -9,6 +10,8 @@
 #include <memory>
 #include <mutex>
 
+#include "shell/app/keyring.h"
+#include "shell/app/profiles.h"
 #include "shell/desktop/credentials_dialog.h"
 #include "soap/url_password.h"
 
@@ -16,8 +19,25 @@ namespace shell {
 
 namespace {
 
+// Keeps a password the user asked to have remembered; a keyring that cannot be reached
+// costs the remembering, not the call.
+void remember(QWidget* parent, const KeyringTarget& target, std::string_view kindName,
+              const std::string& secret) {
+    const SecretKind& kind = *findSecretKind(kindName);
+    try {
+        systemKeyring()->write(keyringKey(target.profile, kind), secret);
+        markSecretStored(target.settingsFile, target.profile, kind, true);
+    } catch (const KeyringError& error) {
+        QMessageBox::warning(parent, QObject::tr("System keyring"),
+                             QObject::tr("The password was not remembered. %1.")
+                                 .arg(QString::fromUtf8(error.what())));
+    }
+}
+
 soap::SendResolution ask(QWidget* parent, const soap::SendFailure& failure,
-                         soap::TransportOptions& options) {
+                         soap::TransportOptions& options, const KeyringTarget& keyring) {
+    const bool offer = !keyring.settingsFile.isEmpty();
+    const QString profile = QString::fromStdString(keyring.profile);
     const QString url = QString::fromStdString(soap::displayedUrl(failure.url));
     switch (failure.kind) {
         case soap::SendFailure::ServerAuthentication:
@@ -26,17 +46,25 @@ soap::SendResolution ask(QWidget* parent, const soap::SendFailure& failure,
             std::string& user = proxy ? options.proxyUserName : options.userName;
             std::string& password = proxy ? options.proxyPassword : options.password;
             CredentialsDialog dialog(proxy, url, QString::fromStdString(user), parent);
+            if (offer) dialog.offerKeyring(profile);
             if (dialog.exec() != QDialog::Accepted) return soap::SendResolution::Cancel;
             user = dialog.user().toStdString();
             password = dialog.password().toStdString();
+            if (dialog.remember()) {
+                remember(parent, keyring, proxy ? "proxy-password" : "http-password", password);
+            }
             return soap::SendResolution::Retry;
         }
         case soap::SendFailure::ClientCertificate: {
             CertificateDialog dialog(url, parent);
+            if (offer) dialog.offerKeyring(profile);
             if (dialog.exec() != QDialog::Accepted) return soap::SendResolution::Cancel;
             options.clientCertificate = dialog.certificateFile().toStdString();
             options.clientKey = dialog.keyFile().toStdString();  // empty: in the certificate's
             options.clientKeyPassword = dialog.keyPassword().toStdString();
+            if (dialog.remember() && !options.clientKeyPassword.empty()) {
+                remember(parent, keyring, "client-key-password", options.clientKeyPassword);
+            }
             return soap::SendResolution::Retry;
         }
     }
@@ -45,10 +73,14 @@ soap::SendResolution ask(QWidget* parent, const soap::SendFailure& failure,
 
 }  // namespace
 
-SendFailureResolver windowResolver(QWidget* parent, std::function<bool()> cancelled) {
-    return [window = QPointer<QWidget>(parent), cancelled = std::move(cancelled)](
-               const soap::SendFailure& failure, soap::TransportOptions& options) {
-        if (QThread::currentThread() == qApp->thread()) return ask(window, failure, options);
+SendFailureResolver windowResolver(QWidget* parent, std::function<bool()> cancelled,
+                                   KeyringTarget keyring) {
+    return [window = QPointer<QWidget>(parent), cancelled = std::move(cancelled),
+            keyring = std::move(keyring)](const soap::SendFailure& failure,
+                                          soap::TransportOptions& options) {
+        if (QThread::currentThread() == qApp->thread()) {
+            return ask(window, failure, options, keyring);
+        }
         const auto isCancelled = [&cancelled] { return cancelled && cancelled(); };
         if (isCancelled()) return soap::SendResolution::Cancel;
         // Not a blocking call into the GUI thread: a window that closes waits for its worker,
@@ -65,7 +97,7 @@ SendFailureResolver windowResolver(QWidget* parent, std::function<bool()> cancel
         request->options = options;
         QMetaObject::invokeMethod(
             qApp,
-            [request, window, failure, isCancelled] {
+            [request, window, failure, isCancelled, keyring] {
                 soap::TransportOptions filled;
                 {
                     // Under the lock the worker still waits, so its cancel flag still exists.
@@ -76,7 +108,7 @@ SendFailureResolver windowResolver(QWidget* parent, std::function<bool()> cancel
                     }
                     filled = request->options;
                 }
-                const soap::SendResolution answer = ask(window, failure, filled);
+                const soap::SendResolution answer = ask(window, failure, filled, keyring);
                 const std::lock_guard lock(request->mutex);
                 request->answer = answer;
                 request->options = std::move(filled);

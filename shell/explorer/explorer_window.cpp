@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include "shell/app/settings_owner.h"
 #include "shell/app/trace_printer.h"
 #include "shell/desktop/call_worker.h"
+#include "shell/desktop/profile_bar.h"
 #include "shell/desktop/send_failure_resolver.h"
 #include "shell/explorer/call_history.h"
 #include "shell/explorer/explorer_call.h"
@@ -73,6 +75,11 @@ ExplorerWindow::ExplorerWindow(SettingsOwner& settings, QString settingsFile, QW
     setObjectName(QStringLiteral("explorerWindow"));
     setWindowTitle(tr("Query Explorer"));
     buildMenus();
+    auto* profiles = new ProfileBar(*owner_, this);
+    addToolBar(Qt::TopToolBarArea, profiles);
+    connect(profiles, &ProfileBar::shown, this,
+            [this] { setWindowTitle(ProfileBar::titled(tr("Query Explorer"), settings_)); });
+    setWindowTitle(ProfileBar::titled(tr("Query Explorer"), settings_));
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->addWidget(buildFormPanel());
@@ -228,7 +235,10 @@ void ExplorerWindow::setTabOrder() {
 }
 
 void ExplorerWindow::showEndpoint(const QString& used) {
-    const QString user = QString::fromStdString(settings_.service.userName);
+    QString user = QString::fromStdString(settings_.service.userName);
+    if (!settings_.profile.empty()) {
+        user = tr("%1: %2").arg(QString::fromStdString(settings_.profile), user);
+    }
     const std::string& description = settings_.connection.serviceDescription;
     if (!used.isEmpty()) {
         endpoint_->setText(tr("%1 at %2").arg(user, used));
@@ -250,8 +260,27 @@ void ExplorerWindow::callNow() {
     start(form_->call());
 }
 
+bool ExplorerWindow::productionConfirmed() {
+    if (!settings_.production || confirmedProfiles_.contains(settings_.profile)) return true;
+    QMessageBox ask(QMessageBox::Warning, tr("Production"),
+                    tr("\"%1\" is a production profile: this call reaches the production "
+                       "service. Call it?")
+                        .arg(QString::fromStdString(settings_.profile)),
+                    QMessageBox::Yes | QMessageBox::Cancel, this);
+    ask.setObjectName(QStringLiteral("productionQuestion"));
+    ask.setDefaultButton(QMessageBox::Cancel);
+    if (ask.exec() != QMessageBox::Yes) return false;
+    // Once a session: asking before every call would teach clicking Yes.
+    confirmedProfiles_.insert(settings_.profile);
+    return true;
+}
+
 void ExplorerWindow::start(const dataquery::Call& call) {
     if (worker_->busy() || !form_->isValid()) return;
+    if (!productionConfirmed()) {
+        showStatus(tr("Not called: the production profile was not confirmed."));
+        return;
+    }
     // The arguments used are remembered whatever comes of the call; never a text that
     // holds the password, should one have been typed into a field.
     rememberCall(state_, call, settings_.service.password);
@@ -259,11 +288,12 @@ void ExplorerWindow::start(const dataquery::Call& call) {
 
     auto record = std::make_shared<CallRecord>();
     worker_->start(
-        [settings = settings_, call, record, window = QPointer<QWidget>(this),
+        [settings = settings_, call, record, file = settingsFile_, window = QPointer<QWidget>(this),
          reload = std::exchange(reloadDescription_, false)](CallWorker::Session& session) {
             const auto cancelled = [&session] { return session.cancelled(); };
-            *record = runExplorerCall(session, settings, call,
-                                      windowResolver(window.data(), cancelled), reload);
+            *record = runExplorerCall(
+                session, settings, call,
+                windowResolver(window.data(), cancelled, {file, settings.profile}), reload);
         },
         // On this thread, once the job is done with the record.
         [this, record, call](const std::exception_ptr& error) {

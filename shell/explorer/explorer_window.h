@@ -5,6 +5,8 @@
 
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -80,6 +82,8 @@ private:
     QWidget* buildResultPanel();
     void setTabOrder();
     void start(const dataquery::Call& call);
+    // Before the first call of a session to a production profile, the user says yes.
+    bool productionConfirmed();
     void showRecord(const std::shared_ptr<const CallRecord>& record, bool pickTab);
     void page(PageStep step);
     void updateActions();
@@ -100,6 +104,7 @@ private:
     ExplorerState state_;
     CallWorker* worker_;
     std::shared_ptr<const CallRecord> shown_;
+    std::set<std::string> confirmedProfiles_;
 
     OperationForm* form_ = nullptr;
     QPushButton* callButton_ = nullptr;

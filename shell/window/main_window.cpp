@@ -13,6 +13,7 @@
 #include "shell/desktop/application.h"
 #include "shell/desktop/call_worker.h"
 #include "shell/desktop/forwarding_presenter.h"
+#include "shell/desktop/profile_bar.h"
 #include "shell/desktop/send_failure_resolver.h"
 #include "shell/explorer/explorer_window.h"
 #include "shell/window/settings_dialog.h"
@@ -72,6 +73,12 @@ MainWindow::MainWindow(ServiceTestSettings settings, Presenter& presenter, QStri
     testButton_->setFocus();
     connect(testButton_, &QPushButton::clicked, this, &MainWindow::onTestClicked);
 
+    // Above the stored layout, so the client area keeps it.
+    auto* profiles = new ProfileBar(*owner_, this);
+    addToolBar(Qt::TopToolBarArea, profiles);
+    connect(profiles, &ProfileBar::shown, this,
+            [this] { setWindowTitle(ProfileBar::titled(QStringLiteral("Form1"), settings_)); });
+
     // No move(): the window system picks the place; only the size is stored.
     resize(clientSize.width(), clientSize.height() + menuBar()->sizeHint().height());
 }
@@ -79,7 +86,9 @@ MainWindow::MainWindow(ServiceTestSettings settings, Presenter& presenter, QStri
 MainWindow::~MainWindow() = default;
 
 void MainWindow::setConnectionSettings(const ConnectionSettings& connection) {
-    owner_->change({settings_.service, connection});
+    ProgramSettings changed = settings_;
+    changed.connection = connection;
+    owner_->change(std::move(changed));
 }
 
 bool MainWindow::testRunning() const {
@@ -95,12 +104,12 @@ void MainWindow::onTestClicked() {
     const bool hadFocus = testButton_->hasFocus();
     testButton_->setEnabled(false);
     worker_->start(
-        [settings = settings_, target = &presenter_, context = worker_,
+        [settings = settings_, target = &presenter_, context = worker_, file = settingsFile_,
          window = QPointer<QWidget>(this)](CallWorker::Session& session) {
             const auto cancelled = [&session] { return session.cancelled(); };
             ForwardingPresenter boxes(*target, context, cancelled);
             runServiceTest(settings.service, boxes, settings.connection, session.proxy(),
-                           windowResolver(window.data(), cancelled));
+                           windowResolver(window.data(), cancelled, {file, settings.profile}));
         },
         [this, hadFocus](const std::exception_ptr& error) {
             testEnded(error);  // its box belongs to the action

@@ -1,17 +1,23 @@
 #include "shell/window/settings_dialog.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCompleter>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "shell/app/error_text.h"
+#include "shell/app/keyring.h"
 #include "shell/app/remembered_credentials.h"
 #include "shell/app/settings_owner.h"
 
@@ -146,15 +152,7 @@ ServiceTestSettings SettingsDialog::settings() const {
     return resolveSettings(values, {}, {});
 }
 
-void SettingsDialog::accept() {
-    QLineEdit* endpoint = edit("EndpointURL");
-    if (const auto problem = endpointProblem(endpoint->text())) {
-        tabs_->setCurrentIndex(0);
-        presenter_.showError(withFullStop(*problem));
-        endpoint->setFocus();
-        return;
-    }
-    // The fields go through the same checks as every other source of settings.
+SettingsValues SettingsDialog::fieldValues() const {
     SettingsValues values;
     const auto table = settingsTable();
     for (std::size_t i = 0; i < table.size(); ++i) {
@@ -166,25 +164,157 @@ void SettingsDialog::accept() {
         values.byName.emplace(table[i].description.name,
                               (keepAsTyped ? typed : typed.trimmed()).toStdString());
     }
+    return values;
+}
+
+void SettingsDialog::accept() {
+    QLineEdit* endpoint = edit("EndpointURL");
+    if (const auto problem = endpointProblem(endpoint->text())) {
+        tabs_->setCurrentIndex(0);
+        presenter_.showError(withFullStop(*problem));
+        endpoint->setFocus();
+        return;
+    }
+    // The fields go through the same checks as every other source of settings.
     try {
-        accepted_ = resolveProgramSettings(values, {}, {});
+        accepted_ = resolveProgramSettings(fieldValues(), {}, {});
     } catch (const SettingsError& error) {
         presenter_.showError(withFullStop(QString::fromUtf8(error.what())));
         return;
     }
+    accepted_.profile = profile_;
+    accepted_.production = production();
+    keepProfileEdits();
     QDialog::accept();
+}
+
+bool SettingsDialog::production() const {
+    return productionBox_ != nullptr && !profile_.empty() && productionBox_->isChecked();
+}
+
+void SettingsDialog::manageProfiles(ProfileDrafts& drafts, const std::string& current) {
+    drafts_ = &drafts;
+    profile_ = current;
+    auto* row = new QHBoxLayout;
+    profileChooser_ = new QComboBox(this);
+    profileChooser_->setObjectName(QStringLiteral("settingsProfileChooser"));
+    profileChooser_->setAccessibleName(tr("Profile"));
+    profileChooser_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    auto* label = new QLabel(tr("Pro&file:"), this);
+    label->setBuddy(profileChooser_);
+    productionBox_ = new QCheckBox(tr("P&roduction"), this);
+    productionBox_->setObjectName(QStringLiteral("productionBox"));
+    productionBox_->setToolTip(tr("The windows show a band and the explorer asks before its "
+                                  "first call to this profile"));
+    row->addWidget(label);
+    row->addWidget(profileChooser_, 1);
+    const auto button = [&](const QString& text, const char* name, auto act) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(QString::fromLatin1(name));
+        connect(b, &QPushButton::clicked, this, act);
+        row->addWidget(b);
+        return b;
+    };
+    button(tr("&Add..."), "addProfileButton", [this] {
+        askName(tr("Add a profile"),
+                [this](const std::string& name) { return drafts_->add(name, {}); });
+    });
+    button(tr("&Duplicate..."), "duplicateProfileButton", [this] {
+        keepProfileEdits();
+        askName(tr("Duplicate the profile"),
+                [this](const std::string& name) { return drafts_->add(name, profile_); });
+    });
+    button(tr("Re&name..."), "renameProfileButton", [this] {
+        if (profile_.empty()) return;
+        keepProfileEdits();
+        const std::string from = profile_;
+        askName(tr("Rename the profile"),
+                [this, from](const std::string& name) { return drafts_->rename(from, name); });
+    });
+    button(tr("Remo&ve"), "removeProfileButton", [this] {
+        if (profile_.empty()) return;
+        drafts_->remove(profile_);
+        profile_.clear();
+        fillProfileChooser();
+        showProfile({});
+    });
+    row->addWidget(productionBox_);
+    qobject_cast<QVBoxLayout*>(layout())->insertLayout(0, row);
+    fillProfileChooser();
+    productionBox_->setChecked(drafts.draft(current) && drafts.draft(current)->production);
+    productionBox_->setEnabled(!current.empty());
+    connect(profileChooser_, &QComboBox::activated, this, [this](int index) {
+        keepProfileEdits();
+        showProfile(profileChooser_->itemData(index).toString().toStdString());
+    });
+}
+
+void SettingsDialog::fillProfileChooser() {
+    const QSignalBlocker quiet(profileChooser_);
+    profileChooser_->clear();
+    profileChooser_->addItem(tr("(none: the general settings)"), QString());
+    for (const std::string& name : drafts_->names()) {
+        profileChooser_->addItem(QString::fromStdString(name), QString::fromStdString(name));
+    }
+    profileChooser_->setCurrentIndex(profileChooser_->findData(QString::fromStdString(profile_)));
+}
+
+void SettingsDialog::keepProfileEdits() {
+    if (drafts_ != nullptr) drafts_->update(profile_, fieldValues(), production());
+}
+
+void SettingsDialog::showProfile(const std::string& profile) {
+    const ProfileDraft* draft = drafts_->draft(profile);
+    if (draft == nullptr) return;
+    profile_ = profile;
+    const auto table = settingsTable();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        edits_[i]->setText(
+            QString::fromStdString(draft->fields.find(table[i].description.name).value_or("")));
+    }
+    productionBox_->setChecked(draft->production);
+    productionBox_->setEnabled(!profile.empty());
+    fillProfileChooser();
+}
+
+void SettingsDialog::askName(
+    const QString& title,
+    const std::function<std::optional<std::string>(const std::string&)>& take) {
+    bool ok = false;
+    const QString name =
+        QInputDialog::getText(this, title, tr("Name (letters, digits, '-', '_', '.'):"),
+                              QLineEdit::Normal, QString(), &ok);
+    if (!ok) return;
+    if (const auto problem = take(name.trimmed().toStdString())) {
+        presenter_.showError(withFullStop(QString::fromStdString(*problem)));
+        return;
+    }
+    fillProfileChooser();
+    showProfile(name.trimmed().toStdString());
 }
 
 bool editSettings(SettingsOwner& owner, Presenter& presenter, const QString& settingsFile,
                   QWidget* parent) {
     SettingsDialog dialog(owner.settings().service, presenter, parent);
     dialog.setConnectionSettings(owner.settings().connection);
+    SettingsSources sources = owner.sources();
+    sources.file = settingsFile;
+    ProfileDrafts drafts(sources, owner.settings());
+    if (!settingsFile.isEmpty()) dialog.manageProfiles(drafts, owner.settings().profile);
     if (dialog.exec() != QDialog::Accepted) return false;
     ProgramSettings edited{dialog.settings(), dialog.connectionSettings()};
+    edited.profile = dialog.profile();
+    edited.production = dialog.production();
     // What the user says now wins over an answer given to a dialog earlier.
     rememberedCredentials().forgetChanged(owner.settings().connection, edited.connection);
     if (!settingsFile.isEmpty()) {
-        writeSettingsFile(settingsFile, edited.service, edited.connection);
+        try {
+            drafts.commit(*systemKeyring());
+        } catch (const KeyringError& error) {
+            presenter.showError(withFullStop(QString::fromUtf8(error.what())) +
+                                QObject::tr(" The profiles were not changed."));
+            return false;
+        }
     }
     owner.change(std::move(edited));
     return true;
