@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Makes docs/explorer.png, the README's picture of the Query Explorer: under Xvfb, against
-# the mock with a throw-away password, `dataquery-client explore` calls `first` and the
-# window is captured. Not run by test.sh. Usage: scripts/screenshot.sh [BUILD_DIR]
+# Makes the README's pictures: docs/explorer.png, the Query Explorer, and
+# docs/production-profile.png, the explorer on a production profile whose password is in a
+# throw-away keyring. Under Xvfb, against the mock with a throw-away password,
+# `dataquery-client explore` calls `first` and the window is captured. Not run by test.sh.
+# Usage: scripts/screenshot.sh [BUILD_DIR]
 # Needs the Debian packages below (installed when missing) and a build of both programs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
 
-packages=(xvfb xauth imagemagick xdotool fonts-dejavu-core)
+packages=(xvfb xauth imagemagick xdotool fonts-dejavu-core dbus-daemon gnome-keyring)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -68,3 +70,28 @@ done
 sleep 1
 import -window "$window" docs/explorer.png
 echo "wrote docs/explorer.png"
+kill "${pids[-1]}"
+
+# A production profile with its password in a keyring of the picture's own session.
+export work endpoint password build
+dbus-run-session -- bash -c '
+  set -euo pipefail
+  export HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_CONFIG_HOME="$work/home/config"
+  mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME/dataquery-client"
+  printf %s throw-away | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null
+  printf "[Explorer]\nmaxCount=18\n" >"$XDG_CONFIG_HOME/dataquery-client/settings.ini"
+  "$build/dataquery-client" profile add test --endpoint "$endpoint" >/dev/null
+  "$build/dataquery-client" profile add prod --endpoint "$endpoint" --production >/dev/null
+  printf "%s\n" "$password" | "$build/dataquery-client" secret set password --profile prod >/dev/null
+  "$build/dataquery-client" explore --profile prod >"$work/client2.log" 2>&1 &
+  client=$!
+  window=$(xdotool search --sync --name "Query Explorer - prod" | head -n 1)
+  sleep 1
+  xdotool windowfocus --sync "$window" 2>/dev/null
+  xdotool key ctrl+Return
+  sleep 1
+  xdotool key alt+y  # the question before the first call to production
+  sleep 2
+  import -window "$window" docs/production-profile.png
+  kill "$client"'
+echo "wrote docs/production-profile.png"

@@ -76,8 +76,14 @@ MainWindow::MainWindow(ServiceTestSettings settings, Presenter& presenter, QStri
     // Above the stored layout, so the client area keeps it.
     auto* profiles = new ProfileBar(*owner_, this);
     addToolBar(Qt::TopToolBarArea, profiles);
-    connect(profiles, &ProfileBar::shown, this,
-            [this] { setWindowTitle(ProfileBar::titled(QStringLiteral("Form1"), settings_)); });
+    connect(profiles, &ProfileBar::shown, this, [this, profiles] {
+        setWindowTitle(ProfileBar::titled(QStringLiteral("Form1"), settings_));
+        // The bar comes and goes with the profiles; the client area keeps its size.
+        const bool barShown = !profiles->isHidden();
+        if (barShown == profileBarShown_) return;
+        profileBarShown_ = barShown;
+        resize(width(), height() + (barShown ? 1 : -1) * profiles->sizeHint().height());
+    });
 
     // No move(): the window system picks the place; only the size is stored.
     resize(clientSize.width(), clientSize.height() + menuBar()->sizeHint().height());

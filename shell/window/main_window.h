@@ -63,6 +63,7 @@ private:
     QPushButton* testButton_;
     CallWorker* worker_;
     std::unique_ptr<ExplorerWindow> explorer_;
+    bool profileBarShown_ = false;
 };
 
 // "Tahoma" 11 px where installed, else the desktop's sans-serif at that pixel height.

@@ -204,8 +204,9 @@ void SettingsDialog::manageProfiles(ProfileDrafts& drafts, const std::string& cu
     label->setBuddy(profileChooser_);
     productionBox_ = new QCheckBox(tr("P&roduction"), this);
     productionBox_->setObjectName(QStringLiteral("productionBox"));
-    productionBox_->setToolTip(tr("The windows show a band and the explorer asks before its "
-                                  "first call to this profile"));
+    productionBox_->setToolTip(
+        tr("The windows show a band and the explorer asks before its "
+           "first call to this profile"));
     row->addWidget(label);
     row->addWidget(profileChooser_, 1);
     const auto button = [&](const QString& text, const char* name, auto act) {

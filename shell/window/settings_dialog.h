@@ -56,8 +56,8 @@ private:
     void showProfile(const std::string& profile);
     void keepProfileEdits();
     void fillProfileChooser();
-    void askName(const QString& title, const std::function<std::optional<std::string>(
-                                           const std::string&)>& take);
+    void askName(const QString& title,
+                 const std::function<std::optional<std::string>(const std::string&)>& take);
 
     void showValues(const ProgramSettings& settings);
     // The field of the setting (named by its key in the settings file), whose object
