@@ -61,6 +61,9 @@ The built\-in values: the user \fB)";
         text += ".TP\n.B " + roff(s->environment) + "\nThe setting \\fB" + roff(s->name) +
                 "\\fR, unless \\fB" + roff(s->option) + "\\fR is given.\n";
     }
+    text += ".TP\n.B " + roff(shell::profileVariable) +
+            "\nThe profile whose settings apply, unless \\fB" + roff(shell::profileOption) +
+            "\\fR is given (see \\fBdataquery\\-client profile \\-\\-help\\fR).\n";
     text +=
         ".TP\n.B XDG_CONFIG_HOME\n"
         "Where the settings file lives; when unset, \\fI~/.config\\fR.\n";
@@ -77,7 +80,10 @@ The built\-in values: the user \fB)";
     text +=
         ". File > Settings... writes it. A password found there is ignored and dropped on the "
         "next save. The Query Explorer keeps the last arguments of its calls in the group "
-        "\\fB[Explorer]\\fR, never a password.\n";
+        "\\fB[Explorer]\\fR, never a password. Each profile is a group "
+        "\\fB[Profile.\\fR\\fINAME\\fR\\fB]\\fR with the settings it sets, "
+        "\\fBProduction\\fR, and \\fBStoredSecrets\\fR: which passwords the system "
+        "keyring holds for it, never their values.\n";
     return text;
 }
 

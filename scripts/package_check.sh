@@ -85,9 +85,11 @@ install_to_prefix() {
 unpacked_programs() {
   local client="$root/usr/bin/dataquery-client"
   test "$("$client" --version)" = "dataquery-client $version"
-  "$client" --help | grep -q '^Usage: dataquery-client'
-  "$client" call --help | grep -q '^Usage: dataquery-client call'
-  "$root/usr/bin/dataquery-mock" --help | grep -q '^Usage: dataquery-mock'
+  # grep reads all of it: with -q it would stop at the first line, and a program still
+  # writing a help text longer than a pipe's buffer would die of SIGPIPE.
+  "$client" --help | grep '^Usage: dataquery-client' >/dev/null
+  "$client" call --help | grep '^Usage: dataquery-client call' >/dev/null
+  "$root/usr/bin/dataquery-mock" --help | grep '^Usage: dataquery-mock' >/dev/null
 }
 
 menu_entry() {
