@@ -22,6 +22,26 @@ SettingsValues fieldsOf(const ProgramSettings& settings) {
     return fields;
 }
 
+void addStoredSecrets(ProgramSettings& settings, const QString& settingsFile,
+                      SecretStore& keyring) {
+    SettingsValues fields = fieldsOf(settings);
+    bool added = false;
+    for (const std::string& name : storedSecrets(settingsFile, settings.profile)) {
+        const SecretKind& kind = *findSecretKind(name);
+        std::string& field = fields.byName[std::string(kind.setting)];
+        if (!field.empty()) continue;  // typed in the dialog: that one
+        if (auto secret = keyring.read(keyringKey(settings.profile, kind))) {
+            field = std::move(*secret);
+            added = true;
+        }
+    }
+    if (!added) return;
+    ProgramSettings filled = resolveProgramSettings(fields, {}, {});
+    filled.profile = settings.profile;
+    filled.production = settings.production;
+    settings = std::move(filled);
+}
+
 ProfileDrafts::ProfileDrafts(SettingsSources sources, const ProgramSettings& current)
     : sources_(std::move(sources)) {
     if (!sources_.file.isEmpty()) {

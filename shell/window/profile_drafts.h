@@ -55,4 +55,8 @@ private:
 // Every setting's text in `settings`, by name.
 SettingsValues fieldsOf(const ProgramSettings& settings);
 
+// Fills each secret left empty in `settings` that the keyring holds for its profile (the
+// dialog shows only the secrets of the profile in use). Raises KeyringError.
+void addStoredSecrets(ProgramSettings& settings, const QString& settingsFile, SecretStore& keyring);
+
 }  // namespace shell

@@ -309,12 +309,19 @@ bool editSettings(SettingsOwner& owner, Presenter& presenter, const QString& set
     // What the user says now wins over an answer given to a dialog earlier.
     rememberedCredentials().forgetChanged(owner.settings().connection, edited.connection);
     if (!settingsFile.isEmpty()) {
+        const std::unique_ptr<SecretStore> keyring = systemKeyring();
         try {
-            drafts.commit(*systemKeyring());
+            drafts.commit(*keyring);
         } catch (const KeyringError& error) {
             presenter.showError(withFullStop(QString::fromUtf8(error.what())) +
                                 QObject::tr(" The profiles were not changed."));
             return false;
+        }
+        try {
+            addStoredSecrets(edited, settingsFile, *keyring);
+        } catch (const KeyringError& error) {
+            // The settings apply; calls that need a stored secret will say what is missing.
+            presenter.showError(withFullStop(QString::fromUtf8(error.what())));
         }
     }
     owner.change(std::move(edited));

@@ -21,6 +21,7 @@
 #include "explorer_parts.h"
 #include "in_process_mock.h"
 #include "modal_handler.h"
+#include "shell/app/keyring.h"
 #include "shell/app/profiles.h"
 #include "shell/app/settings_owner.h"
 #include "shell/app/settings_sources.h"
@@ -211,6 +212,17 @@ private Q_SLOTS:
         QVERIFY(!shell::readProfile(settingsFile(), "staging"));
         QVERIFY(shell::readProfile(settingsFile(), "test"));  // the others stay
 
+        // Another profile chosen in the dialog comes with the secrets the keyring holds for it.
+        actions = [&](shell::SettingsDialog& dialog) {
+            auto* chooser = dialog.findChild<QComboBox*>("settingsProfileChooser");
+            chooser->setCurrentIndex(chooser->findData(QStringLiteral("prod")));
+            Q_EMIT chooser->activated(chooser->currentIndex());
+            QCOMPARE(dialog.findChild<QLineEdit*>("SecurityPasswordEdit")->text(), QString());
+        };
+        QVERIFY(shell::editSettings(*settings, presenter, settingsFile(), nullptr));
+        QCOMPARE(settings->settings().profile, std::string("prod"));
+        QCOMPARE(settings->settings().service.password, secret.toStdString());
+
         // A name taken is refused with a message; removing leaves the general settings.
         names = {"test"};
         actions = [&](shell::SettingsDialog& dialog) {
@@ -219,7 +231,10 @@ private Q_SLOTS:
         };
         QVERIFY(shell::editSettings(*settings, presenter, settingsFile(), nullptr));
         QCOMPARE(messages, QStringList{"There is a profile \"test\" already."});
-        QVERIFY(!shell::readProfile(settingsFile(), "stage2"));
+        QVERIFY(!shell::readProfile(settingsFile(), "prod"));
+        QCOMPARE(shell::systemKeyring()->read(
+                     shell::keyringKey("prod", *shell::findSecretKind("password"))),
+                 std::nullopt);  // its secret went with it
         QCOMPARE(settings->settings().profile, std::string());
     }
 
