@@ -25,10 +25,12 @@
 #include "shell/app/profiles.h"
 #include "shell/app/settings_owner.h"
 #include "shell/app/settings_sources.h"
+#include "shell/desktop/credentials_dialog.h"
 #include "shell/desktop/message_box_presenter.h"
 #include "shell/explorer/explorer_window.h"
 #include "shell/window/main_window.h"
 #include "shell/window/settings_dialog.h"
+#include "support/auth_server.h"
 #include "wsse/registration.h"
 
 using shell::ExplorerWindow;
@@ -236,6 +238,42 @@ private Q_SLOTS:
                      shell::keyringKey("prod", *shell::findSecretKind("password"))),
                  std::nullopt);  // its secret went with it
         QCOMPARE(settings->settings().profile, std::string());
+    }
+
+    // "Remember in the system keyring" keeps the HTTP password for the profile: the next run
+    // has it without a dialog.
+    void theCredentialsDialogRemembersInTheKeyring() {
+        testsupport::AuthServer server(testsupport::AuthServer::Scheme::Basic, "heidi",
+                                       "Http-Remembered-5", "first-2rows.http");
+        QCOMPARE(client({"profile", "add", "web", "--endpoint",
+                         QString::fromStdString(server.endpointUrl()), "--http-user", "heidi"})
+                     .exitCode,
+                 0);
+        auto settings = owner("web");
+        ExplorerWindow window(*settings, settingsFile());
+        window.show();
+        int asked = 0;
+        ModalHandler typist([&](QWidget* modal) {
+            auto* dialog = qobject_cast<shell::CredentialsDialog*>(modal);
+            if (dialog == nullptr) return;
+            ++asked;
+            auto* remember = dialog->findChild<QCheckBox*>("rememberInKeyring");
+            QVERIFY(remember != nullptr && !remember->isChecked());
+            remember->setChecked(true);
+            dialog->findChild<QLineEdit*>("credentialsPasswordEdit")->setText("Http-Remembered-5");
+            dialog->accept();
+        });
+        window.callNow();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.busy(), 20000);
+        QCOMPARE(asked, 1);
+        QCOMPARE(server.accepted(), 1);
+        QCOMPARE(shell::readProfile(settingsFile(), "web")->storedSecrets,
+                 std::vector<std::string>{"http-password"});
+        // A new run of the command line: the keyring gives it.
+        const auto again = client({"call", "first", "--profile", "web"});
+        QVERIFY2(again.exitCode == 0, qPrintable(again.err));
+        QCOMPARE(server.accepted(), 2);
+        QVERIFY(filesHolding("Http-Remembered-5").isEmpty());
     }
 
     // The canary: the secret went through the keyring, the command line (traced), the
