@@ -18,7 +18,7 @@ namespace {
 constexpr int done = 0;
 constexpr int failed = 1;
 constexpr int badUsage = 2;
-constexpr std::size_t longestSecret = 64 * 1024;
+constexpr std::size_t longestSecret = std::size_t{64} * 1024;
 
 struct SecretRequest {
     QString action;  // set, forget
