@@ -13,20 +13,16 @@
 #include "shell/app/signed_call.h"
 #include "shell/app/trace_printer.h"
 #include "shell/cli/call_arguments.h"
+#include "shell/cli/console_output.h"
 #include "soap/service_proxy.h"
 
 namespace shell {
 
 namespace {
 
-void write(std::FILE* stream, const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
-}
-
 int badArguments(std::FILE* err, const std::string& message) {
-    write(err, "dataquery-client call: " + message +
-                   "\nRun 'dataquery-client call --help' for the operations and options.\n");
+    writeText(err, "dataquery-client call: " + message +
+                       "\nRun 'dataquery-client call --help' for the operations and options.\n");
     return 2;
 }
 
@@ -38,7 +34,7 @@ int runCallCommand(const QStringList& arguments, std::FILE* out, std::FILE* err)
     try {
         call = parseCallArguments(arguments);
         if (call.help) {
-            write(out, callUsageText().toStdString());
+            writeText(out, callUsageText().toStdString());
             return 0;
         }
         params = callParams(call);
@@ -51,7 +47,7 @@ int runCallCommand(const QStringList& arguments, std::FILE* out, std::FILE* err)
     try {
         program = resolveProgramSettings(call.settings);
     } catch (const SettingsError& error) {
-        write(err, withFullStop(QString::fromUtf8(error.what())).toStdString() + "\n");
+        writeText(err, withFullStop(QString::fromUtf8(error.what())).toStdString() + "\n");
         return 1;
     }
     const ServiceTestSettings& settings = program.service;
@@ -90,8 +86,9 @@ int runCallCommand(const QStringList& arguments, std::FILE* out, std::FILE* err)
         if (tracer) tracer->finish();
         const std::exception_ptr error = std::current_exception();
         if (!isSilentAbort(error)) {
-            write(err, scrubPassword(errorBoxText(error).toStdString(), settings.password) + "\n");
-            if (const auto hint = connectionHint(error)) write(err, *hint + "\n");
+            writeText(err,
+                      scrubPassword(errorBoxText(error).toStdString(), settings.password) + "\n");
+            if (const auto hint = connectionHint(error)) writeText(err, *hint + "\n");
         }
         return 1;
     }
