@@ -224,17 +224,22 @@ dataquery::DataQueryParams callParams(CallArguments& arguments) {
     return params;
 }
 
-std::vector<CallOptionDescription> callOptionDescriptions() {
-    const auto all = dataquery::allOperations();
+std::vector<CallOptionDescription> parameterOptionDescriptions() {
     std::vector<CallOptionDescription> options;
     for (const ParameterOption& option : parameterOptions) {
         CallOptionDescription description{
             std::string(option.name), std::string(option.placeholder), {}};
-        for (const Operation op : all) {
+        for (const Operation op : dataquery::allOperations()) {
             if (suits(option, op)) description.operations.push_back(op);
         }
         options.push_back(std::move(description));
     }
+    return options;
+}
+
+std::vector<CallOptionDescription> callOptionDescriptions() {
+    const auto all = dataquery::allOperations();
+    std::vector<CallOptionDescription> options = parameterOptionDescriptions();
     std::vector<OptionDescription> common{{"--json", ""}, {"--trace", ""}, {"--help", ""}};
     for (OptionDescription& option : settingsOptionDescriptions()) common.push_back(option);
     for (const OptionDescription& option : common) {

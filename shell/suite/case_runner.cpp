@@ -1,0 +1,125 @@
+#include "shell/suite/case_runner.h"
+
+#include <chrono>
+
+#include "dataquery/result_status.h"
+#include "shell/app/error_text.h"
+#include "shell/app/password_masks.h"
+#include "shell/suite/case_judge.h"
+#include "shell/suite/query_walk.h"
+#include "soap/errors.h"
+
+namespace shell::suite {
+
+namespace {
+
+const dataquery::DataQueryResultRow* edgeRow(const dataquery::DataQueryResult& page, bool last) {
+    const dataquery::DataQueryResultRow* found = nullptr;
+    for (const auto& row : page.rows) {
+        if (!row) continue;
+        found = row.get();
+        if (!last) break;
+    }
+    return found;
+}
+
+// The variables a call's result gives; a value it lacks is a failure of the case.
+void saveFromResult(const SuiteCase& item, const soap::Remotable* result, SavedValues& saved,
+                    std::vector<std::string>& failures) {
+    const std::optional<dataquery::ResultStatus> status = dataquery::statusOf(result);
+    for (const SavedVariable& variable : item.saves) {
+        std::optional<std::string> value;
+        if (status && status->rows != nullptr) {
+            const dataquery::DataQueryResult& page = *status->rows;
+            if (variable.source == VariableSource::rows) {
+                std::int64_t rows = 0;
+                for (const auto& row : page.rows) rows += row ? 1 : 0;
+                value = std::to_string(rows);
+            } else if (variable.source != VariableSource::count) {
+                const auto* row = edgeRow(page, variable.source == VariableSource::lastKey);
+                if (row != nullptr) value = std::to_string(row->primaryKey);
+            }
+        } else if (status && status->count && variable.source == VariableSource::count) {
+            value = std::to_string(*status->count);
+        }
+        if (value) {
+            saved.emplace_back(variable.name, *value);
+        } else {
+            failures.push_back("save " + variable.name + ": the result has no value for it");
+        }
+    }
+}
+
+void saveFromWalk(const SuiteCase& item, const WalkOutcome& walk, SavedValues& saved,
+                  std::vector<std::string>& failures) {
+    for (const SavedVariable& variable : item.saves) {
+        std::optional<std::int64_t> value;
+        if (variable.source == VariableSource::firstKey) value = walk.firstKey;
+        if (variable.source == VariableSource::lastKey) value = walk.lastKey;
+        if (variable.source == VariableSource::rows) value = walk.rows;
+        if (value) {
+            saved.emplace_back(variable.name, std::to_string(*value));
+        } else {
+            failures.push_back("save " + variable.name + ": the walk has no value for it");
+        }
+    }
+}
+
+}  // namespace
+
+CaseReport runCase(const SuiteCase& item, const Arguments* row, const VariableLookup& variables,
+                   SuiteConnection& connection, SavedValues& saved) {
+    CaseReport report;
+    report.name = item.name;
+    const std::string& password = connection.settings().service.password;
+    const std::string& browser = connection.settings().service.browserName;
+    const auto start = std::chrono::steady_clock::now();
+    bool completed = false;
+    try {
+        if (item.walk) {
+            const WalkOutcome walk = walkQuery(item, row, variables, connection);
+            report.failures = walk.failures;
+            saveFromWalk(item, walk, saved, report.failures);
+        } else {
+            const CaseCall call =
+                makeCaseCall(item.operation, item.arguments, row, variables, browser);
+            try {
+                const std::shared_ptr<soap::Remotable> result = connection.call(call);
+                report.failures = judgeResult(item.expect, result.get());
+                saveFromResult(item, result.get(), saved, report.failures);
+            } catch (const soap::SoapFault& fault) {
+                if (!item.expect.fault) throw;
+                report.failures = judgeFault(item.expect, fault.what());
+            }
+        }
+        completed = true;
+    } catch (const CaseCallError& error) {
+        report.verdict = Verdict::error;
+        report.failures = {scrubPassword(error.what(), password)};
+    } catch (const soap::SilentAbort&) {
+        report.verdict = Verdict::skipped;
+        report.failures = {"cancelled"};
+    } catch (...) {
+        report.verdict = Verdict::error;
+        report.failures = {
+            scrubPassword(errorBoxText(std::current_exception()).toStdString(), password)};
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    report.seconds = std::chrono::duration<double>(elapsed).count();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+    if (completed) {
+        if (item.expect.maxMs && ms > *item.expect.maxMs) {
+            report.failures.push_back("time: expected at most " +
+                                      std::to_string(*item.expect.maxMs) + " ms, got " +
+                                      std::to_string(ms) + " ms");
+        }
+        report.verdict = report.failures.empty() ? Verdict::passed : Verdict::failed;
+        report.slow = item.expect.warnMs && ms > *item.expect.warnMs;
+    }
+    if (report.verdict != Verdict::passed && report.verdict != Verdict::skipped) {
+        report.exchange = connection.exchange();
+    }
+    return report;
+}
+
+}  // namespace shell::suite

@@ -1,0 +1,23 @@
+// Running one case, or one data row of it, and judging what came back.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "shell/suite/case_call.h"
+#include "shell/suite/case_report.h"
+#include "shell/suite/suite_connection.h"
+#include "shell/suite/suite_model.h"
+
+namespace shell::suite {
+
+// A variable's name and the value a case saved for it.
+using SavedValues = std::vector<std::pair<std::string, std::string>>;
+
+// `row` is the data row's arguments, or null. `saved` receives the case's variables when
+// its call returned them. Never raises: whatever goes wrong is the report's error.
+CaseReport runCase(const SuiteCase& item, const Arguments* row, const VariableLookup& variables,
+                   SuiteConnection& connection, SavedValues& saved);
+
+}  // namespace shell::suite

@@ -1,0 +1,99 @@
+#include "shell/suite/report_files.h"
+
+#include <charconv>
+#include <cstdio>
+#include <stdexcept>
+
+#include <QSaveFile>
+#include <QString>
+
+namespace shell::suite {
+
+namespace {
+
+std::string validUtf8(std::string_view text) {
+    const QByteArray bytes =
+        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toUtf8();
+    return bytes.toStdString();
+}
+
+}  // namespace
+
+std::string xmlEscaped(std::string_view text) {
+    std::string result;
+    for (const char c : validUtf8(text)) {
+        switch (c) {
+            case '&':
+                result += "&amp;";
+                break;
+            case '<':
+                result += "&lt;";
+                break;
+            case '>':
+                result += "&gt;";
+                break;
+            case '"':
+                result += "&quot;";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\t' && c != '\r') {
+                    result += '?';
+                } else if (c == '\r') {
+                    result += "&#13;";
+                } else {
+                    result += c;
+                }
+        }
+    }
+    return result;
+}
+
+std::string oneLine(std::string_view text) {
+    std::string result = validUtf8(text);
+    for (char& c : result) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    }
+    return result;
+}
+
+std::string secondsText(double seconds) {
+    char buffer[32];
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed, 3);
+    return error == std::errc() ? std::string(buffer, end) : std::string("0.000");
+}
+
+ReportFile::ReportFile(const std::string& path)
+    : path_(path), file_(std::make_unique<QSaveFile>(QString::fromStdString(path))) {
+    if (!file_->open(QIODevice::WriteOnly)) {
+        throw std::runtime_error(path +
+                                 ": cannot be written: " + file_->errorString().toStdString());
+    }
+}
+
+ReportFile::~ReportFile() = default;
+
+void ReportFile::write(std::string_view text) {
+    file_->write(text.data(), static_cast<qint64>(text.size()));
+}
+
+void ReportFile::commit() {
+    if (!file_->commit()) {
+        throw std::runtime_error(path_ +
+                                 ": cannot be written: " + file_->errorString().toStdString());
+    }
+}
+
+Spool::Spool() : file_(std::tmpfile()) {
+    if (file_ == nullptr) throw std::runtime_error("no temporary file for the report");
+}
+
+Spool::~Spool() {
+    std::fclose(file_);
+}
+
+void Spool::write(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), file_);
+}
+
+}  // namespace shell::suite

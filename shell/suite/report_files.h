@@ -1,0 +1,69 @@
+// What the machine-read reports share: text made safe for XML and one line, seconds
+// written the same whatever the locale, and a report file that is either written whole or
+// left as it was.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+class QSaveFile;
+
+namespace shell::suite {
+
+// Valid UTF-8 (a broken sequence becomes U+FFFD) without the control characters XML 1.0
+// cannot hold, escaped for an element's text or an attribute's value.
+std::string xmlEscaped(std::string_view text);
+// Valid UTF-8 on one line: line breaks and other control characters as spaces.
+std::string oneLine(std::string_view text);
+// "1.234": three decimals and a point, never a locale's comma.
+std::string secondsText(double seconds);
+
+// A report file opened before the run, so a path that cannot be written is refused before
+// anything is called; commit() puts it in place whole, else the file is left as it was.
+class ReportFile {
+public:
+    // Raises std::runtime_error naming the path when it cannot be opened.
+    explicit ReportFile(const std::string& path);
+    ReportFile(const ReportFile&) = delete;
+    ReportFile& operator=(const ReportFile&) = delete;
+    ~ReportFile();
+
+    void write(std::string_view text);
+    // Raises std::runtime_error when the file could not be written.
+    void commit();
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    std::unique_ptr<QSaveFile> file_;
+};
+
+// A temporary file a report keeps its cases in until the counts it must write first are
+// known; gone when closed.
+class Spool {
+public:
+    Spool();
+    Spool(const Spool&) = delete;
+    Spool& operator=(const Spool&) = delete;
+    ~Spool();
+
+    void write(std::string_view text);
+    // Hands the whole spool to `out`, piece by piece.
+    template <typename Out>
+    void copyTo(Out out);
+
+private:
+    std::FILE* file_;
+};
+
+template <typename Out>
+void Spool::copyTo(Out out) {
+    std::rewind(file_);
+    char buffer[65536];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file_)) > 0;) {
+        out(std::string_view(buffer, got));
+    }
+}
+
+}  // namespace shell::suite

@@ -1,0 +1,317 @@
+#include "shell/suite/suite_runner.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include <QString>
+
+#include "shell/app/error_text.h"
+#include "shell/app/password_masks.h"
+#include "shell/suite/case_runner.h"
+#include "shell/suite/csv_rows.h"
+
+namespace shell::suite {
+
+void RunTotals::add(const CaseReport& report) {
+    ++tests;
+    switch (report.verdict) {
+        case Verdict::passed:
+            ++passed;
+            slow += report.slow ? 1 : 0;
+            break;
+        case Verdict::failed:
+            ++failures;
+            break;
+        case Verdict::error:
+            ++errors;
+            break;
+        case Verdict::skipped:
+            ++skipped;
+            break;
+    }
+}
+
+namespace {
+
+// One run of a case: the case, and the data row it runs with.
+struct WorkItem {
+    std::size_t suite = 0;
+    std::size_t index = 0;  // of the case in its suite
+    std::optional<Arguments> row;
+    std::int64_t rowNumber = 0;  // from 1; 0 for a case without data rows
+    std::optional<std::string> rowError;
+};
+
+// Hands out the cases' runs in file order, reading data rows only as they are needed.
+class WorkQueue {
+public:
+    WorkQueue(const std::vector<Suite>& suites, const RunOptions& options)
+        : suites_(suites), options_(options) {}
+
+    bool selected(const SuiteCase& item) const {
+        return options_.filter.empty() ||
+               QString::fromStdString(item.name).contains(QString::fromStdString(options_.filter),
+                                                          Qt::CaseInsensitive);
+    }
+
+    std::optional<WorkItem> next() {
+        while (suite_ < suites_.size()) {
+            const std::vector<SuiteCase>& cases = suites_[suite_].cases;
+            if (case_ >= cases.size()) {
+                ++suite_;
+                case_ = 0;
+                continue;
+            }
+            const SuiteCase& item = cases[case_];
+            if (!selected(item)) {
+                ++case_;
+                continue;
+            }
+            WorkItem work{suite_, case_, std::nullopt, 0, std::nullopt};
+            if (!item.eachRows.empty()) {
+                if (row_ < item.eachRows.size()) {
+                    work.row = item.eachRows[row_++];
+                    work.rowNumber = static_cast<std::int64_t>(row_);
+                    return work;
+                }
+                endCase();
+                continue;
+            }
+            if (item.eachFile) {
+                if (fileRow(*item.eachFile, work)) return work;
+                endCase();
+                continue;
+            }
+            endCase();
+            return work;
+        }
+        return std::nullopt;
+    }
+
+private:
+    void endCase() {
+        ++case_;
+        row_ = 0;
+        csv_.reset();
+        fileFailed_ = false;
+    }
+
+    // The next row of the CSV file as a work item; false at its end (or after its error).
+    bool fileRow(const std::string& path, WorkItem& work) {
+        std::vector<std::string> fields;
+        if (fileFailed_) return false;
+        try {
+            if (!csv_) {
+                csv_ = std::make_unique<CsvRows>(path);
+                if (!csv_->next(columns_)) return false;
+            }
+            if (!csv_->next(fields)) return false;
+        } catch (const CsvError& error) {
+            // A broken file ends its case with one error; its rows after it are not read.
+            fileFailed_ = true;
+            work.rowError = error.what();
+            work.rowNumber = static_cast<std::int64_t>(++row_);
+            return true;
+        }
+        work.rowNumber = static_cast<std::int64_t>(++row_);
+        if (fields.size() != columns_.size()) {
+            work.rowError = path + ":" + std::to_string(csv_->line()) + ": " +
+                            std::to_string(fields.size()) + " fields, the header has " +
+                            std::to_string(columns_.size());
+            return true;
+        }
+        Arguments row;
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            row.push_back({columns_[i], fields[i], true});
+        work.row = std::move(row);
+        return true;
+    }
+
+    const std::vector<Suite>& suites_;
+    const RunOptions& options_;
+    std::size_t suite_ = 0;
+    std::size_t case_ = 0;
+    std::size_t row_ = 0;
+    std::unique_ptr<CsvRows> csv_;
+    std::vector<std::string> columns_;
+    bool fileFailed_ = false;
+};
+
+class Runner {
+public:
+    Runner(const std::vector<Suite>& suites, const ProgramSettings& settings,
+           const RunOptions& options, RunListener& listener, const std::atomic<bool>* cancelled)
+        : suites_(suites),
+          settings_(settings),
+          options_(options),
+          listener_(listener),
+          cancelled_(cancelled),
+          queue_(suites, options),
+          values_(suites.size()),
+          savedBy_(suites.size()),
+          finished_(suites.size()) {
+        // Which earlier case saves each variable a case uses: the last one before it.
+        for (std::size_t s = 0; s < suites.size(); ++s) {
+            const auto& cases = suites[s].cases;
+            savedBy_[s].resize(cases.size());
+            finished_[s].assign(cases.size(), false);
+            std::map<std::string, std::size_t> saver;
+            for (std::size_t c = 0; c < cases.size(); ++c) {
+                for (const std::string& name : cases[c].uses) {
+                    if (const auto found = saver.find(name); found != saver.end()) {
+                        savedBy_[s][c].emplace_back(name, found->second);
+                    }
+                }
+                for (const SavedVariable& saved : cases[c].saves) saver[saved.name] = c;
+            }
+        }
+    }
+
+    RunTotals run() {
+        const auto start = std::chrono::steady_clock::now();
+        const int jobs = std::max(1, options_.jobs);
+        std::vector<std::thread> workers;
+        for (int i = 1; i < jobs; ++i) workers.emplace_back([this] { work(); });
+        work();
+        for (std::thread& worker : workers) worker.join();
+        totals_.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return totals_;
+    }
+
+private:
+    bool cancelled() const { return cancelled_ != nullptr && cancelled_->load(); }
+
+    // Whether every case the item waits for has ended (or will never run).
+    bool ready(const WorkItem& item) const {
+        for (const auto& [name, saver] : savedBy_[item.suite][item.index]) {
+            if (!finished_[item.suite][saver] &&
+                queue_.selected(suites_[item.suite].cases[saver])) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The variable's value in the item's suite; the lock must be held.
+    std::optional<std::string> valueOf(std::size_t suite, const std::string& name) const {
+        const auto found = values_[suite].find(name);
+        if (found == values_[suite].end()) return std::nullopt;
+        return found->second;
+    }
+
+    void work() {
+        std::optional<SuiteConnection> connection;
+        for (;;) {
+            std::unique_lock lock(mutex_);
+            if (cancelled()) return;
+            std::optional<WorkItem> item = queue_.next();
+            if (!item) return;
+            changed_.wait(lock, [&] { return cancelled() || ready(*item); });
+            if (cancelled()) return;
+            const bool skip = failFastTripped_;
+            std::string missing;
+            for (const std::string& name : suites_[item->suite].cases[item->index].uses) {
+                if (!valueOf(item->suite, name) && missing.empty()) missing = name;
+            }
+            lock.unlock();
+
+            const SuiteCase& spec = suites_[item->suite].cases[item->index];
+            CaseReport report;
+            SavedValues saved;
+            started(*item, spec);
+            if (skip) {
+                report.verdict = Verdict::skipped;
+                report.failures = {"not run: an earlier case did not pass (fail-fast)"};
+            } else if (!missing.empty()) {
+                report.verdict = Verdict::skipped;
+                report.failures = {"not run: no case saved the variable " + missing};
+            } else if (item->rowError) {
+                report.verdict = Verdict::error;
+                report.failures = {*item->rowError};
+            } else {
+                report = runWith(connection, *item, spec, saved);
+            }
+            finish(*item, spec, std::move(report), saved);
+        }
+    }
+
+    CaseReport runWith(std::optional<SuiteConnection>& connection, const WorkItem& item,
+                       const SuiteCase& spec, SavedValues& saved) {
+        if (!connection) {
+            try {
+                connection.emplace(settings_, cancelled_);
+            } catch (...) {
+                CaseReport report;
+                report.verdict = Verdict::error;
+                report.failures = {
+                    scrubPassword(errorBoxText(std::current_exception()).toStdString(),
+                                  settings_.service.password)};
+                return report;
+            }
+        }
+        const VariableLookup lookup = [&](const std::string& name) {
+            const std::lock_guard lock(mutex_);
+            return valueOf(item.suite, name);
+        };
+        return runCase(spec, item.row ? &*item.row : nullptr, lookup, *connection, saved);
+    }
+
+    void started(const WorkItem& item, const SuiteCase& spec) {
+        const std::lock_guard lock(listenerMutex_);
+        listener_.caseStarted(suites_[item.suite].name, spec.name);
+    }
+
+    void finish(const WorkItem& item, const SuiteCase& spec, CaseReport report,
+                const SavedValues& saved) {
+        report.suite = suites_[item.suite].name;
+        report.file = suites_[item.suite].file;
+        report.name = spec.name;
+        if (item.rowNumber > 0) report.name += " [row " + std::to_string(item.rowNumber) + "]";
+        {
+            const std::lock_guard lock(mutex_);
+            for (const auto& [name, value] : saved) values_[item.suite][name] = value;
+            finished_[item.suite][item.index] = true;
+            if (options_.failFast && report.verdict != Verdict::passed &&
+                report.verdict != Verdict::skipped) {
+                failFastTripped_ = true;
+            }
+        }
+        changed_.notify_all();
+        const std::lock_guard lock(listenerMutex_);
+        totals_.add(report);
+        listener_.caseEnded(report);
+    }
+
+    const std::vector<Suite>& suites_;
+    const ProgramSettings& settings_;
+    const RunOptions& options_;
+    RunListener& listener_;
+    const std::atomic<bool>* cancelled_;
+
+    std::mutex mutex_;  // guards the queue, the values and what has finished
+    std::condition_variable changed_;
+    WorkQueue queue_;
+    std::vector<std::map<std::string, std::string>> values_;  // per suite
+    std::vector<std::vector<std::vector<std::pair<std::string, std::size_t>>>> savedBy_;
+    std::vector<std::vector<bool>> finished_;
+    bool failFastTripped_ = false;
+
+    std::mutex listenerMutex_;  // one listener call at a time; guards the totals
+    RunTotals totals_;
+};
+
+}  // namespace
+
+RunTotals runSuites(const std::vector<Suite>& suites, const ProgramSettings& settings,
+                    const RunOptions& options, RunListener& listener,
+                    const std::atomic<bool>* cancelled) {
+    return Runner(suites, settings, options, listener, cancelled).run();
+}
+
+}  // namespace shell::suite
