@@ -495,9 +495,9 @@ Suite loadSuite(const std::string& path) {
 }
 
 std::vector<std::string> eachFileColumns(const std::string& path) {
-    CsvRows rows(path);
     std::vector<std::string> columns;
     try {
+        CsvRows rows(path);
         if (!rows.next(columns)) throw SuiteError(path + ": no header line");
     } catch (const CsvError& error) {
         throw SuiteError(error.what());

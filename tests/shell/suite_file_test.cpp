@@ -1,0 +1,193 @@
+// Reading suite files: what a good file gives, and every kind of mistake refused before
+// anything is called, with the place it is at.
+#include <QtTest>
+
+#include <QTemporaryDir>
+
+#include "dataquery/registrations.h"
+#include "shell/suite/case_call.h"
+#include "shell/suite/suite_file.h"
+
+using namespace shell::suite;
+
+namespace {
+
+std::string errorOf(const std::string& text) {
+    try {
+        parseSuite(text, "/suites/s.yaml");
+    } catch (const SuiteError& error) {
+        return error.what();
+    }
+    return "(accepted)";
+}
+
+}  // namespace
+
+class SuiteFileTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { dataquery::registerDataQueryService(); }
+
+    void aFullSuiteReadsAsWritten() {
+        const Suite suite = parseSuite(R"(name: smoke
+cases:
+  - name: first page
+    call: first
+    args: {query: KTRVItemBrowser, max: 5, params: {firm: 2, customization: "007", globalOrderName: x}}
+    expect:
+      successful: true
+      rows: 5
+      keys: [1, 2, 3]
+      cells: {3: {name: "Item 3", amount: {min: 1, max: 40}, posted: {match: "^2024-"}}}
+      max-ms: 2000
+      warn-ms: 500
+    save: {last: last-key, size: rows}
+  - name: next
+    call: next
+    args: {query: KTRVItemBrowser, ref: "${last}", reverse: true}
+  - name: walk
+    walk: KTRVItemBrowser
+    args: {max: 50}
+    expect: {rows: 300, max-rows: 1000}
+  - name: each
+    call: getRowCount
+    each: [{query: A}, {query: B}]
+    expect: {min-count: 1}
+)",
+                                       "/suites/s.yaml");
+        QCOMPARE(suite.name, std::string("smoke"));
+        QCOMPARE(suite.cases.size(), std::size_t{4});
+        const SuiteCase& first = suite.cases[0];
+        QCOMPARE(first.position.line, 3);
+        QCOMPARE(*first.expect.rows, std::int64_t{5});
+        QCOMPARE(*first.expect.keys, (std::vector<std::int32_t>{1, 2, 3}));
+        QCOMPARE(first.expect.cells.size(), std::size_t{3});
+        QVERIFY(first.expect.cells[1].value.kind == ValueMatch::Kind::between);
+        QCOMPARE(*first.expect.cells[1].value.max, 40.0);
+        QVERIFY(first.expect.cells[2].value.kind == ValueMatch::Kind::matches);
+        QCOMPARE(first.saves.size(), std::size_t{2});
+        // Params become JSON: a quoted number stays a text, a plain one a number.
+        QCOMPARE(first.arguments[2].text,
+                 std::string(R"({"customization":"007","firm":2,"globalOrderName":"x"})"));
+        QCOMPARE(suite.cases[1].uses, std::vector<std::string>{"last"});
+        QVERIFY(suite.cases[2].walk);
+        QCOMPARE(suite.cases[3].eachRows.size(), std::size_t{2});
+
+        // The case's call is what `call` would send, variables put in.
+        const CaseCall call = makeCaseCall(
+            dataquery::Operation::next, suite.cases[1].arguments, nullptr,
+            [](const std::string&) { return std::optional<std::string>("42"); }, "Default");
+        QCOMPARE(call.call.number(dataquery::parameters::refPrimaryKey), 42);
+        QVERIFY(call.call.flag(dataquery::parameters::reverse));
+        QCOMPARE(call.call.text(dataquery::parameters::browserName), std::string("Default"));
+        const CaseCall withParams =
+            makeCaseCall(dataquery::Operation::first, first.arguments, nullptr, {}, "Default");
+        QCOMPARE(withParams.params.firm, 2);
+        QCOMPARE(withParams.params.customization, std::string("007"));
+    }
+
+    void mistakesAreRefusedWithTheirPlace_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("error");
+        const QString head = QStringLiteral("cases:\n  - name: a\n");
+        QTest::newRow("broken YAML") << "cases: [\n  - name: a"
+                                     << "/suites/s.yaml:2:";
+        QTest::newRow("not a mapping") << "- a\n- b\n"
+                                       << "s.yaml:1:1: a suite is a mapping";
+        QTest::newRow("no cases") << "name: x\n"
+                                  << "s.yaml:1:1: a suite needs cases";
+        QTest::newRow("unknown top key") << "name: x\nsecrets: y\ncases: []\n"
+                                         << "s.yaml:2:1: unknown key 'secrets' in the suite";
+        QTest::newRow("unknown case key") << head + "    call: first\n    password: x\n"
+                                          << "s.yaml:4:5: unknown key 'password'";
+        QTest::newRow("neither call nor walk") << head << "s.yaml:2:5: the case 'a' needs either";
+        QTest::newRow("unknown operation") << head + "    call: frist\n"
+                                           << "s.yaml:3:11: unknown operation 'frist'";
+        QTest::newRow("unknown argument") << head + "    call: first\n    args: {qeury: X}\n"
+                                          << "s.yaml:4:12: unknown argument 'qeury'";
+        QTest::newRow("argument the operation does not take")
+            << head + "    call: test\n    args: {max: 5}\n"
+            << "s.yaml:4:11: the case 'a': max does not apply to test";
+        QTest::newRow("bad number") << head + "    call: first\n    args: {max: five}\n"
+                                    << "bad number 'five' for max";
+        QTest::newRow("missing required argument") << head + "    call: next\n"
+                                                   << "next needs ref KEY";
+        QTest::newRow("flag not a Boolean")
+            << head + "    call: first\n    args: {reverse: maybe}\n"
+            << "reverse takes true or false";
+        QTest::newRow("params of the wrong kind")
+            << head + "    call: first\n    args: {params: {firm: x}}\n"
+            << "params: ";
+        QTest::newRow("wrong expectation type")
+            << head + "    call: first\n    expect: {rows: many}\n"
+            << "s.yaml:4:20: rows must be a whole number";
+        QTest::newRow("unknown expectation") << head + "    call: first\n    expect: {row: 1}\n"
+                                             << "s.yaml:4:14: unknown key 'row' in expect";
+        QTest::newRow("bad regular expression")
+            << head + "    call: first\n    expect: {error: {match: \"(\"}}\n"
+            << "s.yaml:4:29: error: not a regular expression";
+        QTest::newRow("variable nobody saves")
+            << head + "    call: next\n    args: {ref: \"${last}\"}\n"
+            << "s.yaml:4:11: no earlier case saves the variable last";
+        QTest::newRow("variable saved only later")
+            << head +
+                   "    call: next\n    args: {ref: \"${k}\"}\n  - name: b\n    call: first\n    "
+                   "save: {k: last-key}\n"
+            << "no earlier case saves the variable k";
+        QTest::newRow("save of what the result lacks")
+            << head + "    call: getRowCount\n    save: {k: last-key}\n"
+            << "s.yaml:4:15: the case's result has no last-key";
+        QTest::newRow("walk with a query argument") << head + "    walk: Q\n    args: {query: X}\n"
+                                                    << "a walk takes no query";
+        QTest::newRow("each and each-file")
+            << head + "    call: first\n    each: [{max: 1}]\n    each-file: r.csv\n"
+            << "each or each-file, not both";
+        QTest::newRow("missing each-file") << head + "    call: first\n    each-file: none.csv\n"
+                                           << "s.yaml:4:16: /suites/none.csv: cannot be read";
+        QTest::newRow("deep nesting") << QString(200, QLatin1Char('[')) << "nested too deeply";
+        QTest::newRow("alias bomb")
+            << QStringLiteral(
+                   "cases:\n  - name: a\n    call: first\n    args: {params: {\n"
+                   "      a: &a [x,x,x,x,x,x,x,x,x,x], b: &b [*a,*a,*a,*a,*a,*a,*a,*a,*a,*a],\n"
+                   "      c: &c [*b,*b,*b,*b,*b,*b,*b,*b,*b,*b], d: &d "
+                   "[*c,*c,*c,*c,*c,*c,*c,*c,*c,*c],\n"
+                   "      e: &e [*d,*d,*d,*d,*d,*d,*d,*d,*d,*d], f: &f "
+                   "[*e,*e,*e,*e,*e,*e,*e,*e,*e,*e],\n"
+                   "      g: [*f,*f,*f,*f,*f,*f,*f,*f,*f,*f]}}\n")
+            << "the suite is too large";
+    }
+    void mistakesAreRefusedWithTheirPlace() {
+        QFETCH(QString, text);
+        QFETCH(QString, error);
+        const QString got = QString::fromStdString(errorOf(text.toStdString()));
+        QVERIFY2(got.contains(error), qPrintable(got));
+    }
+
+    void anEachFileIsCheckedByItsHeader() {
+        QTemporaryDir folder;
+        const auto write = [&](const char* name, const char* text) {
+            QFile file(folder.filePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(text);
+        };
+        write("good.csv", "query,max\nA,1\n");
+        write("bad.csv", "query,password\nA,x\n");
+        const std::string suite = folder.filePath(QStringLiteral("s.yaml")).toStdString();
+        const std::string good = "cases:\n  - name: a\n    call: first\n    each-file: good.csv\n";
+        QCOMPARE(*parseSuite(good, suite).cases[0].eachFile,
+                 folder.filePath(QStringLiteral("good.csv")).toStdString());
+        const std::string bad = "cases:\n  - name: a\n    call: first\n    each-file: bad.csv\n";
+        try {
+            parseSuite(bad, suite);
+            QFAIL("accepted an unknown column");
+        } catch (const SuiteError& error) {
+            QVERIFY2(
+                std::string(error.what()).find("unknown column 'password'") != std::string::npos,
+                error.what());
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(SuiteFileTest)
+#include "suite_file_test.moc"
