@@ -58,15 +58,15 @@ add_custom_command(
   COMMENT "Writing the settings sections of dataquery-client(1)"
   VERBATIM)
 
-# Manual pages: help2man reads each program's --help (the client's also `call --help` and
-# `explore --help`) and adds the sections of packaging/PROGRAM.h2m (the client's also those
+# Manual pages: help2man reads each program's --help (the client's also the --help of each
+# of its commands) and adds the sections of packaging/PROGRAM.h2m (the client's also those
 # on its settings).
 set(dq_man_pages)
 foreach(program IN LISTS dq_programs)
   set(commands)
   set(generated_includes)
   if(program STREQUAL "dataquery-client")
-    set(commands call explore profile secret)
+    set(commands call explore profile secret run)
     set(generated_includes ${dq_client_settings_h2m})
   endif()
   list(JOIN commands " " commands)  # one word each for the script's loop

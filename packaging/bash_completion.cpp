@@ -30,7 +30,8 @@ std::string joined(const std::vector<Item>& items, const char* separator) {
     return text;
 }
 
-// Every option that takes a value, by the kind of value, wherever it appears.
+// Every option of the program and its operations that takes a value, by the kind of value.
+// The further commands complete their own options' values.
 std::map<OptionValue, std::vector<CompletionOption>> optionsByValue(const CompletionModel& model) {
     std::map<std::string, OptionValue> seen;
     std::map<OptionValue, std::vector<CompletionOption>> byValue;
@@ -46,9 +47,6 @@ std::map<OptionValue, std::vector<CompletionOption>> optionsByValue(const Comple
     for (const CompletionOperation& operation : model.operations) {
         for (const CompletionOption& option : operation.options) add(option);
     }
-    for (const CompletionCommand& command : model.otherCommands) {
-        for (const CompletionOption& option : command.options) add(option);
-    }
     return byValue;
 }
 
@@ -62,6 +60,30 @@ std::vector<CompletionOption> allOperationOptions(const CompletionModel& model) 
         }
     }
     return all;
+}
+
+// The values of a further command's options: a file name, or nothing to offer for text.
+std::string commandValues(const CompletionCommand& command) {
+    std::vector<CompletionOption> files;
+    std::vector<CompletionOption> texts;
+    for (const CompletionOption& option : command.options) {
+        if (option.value == OptionValue::file) files.push_back(option);
+        if (option.value == OptionValue::text) texts.push_back(option);
+    }
+    if (files.empty() && texts.empty()) return {};
+    std::string s = "        case \"$prev\" in\n";
+    if (!files.empty()) {
+        s += "            " + joined(files, "|") + ")\n";
+        s += "                compopt -o filenames 2>/dev/null\n";
+        s += "                mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n";
+        s += "                return 0 ;;\n";
+    }
+    if (!texts.empty()) {
+        s += "            " + joined(texts, "|") + ")\n";
+        s += "                COMPREPLY=()\n";
+        s += "                return 0 ;;\n";
+    }
+    return s + "        esac\n";
 }
 
 std::string functionName(const std::string& program) {
@@ -146,6 +168,14 @@ std::string bashCompletionScript(const CompletionModel& model) {
     for (const CompletionCommand& other : model.otherCommands) {
         s += "    if [[ ${COMP_WORDS[1]-} == " + plainWord(other.name) +
              " ]] && ((COMP_CWORD > 1)); then\n";
+        s += commandValues(other);
+        if (other.takesFiles) {
+            s += "        if [[ $cur != -* ]]; then\n";
+            s += "            compopt -o filenames 2>/dev/null\n";
+            s += "            mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n";
+            s += "            return 0\n";
+            s += "        fi\n";
+        }
         s += "        mapfile -t COMPREPLY < <(compgen -W \"" + joined(other.options, " ") +
              "\" -- \"$cur\")\n";
         s += "        return 0\n";

@@ -26,6 +26,7 @@ struct CompletionOperation {
 struct CompletionCommand {
     std::string name;
     std::vector<CompletionOption> options;
+    bool takesFiles = false;  // its words that are not options are file names
 };
 
 struct CompletionModel {

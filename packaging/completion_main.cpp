@@ -11,6 +11,7 @@
 #include "shell/app/command_line.h"
 #include "shell/app/profiles.h"
 #include "shell/cli/call_arguments.h"
+#include "shell/cli/run_command.h"
 
 namespace {
 
@@ -67,6 +68,12 @@ packaging::CompletionModel clientModel() {
     secret.options.push_back(completionOption(std::string(shell::profileOption), "NAME"));
     secret.options.push_back({"--help", packaging::OptionValue::none});
     model.otherCommands.push_back(std::move(secret));
+    // The run command: suite files, then its own options and the settings options.
+    packaging::CompletionCommand run{"run", {}, true};
+    for (const shell::OptionDescription& option : shell::runOptionDescriptions()) {
+        run.options.push_back(completionOption(option.name, option.placeholder));
+    }
+    model.otherCommands.push_back(std::move(run));
     return model;
 }
 

@@ -222,6 +222,14 @@ int runRunCommand(const QStringList& arguments, std::FILE* out, std::FILE* err) 
     return RunCommand(out, err).run(arguments);
 }
 
+std::vector<OptionDescription> runOptionDescriptions() {
+    std::vector<OptionDescription> options{
+        {"--junit", "FILE"}, {"--json", "FILE"},   {"--format", "F"}, {"--jobs", "N"},
+        {"--fail-fast", ""}, {"--filter", "TEXT"}, {"--help", ""}};
+    for (OptionDescription& option : settingsOptionDescriptions()) options.push_back(option);
+    return options;
+}
+
 QString runUsageText() {
     QString text = QStringLiteral(
         "Usage: dataquery-client run SUITE... [options]\n"

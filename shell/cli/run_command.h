@@ -4,7 +4,11 @@
 
 #include <cstdio>
 
+#include <vector>
+
 #include <QStringList>
+
+#include "shell/app/command_line.h"
 
 namespace shell {
 
@@ -18,5 +22,8 @@ int runRunCommand(const QStringList& arguments, std::FILE* out = stdout, std::FI
 
 // The usage text of the run command.
 QString runUsageText();
+
+// The run command's options, the settings options among them, as the completion sees them.
+std::vector<OptionDescription> runOptionDescriptions();
 
 }  // namespace shell

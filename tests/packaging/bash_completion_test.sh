@@ -8,7 +8,7 @@ export LC_ALL=C
 source "$1"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-cd "$scratch" && touch params.json pass.txt
+cd "$scratch" && touch params.json pass.txt smoke.yaml
 
 failed=0
 # check EXPECTED WORD...: the last word is the one being completed; EXPECTED is sorted.
@@ -28,7 +28,7 @@ check() {
 
 p=dataquery-client
 # The first word: a command, or the options of the test run.
-check "call explore profile secret" $p ''
+check "call explore profile run secret" $p ''
 check "explore" $p ex
 check "--browser --ca-file --check --client-cert --client-key --client-key-password-file --connect-timeout --endpoint --help --http-password-file --http-user --max-cells --max-response-size --max-time --no-proxy --nonce --password-file --password-type --profile --proxy --proxy-password-file --proxy-user --timeout --timestamp --user --version --wsdl" \
   $p --
@@ -63,6 +63,14 @@ check "params.json pass.txt" $p call test --params p
 check "pass.txt" $p --password-file = pas
 check "" $p call test --endpoint ''
 check "" $p --user ''
+# After run: suite files, its own options and the settings options; --json takes a file here.
+check "smoke.yaml" $p run sm
+check "smoke.yaml" $p run --jobs 2 sm
+check "--fail-fast --filter --format" $p run smoke.yaml --f
+check "" $p run smoke.yaml --jobs ''
+check "pass.txt" $p run smoke.yaml --json pas
+check "pass.txt" $p run smoke.yaml --junit = pas
+check "--jobs --json --junit" $p run --j
 
 if [ "$failed" -ne 0 ]; then
   echo "$failed completion cases failed"
