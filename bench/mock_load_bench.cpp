@@ -19,6 +19,7 @@
 
 #include "child_run.h"
 #include "dataquery/contract.h"
+#include "mock_running.h"
 #include "soap/message_encoder.h"
 #include "wsse/security.h"
 
@@ -46,56 +47,6 @@ long listenOverflows() {
     }
     return 0;
 }
-
-std::string readFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The mock program on a free port of 127.0.0.1, with the sample database in a folder of
-// its own; its log goes to a file there.
-class RunningMock {
-public:
-    RunningMock()
-        : folder_(std::filesystem::temp_directory_path() /
-                  ("dq-load-" + std::to_string(::getpid()))) {
-        std::filesystem::create_directories(folder_);
-        mock_ = std::make_unique<bench::BackgroundChild>(
-            DQ_MOCK_PATH, std::vector<std::string>{"--port", "0"},
-            std::vector<std::string>{"DATAQUERY_MOCK_PASSWORD=" + benchPassword,
-                                     "XDG_DATA_HOME=" + folder_.string()},
-            "/dev/null", (folder_ / "mock.log").string());
-        // The log names the address once the port is bound.
-        const std::string marker = "listening on ";
-        for (int wait = 0; wait < 1000 && url_.empty() && mock_->running(); ++wait) {
-            const std::string log = readFile(folder_ / "mock.log");
-            const auto at = log.find(marker);
-            const auto end = log.find('\n', at);
-            if (at != std::string::npos && end != std::string::npos) {
-                url_ = log.substr(at + marker.size(), end - at - marker.size());
-            } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        }
-    }
-    RunningMock(const RunningMock&) = delete;
-    RunningMock& operator=(const RunningMock&) = delete;
-    ~RunningMock() {
-        mock_.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-    // Empty when the mock did not start.
-    const std::string& url() const { return url_; }
-    double cpuSeconds() const { return mock_->cpuSeconds(); }
-
-private:
-    std::filesystem::path folder_;
-    std::unique_ptr<bench::BackgroundChild> mock_;
-    std::string url_;
-};
 
 std::string firstRequest() {
     const auto security = wsse::makeUsernameTokenHeader(benchUser, benchPassword);
@@ -180,7 +131,7 @@ void BM_MockLoad(benchmark::State& state) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     const auto clients = static_cast<int>(state.range(0));
     const bool keepAlive = state.range(1) != 0;
-    const RunningMock mock;
+    const bench::RunningMock mock(benchPassword);
     const std::string request = firstRequest();
     const std::string expected =
         mock.url().empty() ? std::string() : Client(mock.url(), request, false).call();

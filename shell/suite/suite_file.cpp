@@ -262,6 +262,18 @@ std::optional<VariableSource> variableSource(const std::string& name) {
     return std::nullopt;
 }
 
+// Whether the operation takes the argument of that name.
+bool appliesTo(const std::string& argument, Operation op) {
+    if (argument == "params") return dataquery::takes(op, dataquery::parameters::params);
+    for (const CallOptionDescription& option : parameterOptionDescriptions()) {
+        if (option.name == "--" + argument) {
+            return std::find(option.operations.begin(), option.operations.end(), op) !=
+                   option.operations.end();
+        }
+    }
+    return false;
+}
+
 bool isPageOperation(Operation op) {
     return op != Operation::getRowCount && op != Operation::getBrowserQueryInfo;
 }
@@ -305,14 +317,21 @@ public:
         if (const YAML::Node file = node["each-file"]) {
             if (node["each"]) reader_.fail(file, "each or each-file, not both");
             item.eachFile = eachFilePath(reader_.text(file, "each-file"));
+            std::vector<std::string> columns;
             try {
-                for (const std::string& column : eachFileColumns(*item.eachFile)) {
-                    if (item.walk && (column == "query" || column == "ref")) {
-                        reader_.fail(file, "a walk takes no " + column + " column");
-                    }
-                }
+                columns = eachFileColumns(*item.eachFile);
             } catch (const SuiteError& error) {
                 reader_.fail(file, error.what());
+            }
+            const Operation op = item.walk ? Operation::first : item.operation;
+            for (const std::string& column : columns) {
+                if (item.walk && (column == "query" || column == "ref" || column == "comparison")) {
+                    reader_.fail(file, "a walk takes no " + column + " column");
+                }
+                if (!appliesTo(column, op)) {
+                    reader_.fail(
+                        file, "the column '" + column + "' does not apply to " + operationName(op));
+                }
             }
         }
         if (const YAML::Node save = node["save"]) readSaves(save, item);

@@ -173,6 +173,7 @@ cases:
         };
         write("good.csv", "query,max\nA,1\n");
         write("bad.csv", "query,password\nA,x\n");
+        write("max.csv", "query,max\nA,1\n");
         const std::string suite = folder.filePath(QStringLiteral("s.yaml")).toStdString();
         const std::string good = "cases:\n  - name: a\n    call: first\n    each-file: good.csv\n";
         QCOMPARE(*parseSuite(good, suite).cases[0].eachFile,
@@ -185,6 +186,17 @@ cases:
             QVERIFY2(
                 std::string(error.what()).find("unknown column 'password'") != std::string::npos,
                 error.what());
+        }
+        const std::string count =
+            "cases:\n  - name: a\n    call: getRowCount\n    each-file: max.csv\n";
+        try {
+            parseSuite(count, suite);
+            QFAIL("accepted a column the operation does not take");
+        } catch (const SuiteError& error) {
+            QVERIFY2(std::string(error.what())
+                             .find("s.yaml:4:16: the column 'max' does not apply to getRowCount") !=
+                         std::string::npos,
+                     error.what());
         }
     }
 };
