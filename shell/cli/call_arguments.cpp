@@ -224,6 +224,12 @@ dataquery::DataQueryParams callParams(CallArguments& arguments) {
     return params;
 }
 
+std::optional<std::string> parameterOptionName(const soap::ParameterInfo& parameter) {
+    const ParameterOption* option = optionFilling(parameter);
+    if (option == nullptr) return std::nullopt;
+    return std::string(option->name);
+}
+
 std::vector<CallOptionDescription> parameterOptionDescriptions() {
     std::vector<CallOptionDescription> options;
     for (const ParameterOption& option : parameterOptions) {

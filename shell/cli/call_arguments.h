@@ -57,6 +57,8 @@ struct CallOptionDescription {
     std::string placeholder;  // "FILE" for a file; empty for an option without value
     std::vector<dataquery::Operation> operations;
 };
+// The option that fills the parameter ("--max" for maxCount), when one does.
+std::optional<std::string> parameterOptionName(const soap::ParameterInfo& parameter);
 // The options that fill parameters, in the order the help lists them.
 std::vector<CallOptionDescription> parameterOptionDescriptions();
 // Every option of the call command: those that fill parameters, the call's own and the

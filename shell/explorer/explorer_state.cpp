@@ -16,6 +16,7 @@ namespace {
 
 const QString group = QStringLiteral("Explorer");
 const QString queryNamesKey = QStringLiteral("queryNames");
+const QString suiteFileKey = QStringLiteral("suiteFile");
 constexpr int maxRememberedNames = 20;
 namespace p = dataquery::parameters;
 
@@ -84,6 +85,7 @@ ExplorerState readExplorerState(const QString& settingsFile) {
         if (value) state.lastCall.set(*parameter, std::move(*value));
     }
     state.queryNames = file.value(queryNamesKey).toStringList();
+    state.suiteFile = file.value(suiteFileKey).toString();
     file.endGroup();
     return state;
 }
@@ -135,6 +137,11 @@ void writeExplorerState(const QString& settingsFile, const ExplorerState& state)
         }
     }
     file.setValue(queryNamesKey, state.queryNames);
+    if (state.suiteFile.isEmpty()) {
+        file.remove(suiteFileKey);
+    } else {
+        file.setValue(suiteFileKey, state.suiteFile);
+    }
     file.endGroup();
     file.sync();
 }

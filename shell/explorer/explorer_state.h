@@ -1,5 +1,6 @@
 // What the explorer remembers between runs, in its own [Explorer] group of the program's
-// settings file: the arguments of the last call and the query names the service confirmed.
+// settings file: the arguments of the last call, the query names the service confirmed and
+// the suite file cases were last saved to.
 // Not its operation nor its query name: the explorer always opens on `first` of the browser
 // the settings name.
 // Never the password: no argument is a secret, and the settings are not read from here.
@@ -16,6 +17,7 @@ namespace shell {
 struct ExplorerState {
     dataquery::Call lastCall;
     QStringList queryNames;  // most recent first
+    QString suiteFile;       // where "Save as case..." last appended a case
 };
 
 // The stored state; the defaults where the file has nothing (or is not there).

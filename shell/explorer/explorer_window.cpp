@@ -26,6 +26,7 @@
 #include "shell/desktop/profile_bar.h"
 #include "shell/desktop/send_failure_resolver.h"
 #include "shell/explorer/call_history.h"
+#include "shell/explorer/case_saving.h"
 #include "shell/explorer/explorer_call.h"
 #include "shell/explorer/file_output.h"
 #include "shell/explorer/history_panel.h"
@@ -221,6 +222,8 @@ QWidget* ExplorerWindow::buildResultPanel() {
     connect(historyPanel_, &HistoryPanel::recordPicked, this,
             [this](const std::shared_ptr<const CallRecord>& record) { showRecord(record, false); });
     connect(historyPanel_, &HistoryPanel::reuseRequested, form_, &OperationForm::setCall);
+    connect(historyPanel_, &HistoryPanel::saveAsCaseRequested, this,
+            &ExplorerWindow::saveCaseFromDialog);
     tabs_->addTab(historyPanel_, tr("&History"));
     layout->addWidget(tabs_, 1);
     return panel;
@@ -450,6 +453,26 @@ void ExplorerWindow::saveFromDialog(bool json) {
     if (path.isEmpty()) return;
     const auto problem = json ? saveJson(path) : saveCsv(path);
     showStatus(problem ? *problem : tr("Saved %1").arg(path));
+}
+
+std::optional<QString> ExplorerWindow::saveCase(const QString& path, const CallRecord& record) {
+    QString name;
+    const auto problem = appendCaseToSuite(path, record, settings_.service.password, &name);
+    if (problem) return problem;
+    state_.suiteFile = path;
+    writeExplorerState(settingsFile_, state_);
+    showStatus(tr("Added the case \"%1\" to %2").arg(name, path));
+    return std::nullopt;
+}
+
+void ExplorerWindow::saveCaseFromDialog(const std::shared_ptr<const CallRecord>& record) {
+    // Appending: the file chosen is kept, never replaced, so no overwrite question.
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("Add the call to a suite"),
+        state_.suiteFile.isEmpty() ? QStringLiteral("suite.yaml") : state_.suiteFile,
+        tr("Suites (*.yaml *.yml);;All files (*)"), nullptr, QFileDialog::DontConfirmOverwrite);
+    if (path.isEmpty()) return;
+    if (const auto problem = saveCase(path, *record)) showStatus(*problem);
 }
 
 void ExplorerWindow::copySelectedRows() {

@@ -57,6 +57,8 @@ public:
     // writes it; the reason when the file could not be written.
     std::optional<QString> saveCsv(const QString& path) const;
     std::optional<QString> saveJson(const QString& path) const;
+    // Appends the call to the suite file as a case and remembers the file for the next one.
+    std::optional<QString> saveCase(const QString& path, const CallRecord& record);
 
 public Q_SLOTS:
     // Calls what the form says; nothing while a call runs or the form is not valid.
@@ -94,6 +96,7 @@ private:
     // The names the state remembers, and the browser setting, in the form's lists.
     void offerNames();
     void saveFromDialog(bool json);
+    void saveCaseFromDialog(const std::shared_ptr<const CallRecord>& record);
     // The address calls go to: `used` once a call has told it, else the configured one.
     void showEndpoint(const QString& used = {});
 

@@ -37,7 +37,17 @@ HistoryPanel::HistoryPanel(QWidget* parent)
             Q_EMIT reuseRequested(record->call);
         }
     });
+    auto* saveCase = new QPushButton(tr("Save as &case..."), this);
+    saveCase->setObjectName(QStringLiteral("saveCaseButton"));
+    saveCase->setToolTip(
+        tr("Add the selected call to a suite file, expecting what its result showed"));
+    connect(saveCase, &QPushButton::clicked, this, [this] {
+        if (auto record = history_->record(view_->currentIndex().row())) {
+            Q_EMIT saveAsCaseRequested(record);
+        }
+    });
     bottom->addStretch(1);
+    bottom->addWidget(saveCase);
     bottom->addWidget(reuse);
     layout->addLayout(bottom);
 }

@@ -1,5 +1,6 @@
 // The History tab: every call since the program started, newest first; picking one shows
-// its record again, and "Use these arguments" puts its call back in the form.
+// its record again, "Use these arguments" puts its call back in the form and "Save as
+// case..." keeps it in a suite file.
 #pragma once
 
 #include <memory>
@@ -26,6 +27,7 @@ public:
 Q_SIGNALS:
     void recordPicked(const std::shared_ptr<const shell::CallRecord>& record);
     void reuseRequested(const dataquery::Call& call);
+    void saveAsCaseRequested(const std::shared_ptr<const shell::CallRecord>& record);
 
 private:
     CallHistory* history_;

@@ -27,6 +27,7 @@
 #include "in_process_mock.h"
 #include "mock/request_reader.h"
 #include "shell/app/result_json.h"
+#include "shell/cli/run_command.h"
 #include "shell/explorer/call_history.h"
 #include "shell/explorer/explorer_window.h"
 #include "shell/explorer/history_panel.h"
@@ -469,6 +470,58 @@ private Q_SLOTS:
             QVERIFY2(!text.contains(InProcessMock::password), qPrintable(path));
         }
         QVERIFY(fileText(receivedFile).contains("errorMessage"));
+    }
+
+    void callsSavedAsCasesRunGreenAsASuite() {
+        InProcessMock mock;
+        auto window = explorer(mock.endpoint());
+        const QString suite = folder_.filePath(QStringLiteral("saved.yaml"));
+        QFile::remove(suite);
+        dataquery::Call first;
+        first.set(p::queryName, "KTRVCustomerBrowser");
+        first.set(p::maxCount, 3);
+        formOf(*window)->setCall(first);
+        call(*window);
+        QCOMPARE(window->saveCase(suite, *window->shownRecord()), std::optional<QString>());
+        dataquery::Call unknown(dataquery::Operation::getRowCount);
+        unknown.set(p::queryName, "NoSuchQuery");
+        formOf(*window)->setCall(unknown);
+        call(*window);
+        QCOMPARE(window->saveCase(suite, *window->shownRecord()), std::optional<QString>());
+        // The same call again is a second case under a name of its own.
+        QCOMPARE(window->saveCase(suite, *window->shownRecord()), std::optional<QString>());
+
+        QFile file(suite);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()),
+                 QStringLiteral(
+                     "name: \"saved\"\ncases:\n"
+                     "  - name: \"first KTRVCustomerBrowser\"\n    call: first\n"
+                     "    args: {query: \"KTRVCustomerBrowser\", max: 3, reverse: false}\n"
+                     "    expect: {successful: true, rows: 3, keys: [1, 2, 3]}\n"
+                     "  - name: \"getRowCount NoSuchQuery\"\n    call: getRowCount\n"
+                     "    args: {query: \"NoSuchQuery\"}\n"
+                     "    expect: {successful: false, error: \"Unknown query 'NoSuchQuery'\", "
+                     "count: 0}\n"
+                     "  - name: \"getRowCount NoSuchQuery (2)\"\n    call: getRowCount\n"
+                     "    args: {query: \"NoSuchQuery\"}\n"
+                     "    expect: {successful: false, error: \"Unknown query 'NoSuchQuery'\", "
+                     "count: 0}\n"));
+        // The file is remembered for the next time.
+        QCOMPARE(shell::readExplorerState(settingsFile()).suiteFile, suite);
+
+        qputenv("DATAQUERY_PASSWORD", InProcessMock::password);
+        std::FILE* out = std::tmpfile();
+        const int exit = shell::runRunCommand(
+            {suite, QStringLiteral("--endpoint"), QString::fromStdString(mock.endpoint()),
+             QStringLiteral("--user"), QString::fromLatin1(InProcessMock::user)},
+            out, out);
+        qunsetenv("DATAQUERY_PASSWORD");
+        std::rewind(out);
+        char text[4096] = {};
+        std::fread(text, 1, sizeof text - 1, out);
+        std::fclose(out);
+        QVERIFY2(exit == 0, text);
     }
 
     void csvAndCopiedRowsReadBackAsTheRows() {
