@@ -39,6 +39,7 @@
 #include "shell/explorer/raw_view.h"
 #include "shell/explorer/result_export.h"
 #include "shell/explorer/rows_panel.h"
+#include "shell/runner/suite_runner_window.h"
 #include "soap/url_password.h"
 
 namespace shell {
@@ -172,6 +173,19 @@ void ExplorerWindow::buildMenus() {
     paging_ = new PagingBar(this);
     call->addActions(paging_->actions());
     connect(paging_, &PagingBar::stepRequested, this, &ExplorerWindow::page);
+
+    QMenu* tools = menuBar()->addMenu(tr("&Tools"));
+    tools->addAction(tr("Run &Suites..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), this,
+                     &ExplorerWindow::openSuiteRunner);
+}
+
+void ExplorerWindow::openSuiteRunner() {
+    if (!suiteRunner_) {
+        suiteRunner_ = std::make_unique<SuiteRunnerWindow>([this] { return settings(); });
+    }
+    suiteRunner_->show();
+    suiteRunner_->raise();
+    suiteRunner_->activateWindow();
 }
 
 QWidget* ExplorerWindow::buildFormPanel() {

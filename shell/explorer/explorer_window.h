@@ -34,6 +34,7 @@ class OperationForm;
 class RawView;
 class RowsPanel;
 class SettingsOwner;
+class SuiteRunnerWindow;
 
 class ExplorerWindow : public QMainWindow {
     Q_OBJECT
@@ -78,7 +79,11 @@ protected:
     // Closing cancels the call in progress.
     void closeEvent(QCloseEvent* event) override;
 
+    // The suite runner once it was opened, else null.
+    SuiteRunnerWindow* suiteRunner() const { return suiteRunner_.get(); }
+
 private:
+    void openSuiteRunner();
     void buildMenus();
     QWidget* buildFormPanel();
     QWidget* buildResultPanel();
@@ -113,6 +118,7 @@ private:
     QPushButton* callButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     PagingBar* paging_ = nullptr;
+    std::unique_ptr<SuiteRunnerWindow> suiteRunner_;
     QTabWidget* tabs_ = nullptr;
     RowsPanel* rows_ = nullptr;
     InfoPanel* info_ = nullptr;

@@ -2,8 +2,11 @@
 // handed on as they come and then dropped, so a run's memory does not grow with its cases.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "soap/remotable.h"
 
 namespace shell::suite {
 
@@ -17,14 +20,18 @@ enum class Verdict {
 const char* verdictName(Verdict verdict);  // "pass", "fail", "error", "skip"
 
 struct CaseReport {
-    std::string suite;  // the suite's name
-    std::string file;   // its file
-    std::string name;   // the case's name, a data row's with " [row N]"
+    std::string suite;           // the suite's name
+    std::string file;            // its file
+    std::size_t suiteIndex = 0;  // of the suite in the run, and of the case in its suite
+    std::size_t caseIndex = 0;
+    std::string name;  // the case's name, a data row's with " [row N]"
     Verdict verdict = Verdict::passed;
     bool slow = false;  // passed, but slower than its warn-ms
     double seconds = 0;
     std::vector<std::string> failures;  // each unmet expectation; the error's text for an error
-    std::string exchange;               // the last exchange, masked; only when not passed
+    std::string exchange;  // the last exchange, masked; when not passed or details are kept
+    // The call's result, when the run keeps details (a walk keeps none).
+    std::shared_ptr<const soap::Remotable> result;
 };
 
 // What the first failure, or the error, says; empty for a passed case.

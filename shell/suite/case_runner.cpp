@@ -68,7 +68,7 @@ void saveFromWalk(const SuiteCase& item, const WalkOutcome& walk, SavedValues& s
 }  // namespace
 
 CaseReport runCase(const SuiteCase& item, const Arguments* row, const VariableLookup& variables,
-                   SuiteConnection& connection, SavedValues& saved) {
+                   SuiteConnection& connection, SavedValues& saved, bool keepDetails) {
     CaseReport report;
     report.name = item.name;
     const std::string& password = connection.settings().service.password;
@@ -87,6 +87,7 @@ CaseReport runCase(const SuiteCase& item, const Arguments* row, const VariableLo
                 const std::shared_ptr<soap::Remotable> result = connection.call(call);
                 report.failures = judgeResult(item.expect, result.get());
                 saveFromResult(item, result.get(), saved, report.failures);
+                if (keepDetails) report.result = result;
             } catch (const soap::SoapFault& fault) {
                 if (!item.expect.fault) throw;
                 report.failures = judgeFault(item.expect, fault.what());
@@ -116,7 +117,7 @@ CaseReport runCase(const SuiteCase& item, const Arguments* row, const VariableLo
         report.verdict = report.failures.empty() ? Verdict::passed : Verdict::failed;
         report.slow = item.expect.warnMs && ms > *item.expect.warnMs;
     }
-    if (report.verdict != Verdict::passed && report.verdict != Verdict::skipped) {
+    if (report.verdict != Verdict::skipped && (keepDetails || report.verdict != Verdict::passed)) {
         report.exchange = connection.exchange();
     }
     return report;

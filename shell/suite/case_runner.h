@@ -16,8 +16,9 @@ namespace shell::suite {
 using SavedValues = std::vector<std::pair<std::string, std::string>>;
 
 // `row` is the data row's arguments, or null. `saved` receives the case's variables when
-// its call returned them. Never raises: whatever goes wrong is the report's error.
+// its call returned them. With `keepDetails` the report keeps the result and the exchange
+// of a passed case too. Never raises: whatever goes wrong is the report's error.
 CaseReport runCase(const SuiteCase& item, const Arguments* row, const VariableLookup& variables,
-                   SuiteConnection& connection, SavedValues& saved);
+                   SuiteConnection& connection, SavedValues& saved, bool keepDetails = false);
 
 }  // namespace shell::suite

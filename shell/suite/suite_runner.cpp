@@ -53,10 +53,11 @@ public:
     WorkQueue(const std::vector<Suite>& suites, const RunOptions& options)
         : suites_(suites), options_(options) {}
 
-    bool selected(const SuiteCase& item) const {
+    bool selected(std::size_t suite, std::size_t index) const {
+        if (options_.only && !options_.only(suite, index)) return false;
         return options_.filter.empty() ||
-               QString::fromStdString(item.name).contains(QString::fromStdString(options_.filter),
-                                                          Qt::CaseInsensitive);
+               QString::fromStdString(suites_[suite].cases[index].name)
+                   .contains(QString::fromStdString(options_.filter), Qt::CaseInsensitive);
     }
 
     std::optional<WorkItem> next() {
@@ -68,7 +69,7 @@ public:
                 continue;
             }
             const SuiteCase& item = cases[case_];
-            if (!selected(item)) {
+            if (!selected(suite_, case_)) {
                 ++case_;
                 continue;
             }
@@ -190,8 +191,7 @@ private:
     // Whether every case the item waits for has ended (or will never run).
     bool ready(const WorkItem& item) const {
         for (const auto& [name, saver] : savedBy_[item.suite][item.index]) {
-            if (!finished_[item.suite][saver] &&
-                queue_.selected(suites_[item.suite].cases[saver])) {
+            if (!finished_[item.suite][saver] && queue_.selected(item.suite, saver)) {
                 return false;
             }
         }
@@ -259,7 +259,8 @@ private:
             const std::lock_guard lock(mutex_);
             return valueOf(item.suite, name);
         };
-        return runCase(spec, item.row ? &*item.row : nullptr, lookup, *connection, saved);
+        return runCase(spec, item.row ? &*item.row : nullptr, lookup, *connection, saved,
+                       options_.keepDetails);
     }
 
     void started(const WorkItem& item, const SuiteCase& spec) {
@@ -271,6 +272,8 @@ private:
                 const SavedValues& saved) {
         report.suite = suites_[item.suite].name;
         report.file = suites_[item.suite].file;
+        report.suiteIndex = item.suite;
+        report.caseIndex = item.index;
         report.name = spec.name;
         if (item.rowNumber > 0) report.name += " [row " + std::to_string(item.rowNumber) + "]";
         {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,11 @@ struct RunOptions {
     int jobs = 1;
     bool failFast = false;  // after the first case that does not pass, the rest are skipped
     std::string filter;     // only cases whose name holds this text (any case of letters)
+    // Only the cases it says yes to (by suite and case index), when set.
+    std::function<bool(std::size_t suite, std::size_t index)> only;
+    // Every report keeps its result and its exchange, for a window to show; a run for a
+    // report file keeps neither, so its memory stays flat.
+    bool keepDetails = false;
 };
 
 // Told about the run from the runner's threads, one call at a time.

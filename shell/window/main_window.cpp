@@ -1,4 +1,5 @@
 #include "shell/window/main_window.h"
+#include "shell/runner/suite_runner_window.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -56,6 +57,8 @@ MainWindow::MainWindow(ServiceTestSettings settings, Presenter& presenter, QStri
     QMenu* toolsMenu = menuBar()->addMenu(tr("&Tools"));
     toolsMenu->addAction(tr("Query &Explorer..."), QKeySequence(Qt::CTRL | Qt::Key_E), this,
                          &MainWindow::openExplorer);
+    toolsMenu->addAction(tr("Run &Suites..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), this,
+                         &MainWindow::openSuiteRunner);
     QMenu* helpMenu = menuBar()->addMenu(tr("&Help"));
     helpMenu->addAction(tr("&About"), this, &MainWindow::showAbout);
 
@@ -150,6 +153,16 @@ void MainWindow::openExplorer() {
     explorer_->show();
     explorer_->raise();
     explorer_->activateWindow();
+}
+
+void MainWindow::openSuiteRunner() {
+    if (!suiteRunner_) {
+        suiteRunner_ =
+            std::make_unique<SuiteRunnerWindow>([owner = owner_] { return owner->settings(); });
+    }
+    suiteRunner_->show();
+    suiteRunner_->raise();
+    suiteRunner_->activateWindow();
 }
 
 void MainWindow::showAbout() {

@@ -17,6 +17,7 @@ namespace shell {
 
 class CallWorker;
 class ExplorerWindow;
+class SuiteRunnerWindow;
 class SettingsOwner;
 
 class MainWindow : public QMainWindow {
@@ -40,6 +41,8 @@ public:
     SettingsOwner& settingsOwner() const { return *owner_; }
     // The Query Explorer once it was opened, else null.
     ExplorerWindow* explorer() const { return explorer_.get(); }
+    // The suite runner once it was opened, else null.
+    SuiteRunnerWindow* suiteRunner() const { return suiteRunner_.get(); }
     // Whether the test action is running.
     bool testRunning() const;
 
@@ -50,6 +53,7 @@ public Q_SLOTS:
     void onTestClicked();
     void editSettings();
     void openExplorer();
+    void openSuiteRunner();
     void showAbout();
 
 private:
@@ -63,6 +67,7 @@ private:
     QPushButton* testButton_;
     CallWorker* worker_;
     std::unique_ptr<ExplorerWindow> explorer_;
+    std::unique_ptr<SuiteRunnerWindow> suiteRunner_;
     bool profileBarShown_ = false;
 };
 
