@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Makes the README's pictures: docs/explorer.png, the Query Explorer, and
+# Makes the README's pictures: docs/explorer.png, the Query Explorer, docs/suite-runner.png,
+# the suite runner after a run with one failed case, and
 # docs/production-profile.png, the explorer on a production profile whose password is in a
 # throw-away keyring. Under Xvfb, against the mock with a throw-away password,
 # `dataquery-client explore` calls `first` and the window is captured. Not run by test.sh.
@@ -70,6 +71,56 @@ done
 sleep 1
 import -window "$window" docs/explorer.png
 echo "wrote docs/explorer.png"
+
+# The suite runner: Tools > Run Suites..., the suite typed into the file dialog, Run, then the
+# failed case selected with its rows on show.
+cat >"$work/smoke.yaml" <<'SUITE'
+name: smoke
+cases:
+  - name: first page of items
+    call: first
+    args: {query: KTRVItemBrowser, max: 5}
+    expect: {successful: true, rows: 5, keys: [1, 2, 3, 4, 5], cells: {3: {name: "Item 3"}}}
+    save: {last: last-key}
+  - name: the next page follows
+    call: next
+    args: {query: KTRVItemBrowser, max: 5, ref: "${last}"}
+    expect: {keys: [6, 7, 8, 9, 10]}
+  - name: customers live where they did
+    call: first
+    args: {query: KTRVCustomerBrowser, max: 4}
+    expect: {cells: {2: {name: "Customer 2", city: "Berlin"}}}
+  - name: an unknown query is unsuccessful
+    call: first
+    args: {query: NoSuchQuery}
+    expect: {successful: false, error: {match: "Unknown"}}
+  - name: items page consistently
+    walk: KTRVItemBrowser
+    args: {max: 50}
+    expect: {rows: 300}
+  - name: each browser counts
+    call: getRowCount
+    each: [{query: KTRVItemBrowser}, {query: KTRVCustomerBrowser}, {query: KTRVOrderBrowser}]
+    expect: {min-count: 1}
+SUITE
+xdotool windowfocus --sync "$window" 2>/dev/null
+xdotool key ctrl+shift+r
+runner=$(xdotool search --sync --name "Run Suites" | head -n 1)
+sleep 1
+xdotool windowfocus --sync "$runner" 2>/dev/null
+xdotool key alt+o
+sleep 1
+xdotool type --delay 10 "$work/smoke.yaml"
+xdotool key Return
+sleep 1
+xdotool windowfocus --sync "$runner" 2>/dev/null
+xdotool key alt+r
+sleep 2
+# Tab from Run past the other controls to the table, then down to the third case.
+xdotool key Tab Tab Tab Tab Tab Tab Tab Down alt+w
+sleep 1
+import -window "$runner" docs/suite-runner.png
+echo "wrote docs/suite-runner.png"
 kill "${pids[-1]}"
 
 # A production profile with its password in a keyring of the picture's own session.

@@ -52,6 +52,7 @@ void fillRows(QTableWidget* table, const soap::Remotable* result) {
         rows.push_back(row.get());
         if (static_cast<int>(rows.size()) == shownRows) break;
     }
+    if (rows.empty()) return;
     table->setColumnCount(static_cast<int>(header.size()));
     table->setHorizontalHeaderLabels(header);
     table->setRowCount(static_cast<int>(rows.size()));
