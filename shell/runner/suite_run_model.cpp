@@ -31,11 +31,11 @@ QColor statusColour(const CaseReport& report) {
         case Verdict::passed:
             return report.slow ? QColor(0xb3, 0x6b, 0x00) : QColor(0x1b, 0x7f, 0x2a);
         case Verdict::failed:
-            return QColor(0xc6, 0x28, 0x28);
+            return {0xc6, 0x28, 0x28};
         case Verdict::error:
-            return QColor(0x8e, 0x24, 0xaa);
+            return {0x8e, 0x24, 0xaa};
         case Verdict::skipped:
-            return QColor(0x61, 0x61, 0x61);
+            return {0x61, 0x61, 0x61};
     }
     return {};
 }

@@ -181,7 +181,7 @@ std::vector<std::string> judgeResult(const Expectations& expect, const soap::Rem
         if (expect.successful || expect.rows || expect.minRows || expect.maxRows || expect.keys ||
             !expect.cells.empty() || expect.count || expect.minCount || expect.maxCount ||
             expect.error) {
-            failures.push_back("result: expected one, got none");
+            failures.emplace_back("result: expected one, got none");
         }
         return failures;
     }
@@ -209,7 +209,7 @@ std::vector<std::string> judgeResult(const Expectations& expect, const soap::Rem
         judgeCells(expect, *status->rows, found, failures);
         reportMissingCells(expect, found, failures);
     } else if (asksRows) {
-        failures.push_back("rows: expected a page of rows, got none");
+        failures.emplace_back("rows: expected a page of rows, got none");
     }
     const bool asksCount = expect.count || expect.minCount || expect.maxCount;
     if (status->count) {
@@ -217,7 +217,7 @@ std::vector<std::string> judgeResult(const Expectations& expect, const soap::Rem
         if (expect.minCount) expectAtLeast("count", *expect.minCount, *status->count, failures);
         if (expect.maxCount) expectAtMost("count", *expect.maxCount, *status->count, failures);
     } else if (asksCount) {
-        failures.push_back("count: expected a count, got none");
+        failures.emplace_back("count: expected a count, got none");
     }
     return failures;
 }

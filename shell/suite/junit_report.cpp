@@ -24,11 +24,11 @@ void JunitReport::add(const CaseReport& report) {
     const std::string message = xmlEscaped(oneLine(reportMessage(report)));
     switch (report.verdict) {
         case Verdict::failed:
-            text += "      <failure message=\"" + message + "\" type=\"expectation\">" +
+            text += R"(      <failure message=")" + message + R"(" type="expectation">)" +
                     xmlEscaped(details) + "</failure>\n";
             break;
         case Verdict::error:
-            text += "      <error message=\"" + message + "\" type=\"error\">" +
+            text += R"(      <error message=")" + message + R"(" type="error">)" +
                     xmlEscaped(details) + "</error>\n";
             break;
         default:

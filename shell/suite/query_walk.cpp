@@ -23,7 +23,7 @@ public:
     WalkOutcome run(CaseCall call) {
         const std::int32_t pageSize = call.call.number(p::maxCount);
         if (pageSize < 1) {
-            outcome_.failures.push_back("max: a walk needs pages of at least 1 row");
+            outcome_.failures.emplace_back("max: a walk needs pages of at least 1 row");
             return std::move(outcome_);
         }
         descending_ = call.call.flag(p::reverse);
@@ -109,7 +109,7 @@ private:
         const auto counted = connection_.call(call);
         const auto count = dataquery::statusOf(counted.get());
         if (!count || !count->count || !count->successful) {
-            outcome_.failures.push_back("getRowCount: expected a count, got none");
+            outcome_.failures.emplace_back("getRowCount: expected a count, got none");
         } else if (*count->count != outcome_.rows) {
             outcome_.failures.push_back("rows: the walk read " + std::to_string(outcome_.rows) +
                                         ", getRowCount says " + std::to_string(*count->count));

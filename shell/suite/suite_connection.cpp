@@ -49,9 +49,8 @@ struct SuiteConnection::Capture {
     }
 };
 
-SuiteConnection::SuiteConnection(const ProgramSettings& settings,
-                                 const std::atomic<bool>* cancelled)
-    : settings_(settings), cancelled_(cancelled), capture_(std::make_unique<Capture>()) {
+SuiteConnection::SuiteConnection(ProgramSettings settings, const std::atomic<bool>* cancelled)
+    : settings_(std::move(settings)), cancelled_(cancelled), capture_(std::make_unique<Capture>()) {
     auto proxy = std::make_shared<soap::HttpServiceProxy>();
     Capture* capture = capture_.get();
     proxy->transport().trace = [capture](soap::TraceEvent event, std::string_view data) {

@@ -22,7 +22,7 @@ public:
     static constexpr std::size_t keptBytes = std::size_t{64} * 1024;
 
     // `cancelled`, when given, ends a call under way (SilentAbort) once it turns true.
-    SuiteConnection(const ProgramSettings& settings, const std::atomic<bool>* cancelled = nullptr);
+    SuiteConnection(ProgramSettings settings, const std::atomic<bool>* cancelled = nullptr);
     SuiteConnection(const SuiteConnection&) = delete;
     SuiteConnection& operator=(const SuiteConnection&) = delete;
     ~SuiteConnection();

@@ -103,8 +103,9 @@ public:
                 for (const std::string_view name : known) {
                     names += (names.empty() ? "" : ", ") + std::string(name);
                 }
-                fail(entry.first,
-                     "unknown key '" + key + "' in " + where + " (known: " + names + ")");
+                std::string message = "unknown key '" + key + "' in ";
+                message.append(where).append(" (known: ").append(names).append(")");
+                fail(entry.first, message);
             }
             if (!seen.insert(key).second) fail(entry.first, "the key '" + key + "' is repeated");
         }
@@ -233,8 +234,9 @@ Arguments arguments(Reader& reader, const YAML::Node& node, const std::string& w
             for (const auto& option : parameterOptionDescriptions()) {
                 names += option.name.substr(2) + ", ";
             }
-            reader.fail(entry.first,
-                        "unknown argument '" + name + "' (known: " + names + "params)");
+            std::string message = "unknown argument '" + name + "' (known: ";
+            message += names + "params)";
+            reader.fail(entry.first, message);
         }
         if (!seen.insert(name).second)
             reader.fail(entry.first, "the argument '" + name + "' is repeated");
@@ -444,7 +446,7 @@ void checkNesting(const std::string& text, const std::string& path) {
             lineStart = i + 1;
             std::size_t indent = 0;
             while (lineStart + indent < text.size() && text[lineStart + indent] == ' ') ++indent;
-            if (indent > 2 * maxNesting) {
+            if (indent > std::size_t{2} * maxNesting) {
                 throw SuiteError(path + ":" + std::to_string(line) + ":1: nested too deeply");
             }
             continue;
@@ -506,7 +508,8 @@ Suite loadSuite(const std::string& path) {
         text.append(buffer, static_cast<std::size_t>(in.gcount()));
         if (text.size() > maxSuiteFileBytes) {
             throw SuiteError(path + ": larger than " +
-                             std::to_string(maxSuiteFileBytes / (1024 * 1024)) + " MiB");
+                             std::to_string(maxSuiteFileBytes / (std::size_t{1024} * 1024)) +
+                             " MiB");
         }
     }
     if (in.bad()) throw SuiteError(path + ": cannot be read");
@@ -523,9 +526,13 @@ std::vector<std::string> eachFileColumns(const std::string& path) {
     }
     std::set<std::string> seen;
     for (const std::string& column : columns) {
-        if (!isArgumentName(column)) throw SuiteError(path + ": unknown column '" + column + "'");
+        if (!isArgumentName(column)) {
+            std::string message = path + ": unknown column '";
+            throw SuiteError(message.append(column).append("'"));
+        }
         if (!seen.insert(column).second) {
-            throw SuiteError(path + ": the column '" + column + "' is repeated");
+            std::string message = path + ": the column '";
+            throw SuiteError(message.append(column).append("' is repeated"));
         }
     }
     return columns;
