@@ -79,7 +79,7 @@ class RunReports : public RunListener {
 public:
     RunReports(const std::vector<Suite>& suites, std::optional<ConsoleReport> console, bool junit,
                bool json)
-        : console_(std::move(console)) {
+        : console_(console) {
         if (junit) junit_.emplace(suites);
         if (json) json_.emplace(suites);
     }
@@ -153,7 +153,7 @@ public:
 
         std::optional<ConsoleReport> console;
         if (!nagios_) console.emplace(out_, isatty(fileno(err_)) != 0 ? err_ : nullptr);
-        RunReports reports(suites, std::move(console), junitFile.has_value(), jsonFile.has_value());
+        RunReports reports(suites, console, junitFile.has_value(), jsonFile.has_value());
         const RunTotals totals = runSuites(suites, settings, request.options, reports);
         if (reports.console()) reports.console()->summary(totals);
 

@@ -309,7 +309,10 @@ public:
         }
         if (const YAML::Node args = node["args"]) item.arguments = arguments(reader_, args, "args");
         if (item.walk) refuseWalkArguments(args(node), item.arguments);
-        if (const YAML::Node expect = node["expect"]) item.expect = expectations(reader_, expect);
+        if (const YAML::Node expect = node["expect"]) {
+            item.expect = expectations(reader_, expect);
+            if (item.walk) refuseWalkExpectations(expect);
+        }
         if (const YAML::Node each = node["each"]) {
             reader_.sequence(each, "each");
             for (const YAML::Node& row : each)
@@ -352,6 +355,17 @@ private:
                 argument.name == "comparison") {
                 reader_.fail(node, "a walk takes no " + argument.name +
                                        " argument (it walks the query it names)");
+            }
+        }
+    }
+
+    // A walk's pages must all succeed, and it counts its rows itself.
+    void refuseWalkExpectations(const YAML::Node& expect) {
+        for (const char* key :
+             {"successful", "error", "fault", "count", "min-count", "max-count"}) {
+            if (const YAML::Node given = expect[key]) {
+                reader_.fail(given, std::string("a walk takes no ") + key +
+                                        " expectation (rows, keys, cells, max-rows and the times)");
             }
         }
     }

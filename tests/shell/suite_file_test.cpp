@@ -140,6 +140,8 @@ cases:
             << "s.yaml:4:15: the case's result has no last-key";
         QTest::newRow("walk with a query argument") << head + "    walk: Q\n    args: {query: X}\n"
                                                     << "a walk takes no query";
+        QTest::newRow("walk expecting a fault") << head + "    walk: Q\n    expect: {fault: x}\n"
+                                                << "s.yaml:4:21: a walk takes no fault";
         QTest::newRow("each and each-file")
             << head + "    call: first\n    each: [{max: 1}]\n    each-file: r.csv\n"
             << "each or each-file, not both";
