@@ -495,6 +495,7 @@ void ExplorerWindow::copySelectedRows() {
 
 void ExplorerWindow::closeEvent(QCloseEvent* event) {
     cancelCall();
+    if (suiteRunner_) suiteRunner_->close();  // a tool of this window: its run ends with it
     QMainWindow::closeEvent(event);
 }
 

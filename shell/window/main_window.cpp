@@ -48,10 +48,11 @@ MainWindow::MainWindow(ServiceTestSettings settings, Presenter& presenter, QStri
     QMenu* fileMenu = menuBar()->addMenu(tr("&File"));
     fileMenu->addAction(tr("&Settings..."), this, &MainWindow::editSettings);
     fileMenu->addSeparator();
-    // The explorer is a window of its own (no parent): Quit closes it too, cancelling its call,
-    // so no window is left to keep the program running.
+    // The explorer and the suite runner are windows of their own (no parent): Quit closes them
+    // too, cancelling their calls, so no window is left to keep the program running.
     fileMenu->addAction(tr("&Quit"), QKeySequence::Quit, this, [this] {
         if (explorer_) explorer_->close();
+        if (suiteRunner_) suiteRunner_->close();
         close();
     });
     QMenu* toolsMenu = menuBar()->addMenu(tr("&Tools"));

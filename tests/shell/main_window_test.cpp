@@ -19,6 +19,7 @@
 #include "recording_presenter.h"
 #include "shell/desktop/application.h"
 #include "shell/explorer/explorer_window.h"
+#include "shell/runner/suite_runner_window.h"
 #include "shell/window/main_window.h"
 #include "shell/window/settings_dialog.h"
 #include "soap/errors.h"
@@ -112,8 +113,31 @@ private Q_SLOTS:
                 if (!item->isSeparator()) entries << "  " + item->text();
             }
         }
-        QCOMPARE(entries, (QStringList{"&File", "  &Settings...", "  &Quit", "&Tools",
-                                       "  Query &Explorer...", "&Help", "  &About"}));
+        QCOMPARE(entries,
+                 (QStringList{"&File", "  &Settings...", "  &Quit", "&Tools",
+                              "  Query &Explorer...", "  Run &Suites...", "&Help", "  &About"}));
+    }
+
+    void toolsMenuOpensTheSuiteRunnerAndQuitClosesIt() {
+        shell::MainWindow window({"http://h:1/p", "admin", "pw", "SomeBrowser"}, recorder_);
+        window.show();
+        QAction* open = nullptr;
+        QAction* quit = nullptr;
+        for (QAction* menu : window.menuBar()->actions()) {
+            for (QAction* item : menu->menu()->actions()) {
+                if (item->text() == "Run &Suites...") open = item;
+                if (item->text() == "&Quit") quit = item;
+            }
+        }
+        QVERIFY(open && quit);
+        QCOMPARE(open->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+        open->trigger();
+        QVERIFY(window.suiteRunner() != nullptr);
+        QVERIFY(window.suiteRunner()->isVisible());
+        QCOMPARE(window.suiteRunner()->windowTitle(), QStringLiteral("Run Suites"));
+        quit->trigger();
+        QVERIFY(!window.suiteRunner()->isVisible());
+        QVERIFY(!window.isVisible());
     }
 
     void toolsMenuOpensTheExplorerWithTheWindowsSettings() {
