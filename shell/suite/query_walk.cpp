@@ -149,7 +149,7 @@ private:
 WalkOutcome walkQuery(const SuiteCase& item, const Arguments* row, const VariableLookup& variables,
                       SuiteConnection& connection) {
     Arguments arguments = item.arguments;
-    arguments.push_back({"query", item.walkQuery, true});
+    arguments.push_back({"query", item.walkQuery});
     CaseCall call = makeCaseCall(Operation::first, arguments, row, variables,
                                  connection.settings().service.browserName);
     return Walk(item, connection).run(std::move(call));

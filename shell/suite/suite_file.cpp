@@ -240,7 +240,7 @@ Arguments arguments(Reader& reader, const YAML::Node& node, const std::string& w
         }
         if (!seen.insert(name).second)
             reader.fail(entry.first, "the argument '" + name + "' is repeated");
-        Argument argument{name, {}, false};
+        Argument argument{name, {}};
         if (name == "params") {
             if (entry.second.IsMap()) {
                 argument.text = reader.json(entry.second, 0).dump();
@@ -249,7 +249,6 @@ Arguments arguments(Reader& reader, const YAML::Node& node, const std::string& w
             }
         } else {
             argument.text = reader.scalar(entry.second, name);
-            argument.quoted = entry.second.Tag() == "!";
         }
         result.push_back(std::move(argument));
     }
@@ -426,7 +425,7 @@ private:
         };
         const YAML::Node where = node["args"] ? node["args"] : node;
         Arguments walkArguments = item.arguments;
-        if (item.walk) walkArguments.push_back({"query", item.walkQuery, true});
+        if (item.walk) walkArguments.push_back({"query", item.walkQuery});
         const Operation op = item.walk ? Operation::first : item.operation;
         try {
             if (item.eachRows.empty()) {

@@ -56,7 +56,6 @@ struct Expectations {
 struct Argument {
     std::string name;
     std::string text;
-    bool quoted = false;  // a quoted scalar in the file: always a text
 };
 using Arguments = std::vector<Argument>;
 

@@ -127,8 +127,7 @@ private:
             return true;
         }
         Arguments row;
-        for (std::size_t i = 0; i < fields.size(); ++i)
-            row.push_back({columns_[i], fields[i], true});
+        for (std::size_t i = 0; i < fields.size(); ++i) row.push_back({columns_[i], fields[i]});
         work.row = std::move(row);
         return true;
     }
