@@ -173,10 +173,11 @@ void ExplorerWindow::buildMenus() {
     paging_ = new PagingBar(this);
     call->addActions(paging_->actions());
     connect(paging_, &PagingBar::stepRequested, this, &ExplorerWindow::page);
-
-    QMenu* tools = menuBar()->addMenu(tr("&Tools"));
-    tools->addAction(tr("Run &Suites..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), this,
-                     &ExplorerWindow::openSuiteRunner);
+    // Under Call, not a Tools menu of its own: every letter of "Tools" is already another
+    // control's mnemonic in this window.
+    call->addSeparator();
+    call->addAction(tr("Run &Suites..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), this,
+                    &ExplorerWindow::openSuiteRunner);
 }
 
 void ExplorerWindow::openSuiteRunner() {
@@ -471,7 +472,7 @@ void ExplorerWindow::saveFromDialog(bool json) {
 
 std::optional<QString> ExplorerWindow::saveCase(const QString& path, const CallRecord& record) {
     QString name;
-    const auto problem = appendCaseToSuite(path, record, settings_.service.password, &name);
+    auto problem = appendCaseToSuite(path, record, settings_.service.password, &name);
     if (problem) return problem;
     state_.suiteFile = path;
     writeExplorerState(settingsFile_, state_);

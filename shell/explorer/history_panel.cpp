@@ -37,7 +37,8 @@ HistoryPanel::HistoryPanel(QWidget* parent)
             Q_EMIT reuseRequested(record->call);
         }
     });
-    auto* saveCase = new QPushButton(tr("Save as &case..."), this);
+    // No mnemonic: every letter of it is another control's in the explorer.
+    auto* saveCase = new QPushButton(tr("Save as case..."), this);
     saveCase->setObjectName(QStringLiteral("saveCaseButton"));
     saveCase->setToolTip(
         tr("Add the selected call to a suite file, expecting what its result showed"));

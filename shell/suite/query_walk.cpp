@@ -43,14 +43,22 @@ public:
                                             quoted(status->errorMessage));
                 break;
             }
+            const std::size_t seenBefore = seen_.size();
             const std::int64_t rows = take(*status->rows, page);
+            if (rows < pageSize) {
+                ended = true;
+                break;
+            }
+            // A full page of nothing new: paging on from it would ask for the same page again.
+            if (seen_.size() == seenBefore) {
+                outcome_.failures.push_back("page " + std::to_string(page) +
+                                            ": a full page without a new key; the paging does "
+                                            "not move on");
+                break;
+            }
             if (outcome_.rows > cap) {
                 outcome_.failures.push_back("rows: the walk did not end within " +
                                             std::to_string(cap) + " rows");
-                break;
-            }
-            if (rows < pageSize) {
-                ended = true;
                 break;
             }
             call.call.operation = Operation::next;

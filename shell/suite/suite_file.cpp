@@ -317,6 +317,9 @@ public:
             for (const YAML::Node& row : each)
                 item.eachRows.push_back(arguments(reader_, row, "a row of each"));
             if (item.eachRows.empty()) reader_.fail(each, "each needs at least one row");
+            if (item.walk) {
+                for (const Arguments& row : item.eachRows) refuseWalkArguments(each, row);
+            }
         }
         if (const YAML::Node file = node["each-file"]) {
             if (node["each"]) reader_.fail(file, "each or each-file, not both");

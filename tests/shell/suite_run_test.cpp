@@ -13,6 +13,8 @@
 #include "dataquery/registrations.h"
 #include "in_process_mock.h"
 #include "shell/cli/run_command.h"
+#include "support/raw_http_server.h"
+#include "support/response_generator.h"
 #include "wsse/registration.h"
 
 using shelltest::InProcessMock;
@@ -252,6 +254,20 @@ cases:
             qPrintable(failuresOf("sound")));
         QVERIFY2(failuresOf("capped").contains(QStringLiteral("did not end within 25 rows")),
                  qPrintable(failuresOf("capped")));
+    }
+
+    void aPagingThatDoesNotMoveOnEndsTheWalk() {
+        // Every request gets the same full page: next never moves past it.
+        testsupport::RawHttpServer peer(
+            {testsupport::RawHttpServer::ok(testsupport::generateFirstResponse(4, 2))});
+        const QString suite = write(QStringLiteral("stuck.yaml"),
+                                    "cases:\n  - name: stuck\n    walk: Q\n    args: {max: 4}\n");
+        const QString report = folder_.filePath(QStringLiteral("stuck.json"));
+        const Run result = run({suite, QStringLiteral("--json"), report}, peer.url());
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.out.find("page 2: a full page without a new key") != std::string::npos,
+                 result.out.c_str());
+        QCOMPARE(peer.requests().size(), std::size_t{2});
     }
 
     void dataRowsComeFromTheFileOneCaseEach() {
