@@ -28,7 +28,7 @@ check() {
 
 p=dataquery-client
 # The first word: a command, or the options of the test run.
-check "call explore profile secret" $p ''
+check "call clone diff explore profile secret" $p ''
 check "explore" $p ex
 check "--browser --ca-file --check --client-cert --client-key --client-key-password-file --connect-timeout --endpoint --help --http-password-file --http-user --max-cells --max-response-size --max-time --no-proxy --nonce --password-file --password-type --profile --proxy --proxy-password-file --proxy-user --timeout --timestamp --user --version --wsdl" \
   $p --
@@ -63,6 +63,13 @@ check "params.json pass.txt" $p call test --params p
 check "pass.txt" $p --password-file = pas
 check "" $p call test --endpoint ''
 check "" $p --user ''
+
+# diff and clone: their own options, with the call's (diff) and the settings options.
+check "--ignore-column --ignore-order" $p diff left right first --ignore-
+check "--junit" $p diff left right --jun
+check "pass.txt" $p diff left right first --junit pas
+check "--timeout --timestamp --to" $p clone KTRVItemBrowser --t
+check "" $p clone B --max-rows 5 --wal
 
 if [ "$failed" -ne 0 ]; then
   echo "$failed completion cases failed"
