@@ -95,7 +95,7 @@ std::string BrowserWriter::freeTableName(std::string_view browserName) {
         if (base.size() >= 60) break;
     }
     for (int n = 1;; ++n) {
-        const std::string name = n == 1 ? base : base + "_" + std::to_string(n);
+        std::string name = n == 1 ? base : base + "_" + std::to_string(n);
         bool taken = false;
         query(db_, "SELECT 1 FROM sqlite_master WHERE lower(name) = lower(?1)", {name},
               [&](sqlite3_stmt*) { taken = true; });

@@ -8,9 +8,9 @@ namespace shell {
 
 namespace p = dataquery::parameters;
 
-PageWalk::PageWalk(ServiceSide& side, const dataquery::Call& first,
+PageWalk::PageWalk(ServiceSide& side, dataquery::Call first,
                    const dataquery::DataQueryParams& params, std::optional<std::int64_t> maxRows)
-    : side_(side), call_(first), params_(params), maxRows_(maxRows) {
+    : side_(side), call_(std::move(first)), params_(params), maxRows_(maxRows) {
     call_.operation = dataquery::Operation::first;
     if (maxRows_ && *maxRows_ <= 0) ended_ = true;
 }

@@ -32,8 +32,7 @@ class PageWalk {
 public:
     // `first` is the call of the first page (a `first` call: query, page size, reverse);
     // `maxRows`, when given, ends the walk after that many rows.
-    PageWalk(ServiceSide& side, const dataquery::Call& first,
-             const dataquery::DataQueryParams& params,
+    PageWalk(ServiceSide& side, dataquery::Call first, const dataquery::DataQueryParams& params,
              std::optional<std::int64_t> maxRows = std::nullopt);
 
     // The next page; none once the walk has ended. A page that is no successful rows
