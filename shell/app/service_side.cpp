@@ -21,6 +21,15 @@ bool isEndpointSide(const std::string& side) {
     return startsWith("http://") || startsWith("https://");
 }
 
+std::string sideLabel(const std::string& side) {
+    if (!isEndpointSide(side)) return side;
+    const std::size_t scheme = side.find("://") + 3;
+    const std::size_t slash = side.find('/', scheme);
+    const std::size_t at = side.rfind('@', slash == std::string::npos ? side.size() : slash);
+    if (at == std::string::npos || at < scheme) return side;
+    return side.substr(0, scheme) + side.substr(at + 1);
+}
+
 ProgramSettings resolveSideSettings(const std::string& side, const SettingsValues& commandLine) {
     SettingsValues given = commandLine;
     if (isEndpointSide(side)) {

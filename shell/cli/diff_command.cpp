@@ -117,16 +117,6 @@ DiffArguments parseDiffArguments(const QStringList& arguments) {
     return result;
 }
 
-// How a side is named in the report: a URL without the credentials it may carry.
-std::string sideLabel(const std::string& side) {
-    if (!isEndpointSide(side)) return side;
-    const std::size_t scheme = side.find("://") + 3;
-    const std::size_t slash = side.find('/', scheme);
-    const std::size_t at = side.rfind('@', slash == std::string::npos ? side.size() : slash);
-    if (at == std::string::npos || at < scheme) return side;
-    return side.substr(0, scheme) + side.substr(at + 1);
-}
-
 int trouble(std::FILE* err, const std::string& message) {
     writeText(err, "dataquery-client diff: " + message + "\n");
     return 2;

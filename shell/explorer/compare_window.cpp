@@ -171,12 +171,29 @@ CompareWindow::CompareWindow(ProgramSettings left, const QString& settingsFile,
     layout->addWidget(facts_);
 
     auto* tables = new QSplitter(Qt::Horizontal, this);
-    leftTable_ = makeTable(QStringLiteral("leftRows"), tables);
-    rightTable_ = makeTable(QStringLiteral("rightRows"), tables);
+    // Each table under the name of its side.
+    const auto titled = [&](const QString& name, QLabel*& title) {
+        auto* side = new QWidget(tables);
+        auto* column = new QVBoxLayout(side);
+        column->setContentsMargins(0, 0, 0, 0);
+        title = new QLabel(side);
+        title->setTextFormat(Qt::PlainText);
+        auto* table = makeTable(name, side);
+        column->addWidget(title);
+        column->addWidget(table, 1);
+        tables->addWidget(side);
+        return table;
+    };
+    leftTable_ = titled(QStringLiteral("leftRows"), leftTitle_);
+    rightTable_ = titled(QStringLiteral("rightRows"), rightTitle_);
+    leftTitle_->setText(
+        tr("Left: %1")
+            .arg(QString::fromStdString(leftSettings_.profile.empty()
+                                            ? sideLabel(leftSettings_.service.endpointUrl)
+                                            : leftSettings_.profile)));
+    rightTitle_->setText(tr("Right: (not called yet)"));
     leftTable_->setAccessibleName(tr("Rows of this service"));
     rightTable_->setAccessibleName(tr("Rows of the other service"));
-    tables->addWidget(leftTable_);
-    tables->addWidget(rightTable_);
     layout->addWidget(tables, 1);
     // The lines are aligned, so both sides scroll together.
     connect(leftTable_->verticalScrollBar(), &QScrollBar::valueChanged,
@@ -236,10 +253,11 @@ void CompareWindow::compare() {
         status_->setText(tr("The other side (%1): %2").arg(other, QString::fromUtf8(error.what())));
         return;
     }
-    rightName_ = other;
+    rightName_ = QString::fromStdString(sideLabel(other.toStdString()));
     sides_[0] =
         std::make_unique<ServiceSide>(tr("this service").toStdString(), leftSettings_, &cancelled_);
-    sides_[1] = std::make_unique<ServiceSide>(other.toStdString(), std::move(right), &cancelled_);
+    sides_[1] =
+        std::make_unique<ServiceSide>(rightName_.toStdString(), std::move(right), &cancelled_);
     run(calls_[0], calls_[0]);
 }
 
@@ -309,7 +327,7 @@ void CompareWindow::present(const Outcomes& outcomes) {
     const std::vector<std::string> columns = columnUnion(lines);
     fill(leftTable_, lines, columns, true);
     fill(rightTable_, lines, columns, false);
-    rightTable_->setToolTip(rightName_);
+    rightTitle_->setText(tr("Right: %1").arg(rightName_));
     facts_->setText(factsText(outcomes_[0], outcomes_[1]));
     int counts[4] = {0, 0, 0, 0};
     for (const AlignedLine& line : lines) ++counts[static_cast<int>(line.mark)];

@@ -74,6 +74,8 @@ private:
     QComboBox* other_;
     QPushButton* compareButton_;
     QLabel* facts_;
+    QLabel* leftTitle_ = nullptr;
+    QLabel* rightTitle_ = nullptr;
     QTableWidget* leftTable_;
     QTableWidget* rightTable_;
     QPushButton* previous_;

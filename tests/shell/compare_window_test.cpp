@@ -148,12 +148,16 @@ private Q_SLOTS:
     void aSideThatCannotBeCalledIsNamed() {
         shell::CompareWindow window(settingsFor(*left_), {}, firstPage(4));
         window.show();
-        compareWith(window, "http://127.0.0.1:1/unreachable");
+        compareWith(window, "http://someone:Url-Secret-9@127.0.0.1:1/unreachable");
         const auto* status = window.findChild<QLabel*>(QStringLiteral("compareStatus"));
         QVERIFY2(status->text().startsWith(
                      QStringLiteral("The right side (http://127.0.0.1:1/unreachable)")),
                  qPrintable(status->text()));
-        QVERIFY(!status->text().contains(QString::fromLatin1(InProcessMock::password)));
+        for (const QLabel* label : window.findChildren<QLabel*>()) {
+            QVERIFY2(!label->text().contains(QStringLiteral("Url-Secret-9")),
+                     qPrintable(label->text()));
+            QVERIFY(!label->text().contains(QString::fromLatin1(InProcessMock::password)));
+        }
     }
 };
 
