@@ -3,6 +3,7 @@
 // facts that differ, paging both sides together, and a side that cannot be called.
 #include <QtTest>
 
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include "in_process_mock.h"
 #include "shell/compare/aligned_rows.h"
 #include "shell/explorer/compare_window.h"
+#include "shell/explorer/explorer_window.h"
 #include "wsse/registration.h"
 
 using shelltest::InProcessMock;
@@ -143,6 +145,20 @@ private Q_SLOTS:
         compareWith(window, right_->endpoint());
         const auto* facts = window.findChild<QLabel*>(QStringLiteral("compareFacts"));
         QCOMPARE(facts->text(), QStringLiteral("\u2260 rowCount: 300 | 299"));
+    }
+
+    void theExplorerOpensItOnTheFormsCall() {
+        shell::ExplorerWindow explorer(settingsFor(*left_));
+        explorer.show();
+        auto* action = explorer.findChild<QAction*>(QStringLiteral("compareAction"));
+        QVERIFY(action != nullptr);
+        action->trigger();
+        auto* window = explorer.findChild<shell::CompareWindow*>();
+        QVERIFY(window != nullptr);
+        QVERIFY(window->isVisible());
+        QVERIFY(window->windowTitle().contains(QStringLiteral("first")));
+        compareWith(*window, right_->endpoint());
+        QVERIFY(window->leftTable()->rowCount() > 0);
     }
 
     void aSideThatCannotBeCalledIsNamed() {
