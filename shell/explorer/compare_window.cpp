@@ -128,9 +128,11 @@ QString factsText(const std::optional<CallOutcome>& left, const std::optional<Ca
 
 }  // namespace
 
-CompareWindow::CompareWindow(ProgramSettings left, const QString& settingsFile,
-                             dataquery::Call call, QWidget* parent)
-    : QWidget(parent, Qt::Window), leftSettings_(std::move(left)), settingsFile_(settingsFile) {
+CompareWindow::CompareWindow(ProgramSettings left, QString settingsFile, dataquery::Call call,
+                             QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      leftSettings_(std::move(left)),
+      settingsFile_(std::move(settingsFile)) {
     calls_[0] = call;
     calls_[1] = std::move(call);
     setObjectName(QStringLiteral("compareWindow"));

@@ -29,7 +29,7 @@ class CompareWindow : public QWidget {
     Q_OBJECT
 public:
     // `left` are the explorer's settings; the profiles offered come from `settingsFile`.
-    CompareWindow(ProgramSettings left, const QString& settingsFile, dataquery::Call call,
+    CompareWindow(ProgramSettings left, QString settingsFile, dataquery::Call call,
                   QWidget* parent = nullptr);
     ~CompareWindow() override;
 
