@@ -6,6 +6,8 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -212,6 +214,24 @@ private Q_SLOTS:
             const CallRun compared = diff(peer.endpoint(), served.endpoint(), how);
             QVERIFY2(compared.exitCode == 0, linesOf(compared).c_str());
         }
+    }
+
+    void aTerminalSeesTheProgressLine() {
+        // The program on a pseudo-terminal of script(1): rows so far, of the count.
+        const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+        if (script.isEmpty()) QSKIP("no script(1) to give the program a terminal");
+        const QString file = folder_.filePath("progress.db");
+        QProcess run;
+        run.start(script, {"-qec",
+                           QStringLiteral("'%1' clone KTRVCustomerBrowser --to '%2'")
+                               .arg(QStringLiteral(DQ_CLIENT_PATH), file),
+                           "/dev/null"});
+        QVERIFY(run.waitForFinished(30000));
+        const QString shown = QString::fromUtf8(run.readAllStandardOutput());
+        QCOMPARE(run.exitCode(), 0);
+        QVERIFY2(shown.contains(QStringLiteral("\rKTRVCustomerBrowser: 40 of 40 rows")),
+                 qPrintable(shown));
+        QVERIFY2(!shown.contains(QString::fromLatin1(InProcessMock::password)), "the password");
     }
 
     void badArguments_data() {
