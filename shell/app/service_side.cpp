@@ -32,12 +32,16 @@ std::string sideLabel(const std::string& side) {
 
 ProgramSettings resolveSideSettings(const std::string& side, const SettingsValues& commandLine) {
     SettingsValues given = commandLine;
-    if (isEndpointSide(side)) {
+    const bool endpoint = isEndpointSide(side);
+    if (endpoint) {
         given.byName.insert_or_assign("EndpointURL", side);
     } else {
         given.byName.insert_or_assign(std::string(profileChoice), side);
     }
-    return resolveProgramSettings(given);
+    ProgramSettings settings = resolveProgramSettings(given);
+    // A service description would name its own endpoint instead of the side's.
+    if (endpoint) settings.connection.serviceDescription.clear();
+    return settings;
 }
 
 ServiceSide::ServiceSide(std::string label, ProgramSettings settings,

@@ -8,6 +8,7 @@
 #include "shell/app/browser_clone.h"
 #include "shell/app/command_line.h"
 #include "shell/app/error_text.h"
+#include "shell/app/result_table.h"
 #include "shell/app/service_side.h"
 #include "shell/app/settings_sources.h"
 #include "shell/cli/console_output.h"
@@ -71,7 +72,7 @@ public:
 
     void show(const std::string& browser, std::int64_t rows, std::optional<std::int32_t> total) {
         if (!shown_) return;
-        std::string line = "\r" + browser + ": " + std::to_string(rows) +
+        std::string line = "\r" + escapeControls(browser) + ": " + std::to_string(rows) +
                            (total ? " of " + std::to_string(*total) : std::string()) + " rows";
         const std::size_t width = line.size();
         if (width < width_) line.append(width_ - width, ' ');
@@ -138,8 +139,10 @@ int runCloneCommand(const QStringList& arguments, std::FILE* out, std::FILE* err
         const std::vector<ClonedBrowser> cloned = cloneBrowsers(side, options);
         progress.end();
         for (const ClonedBrowser& browser : cloned) {
-            writeText(out, "Cloned " + browser.browserName + " (query " + browser.queryName +
-                               "): " + std::to_string(browser.rows) + " rows\n");
+            writeText(out, escapeControls("Cloned " + browser.browserName + " (query " +
+                                          browser.queryName + "): " + std::to_string(browser.rows) +
+                                          " rows") +
+                               "\n");
         }
         writeText(out, "Serve them with: dataquery-mock --data " + clone.file + "\n");
     } catch (...) {
@@ -149,8 +152,8 @@ int runCloneCommand(const QStringList& arguments, std::FILE* out, std::FILE* err
         if (interrupt.flag().load() || isSilentAbort(error)) {
             writeText(err, "dataquery-client clone: interrupted; " + unchanged);
         } else {
-            writeText(err, "dataquery-client clone: " + side.errorText(error) + "\n" +
-                               "Nothing was written: " + unchanged);
+            writeText(err, "dataquery-client clone: " + escapeControls(side.errorText(error)) +
+                               "\nNothing was written: " + unchanged);
         }
         return 1;
     }

@@ -6,6 +6,7 @@
 
 #include "shell/app/error_text.h"
 #include "shell/app/params_json.h"
+#include "shell/app/result_table.h"
 #include "shell/app/service_side.h"
 #include "shell/app/settings_sources.h"
 #include "shell/cli/call_arguments.h"
@@ -166,7 +167,7 @@ int runDiffCommand(const QStringList& arguments, std::FILE* out, std::FILE* err)
     try {
         comparison = compareServices(*sides[0], *sides[1], request);
     } catch (const SideTrouble& error) {
-        return trouble(err, error.what());
+        return trouble(err, escapeControls(error.what()));
     }
     comparison.left = sides[0]->label();
     comparison.right = sides[1]->label();

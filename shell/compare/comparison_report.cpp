@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/app/result_table.h"
+
 namespace shell {
 
 namespace {
@@ -18,13 +20,14 @@ std::string keyList(const std::vector<std::int32_t>& keys) {
     return text;
 }
 
+// The peer's texts stay on their line and send no control sequence to a terminal.
 std::string fieldLine(const FieldDifference& field) {
-    return field.what + ": " + quoted(field.left) + " | " + quoted(field.right);
+    return escapeControls(field.what + ": " + quoted(field.left) + " | " + quoted(field.right));
 }
 
 std::string cellLine(const CellDifference& cell) {
-    return "key " + std::to_string(cell.key) + ", " + cell.column + ": " + quoted(cell.left) +
-           " | " + quoted(cell.right);
+    return escapeControls("key " + std::to_string(cell.key) + ", " + cell.column + ": " +
+                          quoted(cell.left) + " | " + quoted(cell.right));
 }
 
 constexpr const char* rowsCaseName = "rows matched by primary key";

@@ -81,6 +81,9 @@ private Q_SLOTS:
             << "first --max 10" << 1
             << QStringList{"  key 7, name: \"Item 7\" | \"Item seven\"",
                            "9 rows unchanged, 1 changed, 0 only left, 0 only right.", "Different."};
+        QTest::newRow("a cell with a line break and a tab")
+            << "UPDATE ktrv_items SET name = 'a' || char(10) || 'b' || char(9) || 'c' WHERE id = 5"
+            << "first --max 10" << 1 << QStringList{"  key 5, name: \"Item 5\" | \"a\\nb\\tc\"\n"};
         QTest::newRow("an added and a removed row")
             << "DELETE FROM ktrv_items WHERE id = 3; INSERT INTO ktrv_items VALUES "
                "(0, 'Item 0', 0.5, '2024-01-01')"
