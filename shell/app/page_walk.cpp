@@ -47,6 +47,15 @@ std::optional<Page> PageWalk::next() {
         throw PagingError("the paging of " + side_.label() + " does not advance past the key " +
                           std::to_string(last));
     }
+    if (markedKey_ && last == *markedKey_) {
+        throw PagingError("the paging of " + side_.label() + " comes back to the key " +
+                          std::to_string(last) + " and would never end");
+    }
+    if (++stepsSinceMark_ == markInterval_) {
+        markedKey_ = last;
+        markInterval_ *= 2;
+        stepsSinceMark_ = 0;
+    }
     lastKey_ = last;
     return page;
 }

@@ -49,6 +49,11 @@ private:
     const dataquery::DataQueryParams& params_;
     std::optional<std::int64_t> maxRows_;
     std::optional<std::int32_t> lastKey_;  // of the page before; none before the first
+    // Brent's cycle check over the pages' last keys: a page's last key decides the next
+    // page, so a key seen again means the walk goes round for ever. It keeps one key.
+    std::optional<std::int32_t> markedKey_;
+    std::int64_t stepsSinceMark_ = 0;
+    std::int64_t markInterval_ = 1;
     std::int64_t rows_ = 0;
     bool ended_ = false;
 };

@@ -159,6 +159,21 @@ private Q_SLOTS:
                  linesOf(run).c_str());
     }
 
+    void aPeerWhosePagingNeverEndsIsTrouble() {
+        // `next` answers the first page again: the walk would go round for ever.
+        shelltest::TestServer looping;
+        for (const char* operation : {"first", "next"}) {
+            looping.answer(operation, shelltest::fixtureAnswer("first-2rows.http"));
+        }
+        const CallRun run = diff({QString::fromStdString(left_->endpoint()),
+                                  QString::fromStdString(looping.endpoint()), "--walk",
+                                  "KTRVItemBrowserQuery", "--max", "2"});
+        QVERIFY2(run.exitCode == 2, linesOf(run).c_str());
+        QVERIFY2(run.err.find("The right side (") != std::string::npos &&
+                     run.err.find("does not advance past the key 2") != std::string::npos,
+                 linesOf(run).c_str());
+    }
+
     void aCapturedPeerAgainstItselfIsTheSame() {
         // The real peer's prefixes and multiRef layout, on both sides.
         shelltest::TestServer one;
