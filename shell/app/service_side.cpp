@@ -2,6 +2,7 @@
 
 #include "shell/app/error_text.h"
 #include "shell/app/password_masks.h"
+#include "shell/app/result_size.h"
 #include "shell/app/service_connection.h"
 #include "shell/app/settings_sources.h"
 #include "shell/app/signed_call.h"
@@ -59,7 +60,10 @@ std::shared_ptr<soap::Remotable> ServiceSide::call(const dataquery::Call& call,
         }
         service_ = connectService(settings_.service, settings_.connection, std::move(proxy));
     }
-    return callSigned(service_, settings_.service, call, params);
+    std::shared_ptr<soap::Remotable> result = callSigned(service_, settings_.service, call, params);
+    // Before anything walks it: a small response may stand for billions of cells.
+    checkCellLimit(result.get(), settings_.connection.maxCells);
+    return result;
 }
 
 std::string ServiceSide::errorText(const std::exception_ptr& error) const {

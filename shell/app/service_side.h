@@ -38,7 +38,8 @@ public:
     const ProgramSettings& settings() const { return settings_; }
 
     // The result of the call (null: none), sending `params` as its record. Raises what the
-    // call raises; the first call makes the proxy.
+    // call raises, and ResultTooLargeError past the cells the settings allow; the first
+    // call makes the proxy.
     std::shared_ptr<soap::Remotable> call(const dataquery::Call& call,
                                           const dataquery::DataQueryParams& params);
 

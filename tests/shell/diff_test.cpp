@@ -198,6 +198,8 @@ private Q_SLOTS:
                                           << "The left side (http://127.0.0.1:1/unreachable)";
         QTest::newRow("unknown profile") << mock << "nosuchprofile"
                                          << "the right side (nosuchprofile): There is no profile";
+        QTest::newRow("a result past the cell limit") << mock << mock + " --max-cells 5"
+                                                      << "The left side (";
         QTest::newRow("a URL's password is not shown")
             << mock << "http://someone:Url-Secret-9@127.0.0.1:1/x"
             << "The right side (http://127.0.0.1:1/x)";
@@ -206,7 +208,9 @@ private Q_SLOTS:
         QFETCH(QString, leftSide);
         QFETCH(QString, rightSide);
         QFETCH(QString, message);
-        const CallRun run = diff({leftSide, rightSide, "first", "--max", "2"});
+        const QStringList sides = rightSide.split(' ');
+        const CallRun run =
+            diff(QStringList{leftSide} + sides + QStringList{"first", "--max", "2"});
         QVERIFY2(run.exitCode == 2, linesOf(run).c_str());
         QVERIFY2(run.err.find(message.toStdString()) != std::string::npos, linesOf(run).c_str());
         QVERIFY2(run.err.find("Url-Secret-9") == std::string::npos, linesOf(run).c_str());
