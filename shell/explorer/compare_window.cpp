@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
@@ -254,6 +255,20 @@ void CompareWindow::compare() {
     } catch (const std::exception& error) {
         status_->setText(tr("The other side (%1): %2").arg(other, QString::fromUtf8(error.what())));
         return;
+    }
+    // As the explorer does before its first call to production: the user says yes.
+    QStringList production;
+    if (leftSettings_.production) production << QString::fromStdString(leftSettings_.profile);
+    if (right.production) production << QString::fromStdString(right.profile);
+    if (!production.isEmpty()) {
+        QMessageBox ask(QMessageBox::Warning, tr("Production"),
+                        tr("\"%1\" is a production profile: comparing calls the production "
+                           "service. Call it?")
+                            .arg(production.join(QStringLiteral("\", \""))),
+                        QMessageBox::Yes | QMessageBox::Cancel, this);
+        ask.setObjectName(QStringLiteral("productionQuestion"));
+        ask.setDefaultButton(QMessageBox::Cancel);
+        if (ask.exec() != QMessageBox::Yes) return;
     }
     rightName_ = QString::fromStdString(sideLabel(other.toStdString()));
     sides_[0] =

@@ -6,11 +6,13 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 
 #include "dataquery/registrations.h"
 #include "in_process_mock.h"
+#include "modal_handler.h"
 #include "shell/compare/aligned_rows.h"
 #include "shell/explorer/compare_window.h"
 #include "shell/explorer/explorer_window.h"
@@ -159,6 +161,37 @@ private Q_SLOTS:
         QVERIFY(window->windowTitle().contains(QStringLiteral("first")));
         compareWith(*window, right_->endpoint());
         QVERIFY(window->leftTable()->rowCount() > 0);
+    }
+
+    // A production side is called only once the user says yes, as the explorer asks.
+    void aProductionSideIsCalledOnlyWhenConfirmed() {
+        shell::ProgramSettings production = settingsFor(*left_);
+        production.profile = "prod";
+        production.production = true;
+        for (const auto answer : {QMessageBox::Cancel, QMessageBox::Yes}) {
+            shell::CompareWindow window(production, {}, firstPage(4));
+            window.show();
+            QString asked;
+            const shelltest::ModalHandler handler([&](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                if (box == nullptr || box->objectName() != QStringLiteral("productionQuestion")) {
+                    return;
+                }
+                asked = box->text();
+                box->button(answer)->click();
+            });
+            window.otherSide()->setCurrentText(QString::fromStdString(right_->endpoint()));
+            QSignalSpy shown(&window, &shell::CompareWindow::shown);
+            window.findChild<QPushButton*>(QStringLiteral("compareButton"))->click();
+            QVERIFY(asked.contains(QStringLiteral("\"prod\"")));
+            if (answer == QMessageBox::Cancel) {
+                QVERIFY(!window.busy());
+                QCOMPARE(window.leftTable()->rowCount(), 0);
+            } else {
+                QVERIFY(shown.wait(10000));
+                QVERIFY(window.leftTable()->rowCount() > 0);
+            }
+        }
     }
 
     void aSideThatCannotBeCalledIsNamed() {
