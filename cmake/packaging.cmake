@@ -66,7 +66,7 @@ foreach(program IN LISTS dq_programs)
   set(commands)
   set(generated_includes)
   if(program STREQUAL "dataquery-client")
-    set(commands call explore profile secret run)
+    set(commands call explore profile secret run diff clone)
     set(generated_includes ${dq_client_settings_h2m})
   endif()
   list(JOIN commands " " commands)  # one word each for the script's loop

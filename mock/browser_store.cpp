@@ -68,28 +68,6 @@ std::string quotedName(std::string_view identifier) {
     return "\"" + std::string(identifier) + "\"";
 }
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
-std::vector<std::string_view> split(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t end = text.find(separator, start);
-        parts.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
-        if (end == std::string_view::npos) break;
-        start = end + 1;
-    }
-    return parts;
-}
-
 const char* comparisonSql(KeyComparison comparison) {
     switch (comparison) {
         case KeyComparison::greater:
@@ -107,60 +85,6 @@ const char* comparisonSql(KeyComparison comparison) {
 }
 
 }  // namespace
-
-bool isPlainIdentifier(std::string_view name) {
-    if (name.empty() || name.size() > 128) return false;
-    const auto letter = [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-    };
-    if (!letter(name.front())) return false;
-    for (const char c : name) {
-        if (!letter(c) && !(c >= '0' && c <= '9')) return false;
-    }
-    return true;
-}
-
-std::vector<ColumnDescription> parseColumns(std::string_view text) {
-    std::vector<ColumnDescription> columns;
-    for (const std::string_view part : split(text, ',')) {
-        const std::string_view item = trim(part);
-        if (item.empty()) continue;
-        const std::size_t colon = item.find(':');
-        ColumnDescription column{
-            std::string(trim(item.substr(0, colon))),
-            colon == std::string_view::npos ? "String" : std::string(trim(item.substr(colon + 1)))};
-        if (!isPlainIdentifier(column.name)) {
-            throw StoreError("the column name '" + column.name + "' is not a plain identifier");
-        }
-        columns.push_back(std::move(column));
-    }
-    if (columns.empty()) throw StoreError("no columns are listed");
-    return columns;
-}
-
-std::vector<FilterDescription> parseFilters(std::string_view text) {
-    std::vector<FilterDescription> filters;
-    for (const std::string_view line : split(text, '\n')) {
-        if (trim(line).empty()) continue;
-        const auto fields = split(line, '|');
-        if (fields.size() != 5) {
-            throw StoreError("a filter line needs 5 fields id|caption|type|range|list: '" +
-                             std::string(line) + "'");
-        }
-        FilterDescription filter;
-        const std::string_view id = trim(fields[0]);
-        const auto [end, ec] = std::from_chars(id.data(), id.data() + id.size(), filter.id);
-        if (ec != std::errc() || end != id.data() + id.size()) {
-            throw StoreError("the filter id '" + std::string(id) + "' is not an integer");
-        }
-        filter.caption = std::string(trim(fields[1]));
-        filter.type = std::string(trim(fields[2]));
-        filter.range = trim(fields[3]) == "1";
-        filter.list = std::string(trim(fields[4]));
-        filters.push_back(std::move(filter));
-    }
-    return filters;
-}
 
 namespace {
 sqlite3* openReadOnly(const std::filesystem::path& file) {

@@ -1,5 +1,4 @@
-// The mock's data: an SQLite database with one table per browser and the descriptor
-// table "dataquery_browsers" that names each browser's query, table, columns and filters.
+// The mock's data, read from an SQLite database in the schema of browser_schema.h.
 // Table and column names come only from the descriptor, checked once at opening.
 #pragma once
 
@@ -8,39 +7,15 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "mock/database/browser_schema.h"
+
 struct sqlite3;
 
 namespace mock {
-
-inline constexpr std::string_view descriptorTable = "dataquery_browsers";
-// Every browser table keys its rows with this INTEGER PRIMARY KEY column.
-inline constexpr std::string_view keyColumn = "id";
-
-struct ColumnDescription {
-    std::string name;  // a column of the browser's table, sent as columnAlias
-    std::string type;  // sent as columnType: Integer, String, Float, Date...
-};
-
-struct FilterDescription {
-    std::int32_t id = 0;
-    std::string caption;
-    std::string type;
-    bool range = false;
-    std::string list;
-};
-
-struct BrowserDescription {
-    std::string browserName;
-    std::string queryName;
-    std::string tableName;
-    std::vector<ColumnDescription> columns;
-    std::vector<FilterDescription> filters;
-};
 
 struct Row {
     std::int32_t primaryKey = 0;
@@ -49,18 +24,6 @@ struct Row {
 
 // How a row's key compares with a reference key.
 enum class KeyComparison { greater, greaterOrEqual, equal, lessOrEqual, less };
-
-class StoreError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// True for [A-Za-z_][A-Za-z0-9_]*.
-bool isPlainIdentifier(std::string_view name);
-// "a:b,c:d" -> columns; throws StoreError.
-std::vector<ColumnDescription> parseColumns(std::string_view text);
-// One filter a line, "id|caption|type|range|list"; throws StoreError.
-std::vector<FilterDescription> parseFilters(std::string_view text);
 
 class BrowserStore {
 public:

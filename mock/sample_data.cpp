@@ -13,15 +13,9 @@ namespace mock {
 
 namespace {
 
-// The sample browsers: KTRVItemBrowser first, since the client pages it by default.
-constexpr const char* schema = R"SQL(
-CREATE TABLE dataquery_browsers (
-  browser_name TEXT PRIMARY KEY,
-  query_name   TEXT NOT NULL UNIQUE,
-  table_name   TEXT NOT NULL,
-  columns      TEXT NOT NULL,
-  filters      TEXT NOT NULL DEFAULT ''
-);
+// The sample browsers (after the descriptor table of browser_schema.h): KTRVItemBrowser
+// first, since the client pages it by default.
+constexpr const char* sampleBrowsers = R"SQL(
 CREATE TABLE ktrv_items (id INTEGER PRIMARY KEY, name TEXT, amount REAL, posted TEXT);
 CREATE TABLE ktrv_customers (id INTEGER PRIMARY KEY, name TEXT, city TEXT);
 CREATE TABLE ktrv_orders (id INTEGER PRIMARY KEY, customer_id INTEGER, order_date TEXT,
@@ -73,8 +67,11 @@ void createSampleDatabase(const std::filesystem::path& file) {
                              nullptr);
     char* error = nullptr;
     if (rc == SQLITE_OK) {
-        rc = sqlite3_exec(db, (std::string("BEGIN;") + schema + "COMMIT;").c_str(), nullptr,
-                          nullptr, &error);
+        rc = sqlite3_exec(
+            db,
+            (std::string("BEGIN;") + std::string(descriptorSchema) + sampleBrowsers + "COMMIT;")
+                .c_str(),
+            nullptr, nullptr, &error);
     }
     const std::string message =
         error != nullptr ? error : (db != nullptr ? sqlite3_errmsg(db) : "out of memory");

@@ -11,6 +11,8 @@
 #include "shell/app/command_line.h"
 #include "shell/app/profiles.h"
 #include "shell/cli/call_arguments.h"
+#include "shell/cli/clone_command.h"
+#include "shell/cli/diff_command.h"
 #include "shell/cli/run_command.h"
 
 namespace {
@@ -74,6 +76,15 @@ packaging::CompletionModel clientModel() {
         run.options.push_back(completionOption(option.name, option.placeholder));
     }
     model.otherCommands.push_back(std::move(run));
+    // The diff and clone commands: their own options with the call's and the settings'.
+    for (auto [name, options] : {std::pair{"diff", shell::diffOptionDescriptions()},
+                                 std::pair{"clone", shell::cloneOptionDescriptions()}}) {
+        packaging::CompletionCommand command{name, {}};
+        for (const shell::OptionDescription& option : options) {
+            command.options.push_back(completionOption(option.name, option.placeholder));
+        }
+        model.otherCommands.push_back(std::move(command));
+    }
     return model;
 }
 

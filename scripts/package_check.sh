@@ -117,6 +117,8 @@ manual_pages() {
     local helps=("$("$root/usr/bin/$program" --help)")
     [ "$program" = dataquery-client ] &&
       helps+=("$("$root/usr/bin/$program" call --help)" "$("$root/usr/bin/$program" explore --help)")
+    [ "$program" = dataquery-client ] &&
+      helps+=("$("$root/usr/bin/$program" diff --help)" "$("$root/usr/bin/$program" clone --help)")
     for option in $(printf '%s\n' "${helps[@]}" | grep -oE -- '--[a-z][a-z0-9-]*' | sort -u); do
       grep -qF -- "$option" <<<"$text" || { echo "$program(1) lacks $option"; return 1; }
     done
@@ -131,6 +133,8 @@ manual_pages() {
   grep -qx 'SETTINGS' <<<"$text"
   grep -qx 'EXPLORE COMMAND' <<<"$text"
   grep -q 'Usage: dataquery-client explore' <<<"$text"
+  grep -qx 'DIFF COMMAND' <<<"$text"
+  grep -qx 'CLONE COMMAND' <<<"$text"
 }
 
 completion_script() {

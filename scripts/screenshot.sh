@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the README's pictures: docs/explorer.png, the Query Explorer, docs/suite-runner.png,
-# the suite runner after a run with one failed case, and
+# the suite runner after a run with one failed case,
+# docs/compare.png, its "Compare with..." against a changed clone of the mock's sample, and
 # docs/production-profile.png, the explorer on a production profile whose password is in a
 # throw-away keyring. Under Xvfb, against the mock with a throw-away password,
 # `dataquery-client explore` calls `first` and the window is captured. Not run by test.sh.
@@ -10,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
 
-packages=(xvfb xauth imagemagick xdotool fonts-dejavu-core dbus-daemon gnome-keyring)
+packages=(xvfb xauth imagemagick xdotool fonts-dejavu-core dbus-daemon gnome-keyring sqlite3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -121,6 +122,47 @@ xdotool key Tab Tab Tab Tab Tab Tab Tab Down alt+w
 sleep 1
 import -window "$runner" docs/suite-runner.png
 echo "wrote docs/suite-runner.png"
+kill "${pids[-1]}"
+
+# The same browser cloned into a second mock, with a changed, a removed and an added row.
+DATAQUERY_PASSWORD="$password" "$build/dataquery-client" clone KTRVItemBrowser \
+  --to "$work/other.db" --endpoint "$endpoint" >/dev/null
+sqlite3 "$work/other.db" "UPDATE browser_ktrvitembrowser SET name = 'Item two' WHERE id = 2;
+  UPDATE browser_ktrvitembrowser SET amount = '90.50' WHERE id = 9;
+  DELETE FROM browser_ktrvitembrowser WHERE id IN (3, 4);
+  INSERT INTO browser_ktrvitembrowser VALUES (0, 'Item 0', '0.5', '2024-01-01');"
+DATAQUERY_MOCK_PASSWORD="$password" "$build/dataquery-mock" --port 0 --data "$work/other.db" \
+  2>"$work/other.log" &
+pids+=($!)
+other=""
+for _ in $(seq 100); do
+  other=$(sed -n 's/.*listening on \(http[^ ]*\).*/\1/p' "$work/other.log")
+  [ -n "$other" ] && break
+  sleep 0.1
+done
+[ -n "$other" ] || { cat "$work/other.log"; echo "the second mock did not start"; exit 1; }
+printf '[Explorer]\nmaxCount=12\n' >"$work/config/dataquery-client/settings.ini"
+DISPLAY=":$display" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work" \
+  DATAQUERY_PASSWORD="$password" "$build/dataquery-client" explore --endpoint "$endpoint" \
+  >"$work/client-compare.log" 2>&1 &
+pids+=($!)
+window=$(xdotool search --sync --name "Query Explorer" | head -n 1)
+sleep 1
+xdotool windowfocus --sync "$window" 2>/dev/null
+# Call > Compare with..., then the other mock's address and Return.
+xdotool key alt+c r
+compare=$(xdotool search --sync --name "Compare: first" | head -n 1)
+sleep 0.5
+xdotool windowfocus --sync "$compare" 2>/dev/null
+xdotool type --delay 5 "$other"
+xdotool key Return
+for _ in $(seq 50); do
+  grep -q "first query='KTRVItemBrowser' rows=12 ok" "$work/other.log" && break
+  sleep 0.1
+done
+sleep 1
+import -window "$compare" docs/compare.png
+echo "wrote docs/compare.png"
 kill "${pids[-1]}"
 
 # A production profile with its password in a keyring of the picture's own session.

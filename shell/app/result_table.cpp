@@ -32,12 +32,6 @@ void appendEscaped(std::string& out, std::string_view text) {
     }
 }
 
-std::string escapeControls(std::string_view text) {
-    std::string result;
-    appendEscaped(result, text);
-    return result;
-}
-
 // Characters, not bytes: UTF-8 continuation bytes take no column.
 std::size_t displayWidth(std::string_view text) {
     return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
@@ -79,6 +73,12 @@ std::string counted(std::size_t count, const char* one, const char* many) {
 }
 
 }  // namespace
+
+std::string escapeControls(std::string_view text) {
+    std::string result;
+    appendEscaped(result, text);
+    return result;
+}
 
 std::string formatTable(const std::vector<std::string>& header,
                         const std::vector<std::vector<std::string>>& rows) {

@@ -15,6 +15,10 @@ namespace shell {
 // Where printed text goes: a stream, or a string in the tests.
 using TextSink = std::function<void(std::string_view)>;
 
+// The peer's text fit for one line of a terminal: line breaks and tabs as escapes, other
+// control characters (a terminal's escape sequences among them) as "?".
+std::string escapeControls(std::string_view text);
+
 // Left-aligned columns under a header line, two spaces apart. Control characters in the
 // cells show as escapes so each row stays on one line.
 std::string formatTable(const std::vector<std::string>& header,

@@ -8,7 +8,9 @@
 #include "shell/app/service_test_action.h"
 #include "shell/app/settings_sources.h"
 #include "shell/cli/call_command.h"
+#include "shell/cli/clone_command.h"
 #include "shell/cli/console_output.h"
+#include "shell/cli/diff_command.h"
 #include "shell/cli/profile_command.h"
 #include "shell/cli/run_command.h"
 #include "shell/cli/secret_command.h"
@@ -24,6 +26,8 @@ int reportBadOptions(std::FILE* err, const CommandLineError& error, const QStrin
 int runConsole(const QStringList& arguments, std::FILE* out, std::FILE* err) {
     if (isCallCommand(arguments)) return runCallCommand(arguments.mid(1), out, err);
     if (isRunCommand(arguments)) return runRunCommand(arguments.mid(1), out, err);
+    if (isCloneCommand(arguments)) return runCloneCommand(arguments.mid(1), out, err);
+    if (isDiffCommand(arguments)) return runDiffCommand(arguments.mid(1), out, err);
     if (isProfileCommand(arguments)) {
         return runProfileCommand(arguments.mid(1), defaultSettingsFilePath(), *systemKeyring(), out,
                                  err);

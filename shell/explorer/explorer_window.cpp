@@ -27,6 +27,7 @@
 #include "shell/desktop/send_failure_resolver.h"
 #include "shell/explorer/call_history.h"
 #include "shell/explorer/case_saving.h"
+#include "shell/explorer/compare_window.h"
 #include "shell/explorer/explorer_call.h"
 #include "shell/explorer/file_output.h"
 #include "shell/explorer/history_panel.h"
@@ -173,9 +174,19 @@ void ExplorerWindow::buildMenus() {
     paging_ = new PagingBar(this);
     call->addActions(paging_->actions());
     connect(paging_, &PagingBar::stepRequested, this, &ExplorerWindow::page);
+    call->addSeparator();
+    // The form's call on this service and another, side by side, in a window of its own.
+    compareAction_ = call->addAction(tr("Compa&re with..."), this, [this] {
+        auto* window = new CompareWindow(
+            settings_, settingsFile_.isEmpty() ? defaultSettingsFilePath() : settingsFile_,
+            form_->call(), this);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+        window->otherSide()->setFocus();
+    });
+    compareAction_->setObjectName(QStringLiteral("compareAction"));
     // Under Call, not a Tools menu of its own: every letter of "Tools" is already another
     // control's mnemonic in this window.
-    call->addSeparator();
     call->addAction(tr("Run &Suites..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), this,
                     &ExplorerWindow::openSuiteRunner);
 }

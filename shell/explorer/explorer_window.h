@@ -132,6 +132,7 @@ private:
     QAction* cancelAction_ = nullptr;
     QAction* csvAction_ = nullptr;
     QAction* jsonAction_ = nullptr;
+    QAction* compareAction_ = nullptr;
     QTimer clock_;
     QElapsedTimer running_;
 };

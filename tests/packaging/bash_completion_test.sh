@@ -28,7 +28,7 @@ check() {
 
 p=dataquery-client
 # The first word: a command, or the options of the test run.
-check "call explore profile run secret" $p ''
+check "call clone diff explore profile run secret" $p ''
 check "explore" $p ex
 check "--browser --ca-file --check --client-cert --client-key --client-key-password-file --connect-timeout --endpoint --help --http-password-file --http-user --max-cells --max-response-size --max-time --no-proxy --nonce --password-file --password-type --profile --proxy --proxy-password-file --proxy-user --timeout --timestamp --user --version --wsdl" \
   $p --
@@ -71,6 +71,13 @@ check "" $p run smoke.yaml --jobs ''
 check "pass.txt" $p run smoke.yaml --json pas
 check "pass.txt" $p run smoke.yaml --junit = pas
 check "--jobs --json --junit" $p run --j
+
+# diff and clone: their own options, with the call's (diff) and the settings options.
+check "--ignore-column --ignore-order" $p diff left right first --ignore-
+check "--junit" $p diff left right --jun
+check "pass.txt" $p diff left right first --junit pas
+check "--timeout --timestamp --to" $p clone KTRVItemBrowser --t
+check "" $p clone B --max-rows 5 --wal
 
 if [ "$failed" -ne 0 ]; then
   echo "$failed completion cases failed"

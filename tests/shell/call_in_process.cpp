@@ -21,10 +21,14 @@ std::string readAll(std::FILE* file) {
 }  // namespace
 
 CallRun callInProcess(const QStringList& arguments) {
+    return runInProcess(&shell::runCallCommand, arguments);
+}
+
+CallRun runInProcess(ConsoleCommand command, const QStringList& arguments) {
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     CallRun run;
-    run.exitCode = shell::runCallCommand(arguments, out, err);
+    run.exitCode = command(arguments, out, err);
     run.out = readAll(out);
     run.err = readAll(err);
     return run;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QStringList>
+#include <cstdio>
 #include <string>
 
 namespace shelltest {
@@ -14,5 +15,9 @@ struct CallRun {
 };
 
 CallRun callInProcess(const QStringList& arguments);
+
+// Any console command run in this process, e.g. runDiffCommand.
+using ConsoleCommand = int (*)(const QStringList&, std::FILE*, std::FILE*);
+CallRun runInProcess(ConsoleCommand command, const QStringList& arguments);
 
 }  // namespace shelltest

@@ -23,6 +23,14 @@ InProcessMock::InProcessMock(const std::string& extraSql) {
         sqlite3_close(db);
         if (!done) throw std::runtime_error("extra SQL failed: " + message);
     }
+    serve(database);
+}
+
+InProcessMock::InProcessMock(const Database& database) {
+    serve(database.file);
+}
+
+void InProcessMock::serve(const std::filesystem::path& database) {
     store_ = std::make_unique<mock::BrowserStore>(database);
     service_ = std::make_unique<mock::MockService>(*store_, mock::Account{user, password});
     server_ = std::make_unique<mock::HttpServer>(*service_, [](const std::string&) {});

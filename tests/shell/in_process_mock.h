@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -23,6 +24,11 @@ public:
 
     // `extraSql` runs on the sample database before the mock opens it.
     explicit InProcessMock(const std::string& extraSql = {});
+    // A database of the test's own instead of the sample.
+    struct Database {
+        std::filesystem::path file;
+    };
+    explicit InProcessMock(const Database& database);
     InProcessMock(const InProcessMock&) = delete;
     InProcessMock& operator=(const InProcessMock&) = delete;
     ~InProcessMock();
@@ -30,6 +36,8 @@ public:
     std::string endpoint() const { return server_->endpointUrl(); }
 
 private:
+    void serve(const std::filesystem::path& database);
+
     QTemporaryDir folder_;
     std::unique_ptr<mock::BrowserStore> store_;
     std::unique_ptr<mock::MockService> service_;

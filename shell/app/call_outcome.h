@@ -1,0 +1,35 @@
+// What a call came back with, as the comparison sees it: a result (or none) or the
+// fault the service answered. Anything else that ends a call (the service unreachable,
+// an HTTP error, a response that is no message) is no outcome: it propagates.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "dataquery/call.h"
+#include "dataquery/records.h"
+#include "soap/remotable.h"
+
+namespace shell {
+
+class ServiceSide;
+
+struct FaultOutcome {
+    std::string code;
+    std::string text;
+};
+
+struct CallOutcome {
+    std::shared_ptr<soap::Remotable> result;  // null: no result, or the fault below
+    std::optional<FaultOutcome> fault;
+
+    // The rows result when the call returned one that succeeded; null otherwise.
+    const dataquery::DataQueryResult* successfulRows() const;
+};
+
+// Calls `side`; a SOAP fault becomes the outcome, every other error propagates.
+CallOutcome callForOutcome(ServiceSide& side, const dataquery::Call& call,
+                           const dataquery::DataQueryParams& params);
+
+}  // namespace shell

@@ -1,0 +1,16 @@
+// The reports of a comparison, each written from the same Comparison: a readable text
+// (unchanged rows counted, not listed), one JSON document, and JUnit XML with a case per
+// compared call or page and one for the rows matched by key.
+#pragma once
+
+#include <string>
+
+#include "shell/compare/comparison.h"
+
+namespace shell {
+
+std::string readableReport(const Comparison& comparison);
+std::string jsonReport(const Comparison& comparison);
+std::string junitReport(const Comparison& comparison);
+
+}  // namespace shell

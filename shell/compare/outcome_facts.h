@@ -1,0 +1,23 @@
+// What a call's outcome says of itself besides its rows, as named texts in a fixed order:
+// the kind of outcome, a fault's code and text, successful and errorMessage, a count, a
+// browser's description. Two outcomes differ where their facts differ.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "shell/app/call_outcome.h"
+#include "shell/compare/comparison.h"
+
+namespace shell {
+
+using Facts = std::vector<std::pair<std::string, std::string>>;
+
+Facts factsOf(const CallOutcome& outcome);
+
+// The facts that differ, in the order the left side names them, then the right's others;
+// "(none)" for a fact one side does not have.
+std::vector<FieldDifference> differingFacts(const Facts& left, const Facts& right);
+
+}  // namespace shell

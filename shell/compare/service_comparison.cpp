@@ -1,0 +1,111 @@
+#include "shell/compare/service_comparison.h"
+
+#include <future>
+#include <utility>
+
+#include "shell/app/page_walk.h"
+#include "shell/app/service_side.h"
+#include "shell/compare/outcome_facts.h"
+#include "shell/compare/row_matcher.h"
+
+namespace shell {
+
+namespace {
+
+// Runs `call` for both sides at once; the first side that raised is the trouble.
+template <class Result, class Call>
+std::pair<Result, Result> onBothSides(ServiceSide& left, ServiceSide& right, Call call) {
+    auto leftDone = std::async(std::launch::async, [&] { return call(left, 0); });
+    std::optional<Result> rightResult;
+    std::exception_ptr rightError;
+    try {
+        rightResult.emplace(call(right, 1));
+    } catch (...) {
+        rightError = std::current_exception();
+    }
+    std::optional<Result> leftResult;
+    try {
+        leftResult.emplace(leftDone.get());
+    } catch (...) {
+        throw SideTrouble("The left side (" + left.label() +
+                          ") could not be called: " + left.errorText(std::current_exception()));
+    }
+    if (rightError) {
+        throw SideTrouble("The right side (" + right.label() +
+                          ") could not be called: " + right.errorText(rightError));
+    }
+    return {std::move(*leftResult), std::move(*rightResult)};
+}
+
+std::vector<const dataquery::item7*> rowsOf(const CallOutcome& outcome) {
+    std::vector<const dataquery::item7*> rows;
+    if (const auto* result = outcome.successfulRows()) {
+        for (const auto& row : result->rows) {
+            if (row) rows.push_back(row.get());
+        }
+    }
+    return rows;
+}
+
+bool answersRows(const CallOutcome& outcome) {
+    return dynamic_cast<const dataquery::DataQueryResult*>(outcome.result.get()) != nullptr;
+}
+
+Comparison compareCall(ServiceSide& left, ServiceSide& right, const ComparisonRequest& request) {
+    auto [leftOutcome, rightOutcome] = onBothSides<CallOutcome>(
+        left, right,
+        [&](ServiceSide& side, int) { return callForOutcome(side, request.call, request.params); });
+    Comparison comparison;
+    ComparedCase compared;
+    compared.name = std::string(dataquery::operationInfo(request.call.operation).name);
+    compared.fields = differingFacts(factsOf(leftOutcome), factsOf(rightOutcome));
+    const auto leftRows = rowsOf(leftOutcome);
+    const auto rightRows = rowsOf(rightOutcome);
+    compared.leftRows = static_cast<std::int64_t>(leftRows.size());
+    compared.rightRows = static_cast<std::int64_t>(rightRows.size());
+    compared.withRows = answersRows(leftOutcome) || answersRows(rightOutcome);
+    RowMatcher matcher(request.options);
+    matcher.add(leftRows, rightRows, compared);
+    matcher.finish(comparison.rows);
+    comparison.cases.push_back(std::move(compared));
+    return comparison;
+}
+
+Comparison compareWalk(ServiceSide& left, ServiceSide& right, const ComparisonRequest& request) {
+    PageWalk walks[2] = {PageWalk(left, request.call, request.params, request.maxRows),
+                         PageWalk(right, request.call, request.params, request.maxRows)};
+    RowMatcher matcher(request.options);
+    Comparison comparison;
+    for (int number = 1;; ++number) {
+        auto [leftPage, rightPage] = onBothSides<std::optional<Page>>(
+            left, right, [&](ServiceSide&, int side) { return walks[side].next(); });
+        if (!leftPage && !rightPage) break;
+        ComparedCase compared;
+        compared.name = "page " + std::to_string(number);
+        // A side past its last page says nothing; the other side's rows speak for it.
+        const bool leftSpeaks = leftPage && leftPage->outcome.successfulRows() == nullptr;
+        const bool rightSpeaks = rightPage && rightPage->outcome.successfulRows() == nullptr;
+        if ((leftPage && rightPage) || leftSpeaks || rightSpeaks) {
+            compared.fields = differingFacts(leftPage ? factsOf(leftPage->outcome) : Facts{},
+                                             rightPage ? factsOf(rightPage->outcome) : Facts{});
+        }
+        static const std::vector<const dataquery::item7*> noRows;
+        const auto& leftRows = leftPage ? leftPage->rows : noRows;
+        const auto& rightRows = rightPage ? rightPage->rows : noRows;
+        compared.leftRows = static_cast<std::int64_t>(leftRows.size());
+        compared.rightRows = static_cast<std::int64_t>(rightRows.size());
+        matcher.add(leftRows, rightRows, compared);
+        comparison.cases.push_back(std::move(compared));
+    }
+    matcher.finish(comparison.rows);
+    return comparison;
+}
+
+}  // namespace
+
+Comparison compareServices(ServiceSide& left, ServiceSide& right,
+                           const ComparisonRequest& request) {
+    return request.walk ? compareWalk(left, right, request) : compareCall(left, right, request);
+}
+
+}  // namespace shell

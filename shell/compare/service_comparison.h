@@ -1,0 +1,39 @@
+// The same call on two services, or both whole browsers paged side by side, compared as
+// records. The two sides are called at once; a walk holds the current pair of pages and
+// the rows not yet matched, whatever the number of rows.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "dataquery/call.h"
+#include "dataquery/records.h"
+#include "shell/compare/comparison.h"
+
+namespace shell {
+
+class ServiceSide;
+
+// A side that could not be called (unreachable, an HTTP error, a response that is no
+// message, paging that never ends); the message names the side.
+class SideTrouble : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct ComparisonRequest {
+    // The call of both sides; for a walk the call of the first page (query, page size,
+    // reverse).
+    dataquery::Call call;
+    dataquery::DataQueryParams params;
+    bool walk = false;
+    std::optional<std::int64_t> maxRows;  // a walk's rows per side
+    CompareOptions options;
+};
+
+// Raises SideTrouble; a SOAP fault is an outcome, compared like any other.
+Comparison compareServices(ServiceSide& left, ServiceSide& right, const ComparisonRequest& request);
+
+}  // namespace shell

@@ -1,0 +1,341 @@
+// `dataquery-client diff` against mock services in this process: identical services, each
+// kind of difference the comparison names, the walk across pages, the ignore options, the
+// reports, and trouble on one side (exit 2, the side named). The row matching on its own
+// for the key order.
+#include <QtTest>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <nlohmann/json.hpp>
+
+#include "call_in_process.h"
+#include "dataquery/registrations.h"
+#include "in_process_mock.h"
+#include "shell/cli/diff_command.h"
+#include "shell/compare/row_matcher.h"
+#include "test_action_check.h"
+#include "wsse/registration.h"
+
+using shelltest::CallRun;
+using shelltest::InProcessMock;
+
+namespace {
+
+CallRun diff(const QStringList& arguments) {
+    return shelltest::runInProcess(&shell::runDiffCommand, arguments);
+}
+
+std::string linesOf(const CallRun& run) {
+    return "exit " + std::to_string(run.exitCode) + "\nout:\n" + run.out + "err:\n" + run.err;
+}
+
+std::shared_ptr<dataquery::item7> row(std::int32_t key, const std::string& name) {
+    auto record = std::make_shared<dataquery::item7>();
+    record->primaryKey = key;
+    auto column = std::make_shared<dataquery::item6>();
+    column->columnAlias = "name";
+    column->columnType = "String";
+    column->columnValue = name;
+    record->columns.push_back(column);
+    return record;
+}
+
+}  // namespace
+
+class DiffTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir configHome_;
+    std::unique_ptr<InProcessMock> left_;
+
+private Q_SLOTS:
+    void initTestCase() {
+        dataquery::registerDataQueryService();
+        wsse::registerSecurityTypes();
+        QVERIFY(configHome_.isValid());
+        qputenv("XDG_CONFIG_HOME", configHome_.path().toUtf8());
+        qunsetenv("DATAQUERY_PROFILE");
+        qunsetenv("DATAQUERY_ENDPOINT");
+        qputenv("DATAQUERY_BROWSER", "KTRVItemBrowser");
+        qputenv("DATAQUERY_USER", InProcessMock::user);
+        qputenv("DATAQUERY_PASSWORD", InProcessMock::password);
+        left_ = std::make_unique<InProcessMock>();
+    }
+
+    void cleanupTestCase() { left_.reset(); }
+
+    // Each case: the right service's change to the sample, the diff's arguments after LEFT
+    // RIGHT, the exit code and what the report must say.
+    void reportsWhatDiffers_data() {
+        QTest::addColumn<QString>("rightSql");
+        QTest::addColumn<QString>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("reported");
+        QTest::newRow("identical services")
+            << ""
+            << "first --max 10" << 0
+            << QStringList{"first: 10 rows left, 10 right, the same",
+                           "10 rows unchanged, 0 changed, 0 only left, 0 only right.", "The same."};
+        QTest::newRow("a changed cell")
+            << "UPDATE ktrv_items SET name = 'Item seven' WHERE id = 7"
+            << "first --max 10" << 1
+            << QStringList{"  key 7, name: \"Item 7\" | \"Item seven\"",
+                           "9 rows unchanged, 1 changed, 0 only left, 0 only right.", "Different."};
+        QTest::newRow("a cell with a line break and a tab")
+            << "UPDATE ktrv_items SET name = 'a' || char(10) || 'b' || char(9) || 'c' WHERE id = 5"
+            << "first --max 10" << 1 << QStringList{"  key 5, name: \"Item 5\" | \"a\\nb\\tc\"\n"};
+        QTest::newRow("an added and a removed row")
+            << "DELETE FROM ktrv_items WHERE id = 3; INSERT INTO ktrv_items VALUES "
+               "(0, 'Item 0', 0.5, '2024-01-01')"
+            << "first --max 10" << 1
+            << QStringList{"rows only left (1): keys 3\n", "rows only right (1): keys 0\n",
+                           "9 rows unchanged, 0 changed, 1 only left, 1 only right."};
+        QTest::newRow("a different column set")
+            << "UPDATE dataquery_browsers SET columns = 'id:Integer,name:Text,amount:Float' "
+               "WHERE browser_name = 'KTRVItemBrowser'"
+            << "first --max 3" << 1
+            << QStringList{"column name: \"String\" | \"Text\"",
+                           "column posted: \"Date\" | (none)"};
+        QTest::newRow("an unsuccessful side")
+            << "UPDATE dataquery_browsers SET browser_name = 'Other', query_name = 'OtherQuery' "
+               "WHERE browser_name = 'KTRVItemBrowser'"
+            << "first --query KTRVItemBrowserQuery --max 3" << 1
+            << QStringList{"  successful: \"true\" | \"false\"",
+                           "  errorMessage: \"\" | \"Unknown query 'KTRVItemBrowserQuery'\"",
+                           "rows only left (3): keys 1, 2, 3"};
+        QTest::newRow("a count") << "DELETE FROM ktrv_items WHERE id > 250"
+                                 << "getRowCount" << 1
+                                 << QStringList{"getRowCount:", "  rowCount: \"300\" | \"250\""};
+        QTest::newRow("a description")
+            << "UPDATE dataquery_browsers SET filters = '1|Firm|Integer|0|' WHERE browser_name "
+               "= 'KTRVItemBrowser'"
+            << "getBrowserQueryInfo" << 1
+            << QStringList{"  filter 2 caption: \"Posting date\" | (none)",
+                           "  filter 2 range: \"true\" | (none)"};
+        QTest::newRow("an ignored column")
+            << "UPDATE ktrv_items SET name = 'Item seven' WHERE id = 7"
+            << "first --max 10 --ignore-column name" << 0
+            << QStringList{"10 rows unchanged, 0 changed, 0 only left, 0 only right."};
+        QTest::newRow("a walk with its difference on the second page")
+            << "UPDATE ktrv_items SET name = 'changed' WHERE id = 15"
+            << "--walk KTRVItemBrowserQuery --max 10 --max-rows 35" << 1
+            << QStringList{"page 1: 10 rows left, 10 right, the same",
+                           "page 2: 10 rows left, 10 right\n",
+                           "  key 15, name: \"Item 15\" | \"changed\"",
+                           "page 4: 5 rows left, 5 right, the same",
+                           "34 rows unchanged, 1 changed, 0 only left, 0 only right."};
+        QTest::newRow("a walk where one side has more pages")
+            << "DELETE FROM ktrv_items WHERE id > 12"
+            << "--walk KTRVItemBrowserQuery --max 10" << 1
+            << QStringList{"page 2: 10 rows left, 2 right", "page 3: 10 rows left, 0 right",
+                           "12 rows unchanged, 0 changed, 288 only left, 0 only right."};
+    }
+    void reportsWhatDiffers() {
+        QFETCH(QString, rightSql);
+        QFETCH(QString, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, reported);
+        const InProcessMock right(rightSql.toStdString());
+        const CallRun run = diff(QStringList{QString::fromStdString(left_->endpoint()),
+                                             QString::fromStdString(right.endpoint())} +
+                                 arguments.split(' '));
+        QVERIFY2(run.exitCode == exitCode, linesOf(run).c_str());
+        for (const QString& line : reported) {
+            QVERIFY2(run.out.find(line.toStdString()) != std::string::npos,
+                     ("missing: " + line.toStdString() + "\n" + linesOf(run)).c_str());
+        }
+        QVERIFY2(run.out.find(InProcessMock::password) == std::string::npos, "the password");
+    }
+
+    void aFaultOnOneSideIsADifference() {
+        shelltest::TestServer faulting;
+        faulting.answer("first", shelltest::fixtureAnswer("first-fault.http"));
+        const CallRun run = diff({QString::fromStdString(left_->endpoint()),
+                                  QString::fromStdString(faulting.endpoint()), "first"});
+        QVERIFY2(run.exitCode == 1, linesOf(run).c_str());
+        QVERIFY2(run.out.find("  outcome: \"rows\" | \"fault\"\n") != std::string::npos,
+                 linesOf(run).c_str());
+        QVERIFY2(run.out.find("  fault code: (none) | \"") != std::string::npos,
+                 linesOf(run).c_str());
+    }
+
+    void aPeerWhosePagingNeverEndsIsTrouble() {
+        // `next` answers the first page again: the walk would go round for ever.
+        shelltest::TestServer looping;
+        for (const char* operation : {"first", "next"}) {
+            looping.answer(operation, shelltest::fixtureAnswer("first-2rows.http"));
+        }
+        const CallRun run = diff({QString::fromStdString(left_->endpoint()),
+                                  QString::fromStdString(looping.endpoint()), "--walk",
+                                  "KTRVItemBrowserQuery", "--max", "2"});
+        QVERIFY2(run.exitCode == 2, linesOf(run).c_str());
+        QVERIFY2(run.err.find("The right side (") != std::string::npos &&
+                     run.err.find("does not advance past the key 2") != std::string::npos,
+                 linesOf(run).c_str());
+    }
+
+    void aCapturedPeerAgainstItselfIsTheSame() {
+        // The real peer's prefixes and multiRef layout, on both sides.
+        shelltest::TestServer one;
+        shelltest::TestServer two;
+        for (auto* server : {&one, &two}) {
+            server->answer("first", shelltest::fixtureAnswer("first-2rows.http"));
+        }
+        const CallRun run = diff({QString::fromStdString(one.endpoint()),
+                                  QString::fromStdString(two.endpoint()), "first"});
+        QVERIFY2(run.exitCode == 0, linesOf(run).c_str());
+        QVERIFY2(run.out.find("2 rows unchanged") != std::string::npos, linesOf(run).c_str());
+    }
+
+    void troubleOnASideNamesIt_data() {
+        QTest::addColumn<QString>("leftSide");
+        QTest::addColumn<QString>("rightSide");
+        QTest::addColumn<QString>("message");
+        const QString mock = QString::fromStdString(left_->endpoint());
+        QTest::newRow("unreachable right") << mock << "http://127.0.0.1:1/unreachable"
+                                           << "The right side (http://127.0.0.1:1/unreachable)";
+        QTest::newRow("unreachable left") << "http://127.0.0.1:1/unreachable" << mock
+                                          << "The left side (http://127.0.0.1:1/unreachable)";
+        QTest::newRow("unknown profile") << mock << "nosuchprofile"
+                                         << "the right side (nosuchprofile): There is no profile";
+        QTest::newRow("a result past the cell limit") << mock << mock + " --max-cells 5"
+                                                      << "The left side (";
+        QTest::newRow("a URL's password is not shown")
+            << mock << "http://someone:Url-Secret-9@127.0.0.1:1/x"
+            << "The right side (http://127.0.0.1:1/x)";
+    }
+    void troubleOnASideNamesIt() {
+        QFETCH(QString, leftSide);
+        QFETCH(QString, rightSide);
+        QFETCH(QString, message);
+        const QStringList sides = rightSide.split(' ');
+        const CallRun run =
+            diff(QStringList{leftSide} + sides + QStringList{"first", "--max", "2"});
+        QVERIFY2(run.exitCode == 2, linesOf(run).c_str());
+        QVERIFY2(run.err.find(message.toStdString()) != std::string::npos, linesOf(run).c_str());
+        QVERIFY2(run.err.find("Url-Secret-9") == std::string::npos, linesOf(run).c_str());
+        QVERIFY2(run.err.find(InProcessMock::password) == std::string::npos, "the password");
+    }
+
+    void badArgumentsAreTrouble_data() {
+        QTest::addColumn<QString>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no sides") << "first"
+                                  << "diff needs LEFT and RIGHT";
+        QTest::newRow("no operation") << "a b"
+                                      << "diff needs an OPERATION or --walk QUERY";
+        QTest::newRow("operation and walk") << "a b first --walk Q"
+                                            << "no OPERATION with it";
+        QTest::newRow("max rows without walk") << "a b first --max-rows 3"
+                                               << "--max-rows applies to --walk only";
+        QTest::newRow("an unknown operation") << "a b frist"
+                                              << "unknown operation frist";
+        QTest::newRow("an option the operation does not take")
+            << "a b getRowCount --ref 3"
+            << "--ref does not apply to getRowCount";
+        QTest::newRow("trace") << "a b first --trace"
+                               << "--trace does not apply to diff";
+    }
+    void badArgumentsAreTrouble() {
+        QFETCH(QString, arguments);
+        QFETCH(QString, message);
+        const CallRun run = diff(arguments.split(' '));
+        QVERIFY2(run.exitCode == 2, linesOf(run).c_str());
+        QVERIFY2(run.err.find(message.toStdString()) != std::string::npos, linesOf(run).c_str());
+    }
+
+    void profilesNameTheSides() {
+        const InProcessMock right("UPDATE ktrv_items SET name = 'Item one' WHERE id = 1");
+        QFile file(configHome_.filePath("dataquery-client/settings.ini"));
+        QVERIFY(QDir().mkpath(configHome_.filePath("dataquery-client")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(("[Profile.test]\nEndpointURL=" + left_->endpoint() +
+                    "\n[Profile.production]\nEndpointURL=" + right.endpoint() + "\n")
+                       .c_str());
+        file.close();
+        const CallRun run = diff({"test", "production", "first", "--max", "2"});
+        file.remove();
+        QVERIFY2(run.exitCode == 1, linesOf(run).c_str());
+        QVERIFY2(run.out.find("left:  test\nright: production\n") != std::string::npos,
+                 linesOf(run).c_str());
+        QVERIFY2(run.out.find("key 1, name: \"Item 1\" | \"Item one\"") != std::string::npos,
+                 linesOf(run).c_str());
+    }
+
+    void jsonAndJunitReportsSayTheSame() {
+        const InProcessMock right("UPDATE ktrv_items SET name = 'x' WHERE id = 12");
+        QTemporaryDir folder;
+        const QString junit = folder.filePath("diff.xml");
+        const CallRun run =
+            diff({QString::fromStdString(left_->endpoint()),
+                  QString::fromStdString(right.endpoint()), "--walk", "KTRVItemBrowserQuery",
+                  "--max", "10", "--max-rows", "20", "--json", "--junit", junit});
+        QVERIFY2(run.exitCode == 1, linesOf(run).c_str());
+        const auto report = nlohmann::json::parse(run.out);
+        QCOMPARE(report["same"], false);
+        QCOMPARE(report["cases"].size(), 2U);
+        QCOMPARE(report["cases"][0]["same"], true);
+        QCOMPARE(report["cases"][1]["cells"][0]["key"], 12);
+        QCOMPARE(report["cases"][1]["cells"][0]["right"], "x");
+        QCOMPARE(report["rows"]["unchanged"], 19);
+        QFile file(junit);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString xml = QString::fromUtf8(file.readAll());
+        QVERIFY2(xml.contains("tests=\"3\" failures=\"2\""), qPrintable(xml));
+        QVERIFY2(xml.contains("name=\"page 1\"/>"), qPrintable(xml));
+        QVERIFY2(xml.contains("key 12, name: &quot;Item 12&quot; | &quot;x&quot;"),
+                 qPrintable(xml));
+    }
+
+    // The order of the keys both sides have, whatever rows only one side has.
+    void keyOrder_data() {
+        QTest::addColumn<QList<int>>("left");
+        QTest::addColumn<QList<int>>("right");
+        QTest::addColumn<int>("pageSize");
+        QTest::addColumn<QString>("order");  // empty: the same order
+        QTest::newRow("same") << QList<int>{1, 2, 3} << QList<int>{1, 2, 3} << 2 << "";
+        QTest::newRow("swapped") << QList<int>{1, 2, 3} << QList<int>{1, 3, 2} << 3
+                                 << "key 2 | key 3";
+        QTest::newRow("swapped across pages")
+            << QList<int>{1, 2, 3, 4} << QList<int>{1, 3, 2, 4} << 2 << "key 2 | key 3";
+        QTest::newRow("a row only left is no change of order")
+            << QList<int>{1, 2, 3} << QList<int>{1, 3} << 1 << "";
+        QTest::newRow("a row only right, then a swap")
+            << QList<int>{1, 2, 3} << QList<int>{9, 1, 3, 2} << 2 << "key 2 | key 3";
+    }
+    void keyOrder() {
+        QFETCH(QList<int>, left);
+        QFETCH(QList<int>, right);
+        QFETCH(int, pageSize);
+        QFETCH(QString, order);
+        for (const bool ignoreOrder : {false, true}) {
+            shell::CompareOptions options;
+            options.ignoreOrder = ignoreOrder;
+            shell::RowMatcher matcher(options);
+            std::vector<std::shared_ptr<dataquery::item7>> rows;
+            const auto page = [&](const QList<int>& keys, qsizetype from) {
+                std::vector<const dataquery::item7*> part;
+                for (qsizetype i = from; i < keys.size() && i < from + pageSize; ++i) {
+                    rows.push_back(row(keys[i], "same"));
+                    part.push_back(rows.back().get());
+                }
+                return part;
+            };
+            shell::ComparedCase compared;
+            for (qsizetype from = 0; from < std::max(left.size(), right.size()); from += pageSize) {
+                matcher.add(page(left, from), page(right, from), compared);
+            }
+            shell::RowsSummary summary;
+            matcher.finish(summary);
+            QVERIFY(compared.cells.empty());
+            const QString found =
+                summary.order
+                    ? QString::fromStdString(summary.order->left + " | " + summary.order->right)
+                    : QString();
+            QCOMPARE(found, ignoreOrder ? QString() : order);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(DiffTest)
+#include "diff_test.moc"
