@@ -3,19 +3,17 @@
 // 10,000 and at 100,000 rows, which should stay flat since a walk keeps only the current
 // pair of pages and the rows not yet matched.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "child_run.h"
 #include "mock/database/browser_writer.h"
+#include "mock_running.h"
 
 namespace {
 
@@ -53,54 +51,17 @@ void writeDatabase(const std::filesystem::path& file, std::int32_t rows) {
     writer.commit();
 }
 
-// The mock program over a database of `rows` rows on a free port.
-class BigMock {
-public:
-    explicit BigMock(std::int32_t rows)
-        : folder_(std::filesystem::temp_directory_path() /
-                  ("dq-diff-" + std::to_string(::getpid()) + "-" + std::to_string(rows))) {
-        std::filesystem::create_directories(folder_);
-        writeDatabase(folder_ / "big.db", rows);
-        mock_ = std::make_unique<bench::BackgroundChild>(
-            DQ_MOCK_PATH,
-            std::vector<std::string>{"--port", "0", "--data", (folder_ / "big.db").string()},
-            std::vector<std::string>{"DATAQUERY_MOCK_PASSWORD=" + benchPassword}, "/dev/null",
-            (folder_ / "mock.log").string());
-        const std::string marker = "listening on ";
-        for (int wait = 0; wait < 1000 && url_.empty() && mock_->running(); ++wait) {
-            const std::string log = readFile(folder_ / "mock.log");
-            const auto at = log.find(marker);
-            const auto end = log.find('\n', at);
-            if (at != std::string::npos && end != std::string::npos) {
-                url_ = log.substr(at + marker.size(), end - at - marker.size());
-            } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        }
-    }
-    BigMock(const BigMock&) = delete;
-    BigMock& operator=(const BigMock&) = delete;
-    ~BigMock() {
-        mock_.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-    const std::string& url() const { return url_; }
-    const std::filesystem::path& folder() const { return folder_; }
-
-private:
-    std::filesystem::path folder_;
-    std::unique_ptr<bench::BackgroundChild> mock_;
-    std::string url_;
-};
-
 void BM_DiffWalk(benchmark::State& state) {
 #ifndef DQ_CLIENT_PATH
     state.SkipWithError("built without the client program");
 #else
     const auto rows = static_cast<std::int32_t>(state.range(0));
     const auto pageSize = state.range(1);
-    const BigMock mock(rows);
+    // The mock program over a database of `rows` rows.
+    const bench::RunningMock mock(benchPassword, [rows](const std::filesystem::path& folder) {
+        writeDatabase(folder / "big.db", rows);
+        return std::vector<std::string>{"--data", (folder / "big.db").string()};
+    });
     if (mock.url().empty()) {
         state.SkipWithError("the mock did not start");
         return;

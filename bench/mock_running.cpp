@@ -21,12 +21,16 @@ std::string readFile(const std::filesystem::path& file) {
 
 }  // namespace
 
-RunningMock::RunningMock(const std::string& password)
+RunningMock::RunningMock(const std::string& password, const Prepare& prepare)
     : folder_(std::filesystem::temp_directory_path() /
               ("dq-bench-mock-" + std::to_string(::getpid()))) {
     std::filesystem::create_directories(folder_);
+    std::vector<std::string> arguments{"--port", "0"};
+    if (prepare) {
+        for (std::string& argument : prepare(folder_)) arguments.push_back(std::move(argument));
+    }
     mock_ = std::make_unique<BackgroundChild>(
-        DQ_MOCK_PATH, std::vector<std::string>{"--port", "0"},
+        DQ_MOCK_PATH, arguments,
         std::vector<std::string>{"DATAQUERY_MOCK_PASSWORD=" + password,
                                  "XDG_DATA_HOME=" + folder_.string()},
         "/dev/null", (folder_ / "mock.log").string());

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "child_run.h"
 
@@ -12,7 +14,11 @@ namespace bench {
 
 class RunningMock {
 public:
-    explicit RunningMock(const std::string& password);
+    // Writes what the mock is to serve into its folder before it starts, and answers the
+    // mock's further arguments ("--data", FILE).
+    using Prepare = std::function<std::vector<std::string>(const std::filesystem::path& folder)>;
+
+    explicit RunningMock(const std::string& password, const Prepare& prepare = {});
     RunningMock(const RunningMock&) = delete;
     RunningMock& operator=(const RunningMock&) = delete;
     ~RunningMock();

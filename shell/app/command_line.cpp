@@ -1,5 +1,7 @@
 #include "shell/app/command_line.h"
 
+#include <charconv>
+
 #include <QFile>
 
 #include "shell/app/profiles.h"
@@ -102,6 +104,16 @@ bool takeSettingsOption(ArgumentOption& option, SettingsValues& settings) {
 std::string checkedArgument(const std::string& option, std::string value) {
     if (const auto problem = soap::unwritableTextProblem(value)) {
         throw CommandLineError(option + " " + *problem);
+    }
+    return value;
+}
+
+std::int64_t countArgument(const std::string& option, const std::string& text) {
+    std::int64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || at != end || value < 0) {
+        throw CommandLineError("bad number '" + text + "' for " + option);
     }
     return value;
 }

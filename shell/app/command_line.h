@@ -1,6 +1,7 @@
 // The program's command line.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -64,6 +65,8 @@ std::vector<OptionDescription> exploreOptionDescriptions();
 // The value of an argument, refused (CommandLineError naming `option`) when it is a text
 // no request can carry.
 std::string checkedArgument(const std::string& option, std::string value);
+// A count an option gives (0 or more); CommandLineError naming the option when it is none.
+std::int64_t countArgument(const std::string& option, const std::string& text);
 // The help lines of the settings options.
 QString settingsOptionsHelp();
 // One help line: the option and its placeholder in a column, then the text.

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <charconv>
 #include <csignal>
 
 #include "shell/app/browser_clone.h"
@@ -26,16 +25,6 @@ struct CloneArguments {
     SettingsValues settings;
 };
 
-std::int64_t parseCount(const std::string& option, const std::string& text) {
-    std::int64_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [at, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || at != end || value < 0) {
-        throw CommandLineError("bad number '" + text + "' for " + option);
-    }
-    return value;
-}
-
 CloneArguments parseCloneArguments(const QStringList& arguments) {
     CloneArguments result;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -51,7 +40,7 @@ CloneArguments parseCloneArguments(const QStringList& arguments) {
             result.file = option.value();
             if (result.file.empty()) throw CommandLineError("--to needs a file name");
         } else if (name == QStringLiteral("--max-rows")) {
-            result.maxRows = parseCount("--max-rows", option.value());
+            result.maxRows = countArgument("--max-rows", option.value());
         } else if (!takeSettingsOption(option, result.settings)) {
             throw CommandLineError("unknown argument " + name.toStdString());
         }

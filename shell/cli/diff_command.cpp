@@ -1,6 +1,5 @@
 #include "shell/cli/diff_command.h"
 
-#include <charconv>
 #include <fstream>
 #include <optional>
 
@@ -35,16 +34,6 @@ struct DiffArguments {
     CallArguments call;
 };
 
-std::int64_t parseCount(const std::string& option, const std::string& text) {
-    std::int64_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [at, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || at != end || value < 0) {
-        throw CommandLineError("bad number '" + text + "' for " + option);
-    }
-    return value;
-}
-
 // Whether a call option takes a value, as the call command's table says.
 bool takesValue(const QString& name) {
     for (const CallOptionDescription& option : callOptionDescriptions()) {
@@ -71,7 +60,7 @@ DiffArguments parseDiffArguments(const QStringList& arguments) {
         } else if (name == QStringLiteral("--walk")) {
             result.walkQuery = checkedArgument("--walk", option.value());
         } else if (name == QStringLiteral("--max-rows")) {
-            result.maxRows = parseCount("--max-rows", option.value());
+            result.maxRows = countArgument("--max-rows", option.value());
         } else if (name == QStringLiteral("--ignore-column")) {
             result.options.ignoredColumns.push_back(option.value());
         } else if (name == QStringLiteral("--ignore-order")) {
