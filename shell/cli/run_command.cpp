@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "shell/app/command_line.h"
+#include "shell/app/service_side.h"
 #include "shell/app/settings_sources.h"
 #include "shell/cli/console_output.h"
 #include "shell/suite/console_report.h"
@@ -29,6 +30,7 @@ struct RunRequest {
     RunOptions options;
     bool help = false;
     SettingsValues settings;
+    std::optional<std::pair<std::string, std::string>> compare;  // LEFT, RIGHT
 };
 
 RunRequest parseRunArguments(const QStringList& arguments) {
@@ -65,6 +67,12 @@ RunRequest parseRunArguments(const QStringList& arguments) {
             request.options.failFast = option.flag();
         } else if (name == QStringLiteral("--filter")) {
             request.options.filter = option.value();
+        } else if (name == QStringLiteral("--compare")) {
+            const std::string left = option.value();
+            if (i + 1 >= arguments.size() || arguments[i + 1].startsWith(QLatin1Char('-'))) {
+                throw CommandLineError("--compare needs LEFT and RIGHT (profiles or URLs)");
+            }
+            request.compare.emplace(left, arguments[++i].toStdString());
         } else if (!takeSettingsOption(option, request.settings)) {
             throw CommandLineError("unknown argument " + name.toStdString());
         }
@@ -144,7 +152,15 @@ public:
         try {
             for (const std::string& path : request.suites) suites.push_back(loadSuite(path));
             checkFilter(suites, request.options.filter);
-            settings = resolveProgramSettings(request.settings);
+            if (request.compare) {
+                // The cases' expectations are judged on the left; the right answers the same.
+                const auto& [left, right] = *request.compare;
+                settings = resolveSideSettings(left, request.settings);
+                request.options.compareWith = RunOptions::CompareWith{
+                    sideLabel(right), resolveSideSettings(right, request.settings)};
+            } else {
+                settings = resolveProgramSettings(request.settings);
+            }
             if (request.junit) junitFile.emplace(*request.junit);
             if (request.json) jsonFile.emplace(*request.json);
         } catch (const std::runtime_error& error) {  // SuiteError, SettingsError, a report file
@@ -224,8 +240,8 @@ int runRunCommand(const QStringList& arguments, std::FILE* out, std::FILE* err) 
 
 std::vector<OptionDescription> runOptionDescriptions() {
     std::vector<OptionDescription> options{
-        {"--junit", "FILE"}, {"--json", "FILE"},   {"--format", "F"}, {"--jobs", "N"},
-        {"--fail-fast", ""}, {"--filter", "TEXT"}, {"--help", ""}};
+        {"--junit", "FILE"}, {"--json", "FILE"},   {"--format", "F"},     {"--jobs", "N"},
+        {"--fail-fast", ""}, {"--filter", "TEXT"}, {"--compare", "SIDE"}, {"--help", ""}};
     for (OptionDescription& option : settingsOptionDescriptions()) options.push_back(option);
     return options;
 }
@@ -248,6 +264,10 @@ QString runUsageText() {
                            "skip the remaining cases after the first that\n"
                            "does not pass");
     text += optionHelpLine("--filter", "TEXT", "only the cases whose name holds TEXT");
+    text += optionHelpLine("--compare", "L R",
+                           "run each case on the services L and R (profiles or URLs):\n"
+                           "its expectations are judged on L, and it fails where R\n"
+                           "answers otherwise (compared as records, as diff does)");
     text += settingsOptionsHelp();
     text += optionHelpLine("--help", {}, "show this text");
     text += QStringLiteral(

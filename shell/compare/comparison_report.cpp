@@ -93,6 +93,18 @@ std::string xmlEscaped(const std::string& text) {
 
 }  // namespace
 
+std::vector<std::string> differenceLines(const Comparison& comparison) {
+    std::string text;
+    for (const ComparedCase& compared : comparison.cases) text += caseDetails(compared, {});
+    text += rowsDetails(comparison.rows, {});
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
+}
+
 std::string readableReport(const Comparison& comparison) {
     std::string text = "left:  " + comparison.left + "\nright: " + comparison.right + "\n";
     bool withRows = false;

@@ -4,12 +4,15 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "shell/compare/comparison.h"
 
 namespace shell {
 
 std::string readableReport(const Comparison& comparison);
+// Each difference on a line of its own, "what: "left" | "right"" (none when the same).
+std::vector<std::string> differenceLines(const Comparison& comparison);
 std::string jsonReport(const Comparison& comparison);
 std::string junitReport(const Comparison& comparison);
 

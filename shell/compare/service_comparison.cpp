@@ -55,20 +55,8 @@ Comparison compareCall(ServiceSide& left, ServiceSide& right, const ComparisonRe
     auto [leftOutcome, rightOutcome] = onBothSides<CallOutcome>(
         left, right,
         [&](ServiceSide& side, int) { return callForOutcome(side, request.call, request.params); });
-    Comparison comparison;
-    ComparedCase compared;
-    compared.name = std::string(dataquery::operationInfo(request.call.operation).name);
-    compared.fields = differingFacts(factsOf(leftOutcome), factsOf(rightOutcome));
-    const auto leftRows = rowsOf(leftOutcome);
-    const auto rightRows = rowsOf(rightOutcome);
-    compared.leftRows = static_cast<std::int64_t>(leftRows.size());
-    compared.rightRows = static_cast<std::int64_t>(rightRows.size());
-    compared.withRows = answersRows(leftOutcome) || answersRows(rightOutcome);
-    RowMatcher matcher(request.options);
-    matcher.add(leftRows, rightRows, compared);
-    matcher.finish(comparison.rows);
-    comparison.cases.push_back(std::move(compared));
-    return comparison;
+    return compareOutcomes(leftOutcome, rightOutcome, request.options,
+                           std::string(dataquery::operationInfo(request.call.operation).name));
 }
 
 Comparison compareWalk(ServiceSide& left, ServiceSide& right, const ComparisonRequest& request) {
@@ -102,6 +90,24 @@ Comparison compareWalk(ServiceSide& left, ServiceSide& right, const ComparisonRe
 }
 
 }  // namespace
+
+Comparison compareOutcomes(const CallOutcome& left, const CallOutcome& right,
+                           const CompareOptions& options, std::string name) {
+    Comparison comparison;
+    ComparedCase compared;
+    compared.name = std::move(name);
+    compared.fields = differingFacts(factsOf(left), factsOf(right));
+    const auto leftRows = rowsOf(left);
+    const auto rightRows = rowsOf(right);
+    compared.leftRows = static_cast<std::int64_t>(leftRows.size());
+    compared.rightRows = static_cast<std::int64_t>(rightRows.size());
+    compared.withRows = answersRows(left) || answersRows(right);
+    RowMatcher matcher(options);
+    matcher.add(leftRows, rightRows, compared);
+    matcher.finish(comparison.rows);
+    comparison.cases.push_back(std::move(compared));
+    return comparison;
+}
 
 Comparison compareServices(ServiceSide& left, ServiceSide& right,
                            const ComparisonRequest& request) {

@@ -10,6 +10,7 @@
 
 #include "dataquery/call.h"
 #include "dataquery/records.h"
+#include "shell/app/call_outcome.h"
 #include "shell/compare/comparison.h"
 
 namespace shell {
@@ -32,6 +33,11 @@ struct ComparisonRequest {
     std::optional<std::int64_t> maxRows;  // a walk's rows per side
     CompareOptions options;
 };
+
+// Two outcomes of one call, compared as `compareServices` compares them; `name` names the
+// compared case.
+Comparison compareOutcomes(const CallOutcome& left, const CallOutcome& right,
+                           const CompareOptions& options, std::string name);
 
 // Raises SideTrouble; a SOAP fault is an outcome, compared like any other.
 Comparison compareServices(ServiceSide& left, ServiceSide& right, const ComparisonRequest& request);

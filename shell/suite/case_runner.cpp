@@ -3,8 +3,13 @@
 #include <chrono>
 
 #include "dataquery/result_status.h"
+#include "shell/app/call_outcome.h"
 #include "shell/app/error_text.h"
 #include "shell/app/password_masks.h"
+#include "shell/app/service_side.h"
+#include "shell/cli/call_arguments.h"
+#include "shell/compare/comparison_report.h"
+#include "shell/compare/service_comparison.h"
 #include "shell/suite/case_judge.h"
 #include "shell/suite/query_walk.h"
 #include "soap/errors.h"
@@ -65,10 +70,47 @@ void saveFromWalk(const SuiteCase& item, const WalkOutcome& walk, SavedValues& s
     }
 }
 
+// The other side's differences from this one, each a failure naming the other side.
+void addDifferences(const Comparison& comparison, const ServiceSide& other,
+                    std::vector<std::string>& failures) {
+    for (const std::string& line : differenceLines(comparison)) {
+        failures.push_back("differs from " + other.label() + ": " + line);
+    }
+}
+
+// The case's call made on the other side too, compared with this side's outcome.
+void compareCall(const CallOutcome& here, const CaseCall& call, ServiceSide& other,
+                 std::vector<std::string>& failures) {
+    CallOutcome there;
+    try {
+        there = callForOutcome(other, call.call, call.params);
+    } catch (...) {
+        throw SideTrouble(other.label() +
+                          " could not be called: " + other.errorText(std::current_exception()));
+    }
+    addDifferences(compareOutcomes(here, there, {}, operationName(call.call.operation)), other,
+                   failures);
+}
+
+// A walk compared page by page with the same walk on the other side.
+void compareWalk(const SuiteCase& item, const Arguments* row, const VariableLookup& variables,
+                 SuiteConnection& connection, ServiceSide& other,
+                 std::vector<std::string>& failures) {
+    Arguments arguments = item.arguments;
+    arguments.push_back({"query", item.walkQuery});
+    const CaseCall first = makeCaseCall(dataquery::Operation::first, arguments, row, variables,
+                                        connection.settings().service.browserName);
+    ServiceSide here("this side", connection.settings(), connection.cancelled());
+    ComparisonRequest request{
+        first.call, first.params, true, item.expect.maxRows.value_or(defaultWalkCap), {}};
+    addDifferences(compareServices(here, other, request), other, failures);
+}
+
 }  // namespace
 
 CaseReport runCase(const SuiteCase& item, const Arguments* row, const VariableLookup& variables,
-                   SuiteConnection& connection, SavedValues& saved, bool keepDetails) {
+                   SuiteConnection& connection, SavedValues& saved, bool keepDetails,
+                   ServiceSide* other) {
     CaseReport report;
     report.name = item.name;
     const std::string& password = connection.settings().service.password;
@@ -80,18 +122,24 @@ CaseReport runCase(const SuiteCase& item, const Arguments* row, const VariableLo
             const WalkOutcome walk = walkQuery(item, row, variables, connection);
             report.failures = walk.failures;
             saveFromWalk(item, walk, saved, report.failures);
+            if (other != nullptr) {
+                compareWalk(item, row, variables, connection, *other, report.failures);
+            }
         } else {
             const CaseCall call =
                 makeCaseCall(item.operation, item.arguments, row, variables, browser);
+            CallOutcome outcome;
             try {
-                const std::shared_ptr<soap::Remotable> result = connection.call(call);
-                report.failures = judgeResult(item.expect, result.get());
-                saveFromResult(item, result.get(), saved, report.failures);
-                if (keepDetails) report.result = result;
+                outcome.result = connection.call(call);
+                report.failures = judgeResult(item.expect, outcome.result.get());
+                saveFromResult(item, outcome.result.get(), saved, report.failures);
+                if (keepDetails) report.result = outcome.result;
             } catch (const soap::SoapFault& fault) {
                 if (!item.expect.fault) throw;
                 report.failures = judgeFault(item.expect, fault.what());
+                outcome.fault = FaultOutcome{fault.faultCode, fault.what()};
             }
+            if (other != nullptr) compareCall(outcome, call, *other, report.failures);
         }
         completed = true;
     } catch (const CaseCallError& error) {

@@ -32,6 +32,7 @@ public:
     // The last call's request and response as the trace shows them, the password masked.
     std::string exchange() const;
     const ProgramSettings& settings() const { return settings_; }
+    const std::atomic<bool>* cancelled() const { return cancelled_; }
 
 private:
     struct Capture;

@@ -12,6 +12,7 @@
 
 #include "shell/app/error_text.h"
 #include "shell/app/password_masks.h"
+#include "shell/app/service_side.h"
 #include "shell/suite/case_runner.h"
 #include "shell/suite/csv_rows.h"
 
@@ -206,6 +207,7 @@ private:
 
     void work() {
         std::optional<SuiteConnection> connection;
+        std::optional<ServiceSide> other;  // with --compare: the other service
         for (;;) {
             std::unique_lock lock(mutex_);
             if (cancelled()) return;
@@ -234,14 +236,18 @@ private:
                 report.verdict = Verdict::error;
                 report.failures = {*item->rowError};
             } else {
-                report = runWith(connection, *item, spec, saved);
+                report = runWith(connection, other, *item, spec, saved);
             }
             finish(*item, spec, std::move(report), saved);
         }
     }
 
-    CaseReport runWith(std::optional<SuiteConnection>& connection, const WorkItem& item,
+    CaseReport runWith(std::optional<SuiteConnection>& connection,
+                       std::optional<ServiceSide>& other, const WorkItem& item,
                        const SuiteCase& spec, SavedValues& saved) {
+        if (options_.compareWith && !other) {
+            other.emplace(options_.compareWith->label, options_.compareWith->settings, cancelled_);
+        }
         if (!connection) {
             try {
                 connection.emplace(settings_, cancelled_);
@@ -259,7 +265,7 @@ private:
             return valueOf(item.suite, name);
         };
         return runCase(spec, item.row ? &*item.row : nullptr, lookup, *connection, saved,
-                       options_.keepDetails);
+                       options_.keepDetails, other ? &*other : nullptr);
     }
 
     void started(const WorkItem& item, const SuiteCase& spec) {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,12 @@ struct RunOptions {
     // Every report keeps its result and its exchange, for a window to show; a run for a
     // report file keeps neither, so its memory stays flat.
     bool keepDetails = false;
+    // Each case also called on this other service: a case whose results differ fails.
+    struct CompareWith {
+        std::string label;  // as messages name it, without secrets
+        ProgramSettings settings;
+    };
+    std::optional<CompareWith> compareWith;
 };
 
 // Told about the run from the runner's threads, one call at a time.

@@ -371,6 +371,45 @@ cases:
         QCOMPARE(caseNamed(report, "after")->at("status"), "skip");
     }
 
+    void compareRunsEachCaseOnBothSides() {
+        InProcessMock other("UPDATE ktrv_items SET name = 'Item two' WHERE id = 2;");
+        const QString suite = write(QStringLiteral("both.yaml"), R"(cases:
+  - name: page
+    call: first
+    args: {query: KTRVItemBrowser, max: 3}
+    expect: {rows: 3}
+  - name: count
+    call: getRowCount
+    args: {query: KTRVItemBrowser}
+    expect: {count: 300}
+  - name: walk
+    walk: KTRVItemBrowser
+    args: {max: 100}
+  - name: unknown
+    call: first
+    args: {query: NoSuchQuery}
+    expect: {successful: false}
+)");
+        const QString left = QString::fromStdString(mock_->endpoint());
+        const QString right = QString::fromStdString(other.endpoint());
+        const nlohmann::json report = jsonRun(suite, {QStringLiteral("--compare"), left, right});
+        const std::string difference =
+            "differs from " + other.endpoint() + ": key 2, name: \"Item 2\" | \"Item two\"";
+        for (const char* name : {"page", "walk"}) {
+            const auto* item = caseNamed(report, name);
+            QCOMPARE(item->at("status"), "fail");
+            const auto& failures = item->at("failures");
+            QVERIFY2(std::find(failures.begin(), failures.end(), difference) != failures.end(),
+                     item->dump().c_str());
+        }
+        QCOMPARE(caseNamed(report, "count")->at("status"), "pass");
+        QCOMPARE(caseNamed(report, "unknown")->at("status"), "pass");
+
+        const Run wrong = run({suite, QStringLiteral("--compare"), left});
+        QCOMPARE(wrong.exitCode, 2);
+        QVERIFY(wrong.err.find("--compare needs LEFT and RIGHT") != std::string::npos);
+    }
+
     void aJunitReaderCountsWhatTheReportSays() {
         const QString suite = write(QStringLiteral("mixed.yaml"), R"(name: mixed <&> "suite"
 cases:
