@@ -43,12 +43,17 @@ password=$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9')
 XDG_DATA_HOME="$work/data" DATAQUERY_MOCK_PASSWORD="$password" \
   "$build/dataquery-mock" --port 0 2>"$work/mock.log" &
 pids+=($!)
-endpoint=""
-for _ in $(seq 100); do
-  endpoint=$(sed -n 's/.*listening on \(http[^ ]*\).*/\1/p' "$work/mock.log")
-  [ -n "$endpoint" ] && break
-  sleep 0.1
-done
+# The address a mock names in its log once it listens; empty when it did not start.
+address_in() {
+  local address=""
+  for _ in $(seq 100); do
+    address=$(sed -n 's/.*listening on \(http[^ ]*\).*/\1/p' "$1")
+    [ -n "$address" ] && break
+    sleep 0.1
+  done
+  echo "$address"
+}
+endpoint=$(address_in "$work/mock.log")
 [ -n "$endpoint" ] || { cat "$work/mock.log"; echo "the mock did not start"; exit 1; }
 
 # A page that fills the table.
@@ -134,12 +139,7 @@ sqlite3 "$work/other.db" "UPDATE browser_ktrvitembrowser SET name = 'Item two' W
 DATAQUERY_MOCK_PASSWORD="$password" "$build/dataquery-mock" --port 0 --data "$work/other.db" \
   2>"$work/other.log" &
 pids+=($!)
-other=""
-for _ in $(seq 100); do
-  other=$(sed -n 's/.*listening on \(http[^ ]*\).*/\1/p' "$work/other.log")
-  [ -n "$other" ] && break
-  sleep 0.1
-done
+other=$(address_in "$work/other.log")
 [ -n "$other" ] || { cat "$work/other.log"; echo "the second mock did not start"; exit 1; }
 printf '[Explorer]\nmaxCount=12\n' >"$work/config/dataquery-client/settings.ini"
 DISPLAY=":$display" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work" \
