@@ -56,10 +56,6 @@ const CallOptionDescription* optionNamed(const std::vector<CallOptionDescription
     return nullptr;
 }
 
-bool isTrue(const std::string& text) {
-    return text == "true";
-}
-
 }  // namespace
 
 std::vector<std::string> variablesIn(const std::string& text) {
@@ -105,7 +101,7 @@ CaseCall makeCaseCall(dataquery::Operation operation, const Arguments& arguments
             if (value != "true" && value != "false") {
                 throw CaseCallError(argument.name + " takes true or false, not '" + value + "'");
             }
-            if (isTrue(value)) commandLine << name;
+            if (value == "true") commandLine << name;
         } else {
             commandLine << name << QString::fromStdString(value);
         }
