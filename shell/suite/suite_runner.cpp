@@ -222,10 +222,10 @@ private:
             }
             lock.unlock();
 
-            const SuiteCase& spec = suites_[item->suite].cases[item->index];
+            const SuiteCase& suiteCase = suites_[item->suite].cases[item->index];
             CaseReport report;
             SavedValues saved;
-            started(*item, spec);
+            started(*item, suiteCase);
             if (skip) {
                 report.verdict = Verdict::skipped;
                 report.failures = {"not run: an earlier case did not pass (fail-fast)"};
@@ -236,15 +236,15 @@ private:
                 report.verdict = Verdict::error;
                 report.failures = {*item->rowError};
             } else {
-                report = runWith(connection, other, *item, spec, saved);
+                report = runWith(connection, other, *item, suiteCase, saved);
             }
-            finish(*item, spec, std::move(report), saved);
+            finish(*item, suiteCase, std::move(report), saved);
         }
     }
 
     CaseReport runWith(std::optional<SuiteConnection>& connection,
                        std::optional<ServiceSide>& other, const WorkItem& item,
-                       const SuiteCase& spec, SavedValues& saved) {
+                       const SuiteCase& suiteCase, SavedValues& saved) {
         if (options_.compareWith && !other) {
             other.emplace(options_.compareWith->label, options_.compareWith->settings, cancelled_);
         }
@@ -264,22 +264,22 @@ private:
             const std::lock_guard lock(mutex_);
             return valueOf(item.suite, name);
         };
-        return runCase(spec, item.row ? &*item.row : nullptr, lookup, *connection, saved,
+        return runCase(suiteCase, item.row ? &*item.row : nullptr, lookup, *connection, saved,
                        options_.keepDetails, other ? &*other : nullptr);
     }
 
-    void started(const WorkItem& item, const SuiteCase& spec) {
+    void started(const WorkItem& item, const SuiteCase& suiteCase) {
         const std::lock_guard lock(listenerMutex_);
-        listener_.caseStarted(suites_[item.suite].name, spec.name);
+        listener_.caseStarted(suites_[item.suite].name, suiteCase.name);
     }
 
-    void finish(const WorkItem& item, const SuiteCase& spec, CaseReport report,
+    void finish(const WorkItem& item, const SuiteCase& suiteCase, CaseReport report,
                 const SavedValues& saved) {
         report.suite = suites_[item.suite].name;
         report.file = suites_[item.suite].file;
         report.suiteIndex = item.suite;
         report.caseIndex = item.index;
-        report.name = spec.name;
+        report.name = suiteCase.name;
         if (item.rowNumber > 0) report.name += " [row " + std::to_string(item.rowNumber) + "]";
         {
             const std::lock_guard lock(mutex_);
