@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/app/report_text.h"
 #include "shell/app/result_table.h"
 
 namespace shell {
@@ -64,31 +65,6 @@ std::string countsLine(const RowsSummary& rows) {
 
 nlohmann::json fieldJson(const FieldDifference& field) {
     return {{"what", field.what}, {"left", field.left}, {"right", field.right}};
-}
-
-std::string xmlEscaped(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                // Control characters other than tab and newline cannot appear in XML 1.0.
-                out += (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') ? '?' : c;
-        }
-    }
-    return out;
 }
 
 }  // namespace

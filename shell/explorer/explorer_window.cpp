@@ -19,6 +19,7 @@
 
 #include "dataquery/result_status.h"
 #include "shell/app/error_text.h"
+#include "shell/app/page_edges.h"
 #include "shell/app/result_json.h"
 #include "shell/app/settings_owner.h"
 #include "shell/app/trace_printer.h"
@@ -34,7 +35,6 @@
 #include "shell/explorer/info_panel.h"
 #include "shell/explorer/masking_sink.h"
 #include "shell/explorer/operation_form.h"
-#include "shell/explorer/page_edges.h"
 #include "shell/explorer/paging_bar.h"
 #include "shell/explorer/params_editor.h"
 #include "shell/explorer/raw_view.h"

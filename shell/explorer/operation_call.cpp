@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/explorer/page_edges.h"
+#include "shell/app/page_edges.h"
 #include "soap/property_visitor.h"
 
 namespace shell {

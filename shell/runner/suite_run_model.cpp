@@ -3,6 +3,7 @@
 #include <QBrush>
 #include <QColor>
 
+#include "shell/app/report_text.h"
 #include "shell/suite/report_files.h"
 
 namespace shell {
@@ -85,14 +86,14 @@ QVariant SuiteRunModel::data(const QModelIndex& index, int role) const {
             case statusColumn:
                 return statusText(*shown);
             case suiteColumn:
-                return QString::fromStdString(suite::oneLine(shown->suite));
+                return QString::fromStdString(oneLine(shown->suite));
             case nameColumn:
-                return QString::fromStdString(suite::oneLine(shown->name));
+                return QString::fromStdString(oneLine(shown->name));
             case timeColumn:
                 return QStringLiteral("%1 s").arg(
                     QString::fromStdString(suite::secondsText(shown->seconds)));
             case messageColumn:
-                return QString::fromStdString(suite::oneLine(suite::reportMessage(*shown)));
+                return QString::fromStdString(oneLine(suite::reportMessage(*shown)));
             default:
                 return {};
         }

@@ -5,6 +5,7 @@
 #include "dataquery/result_status.h"
 #include "shell/app/call_outcome.h"
 #include "shell/app/error_text.h"
+#include "shell/app/page_edges.h"
 #include "shell/app/password_masks.h"
 #include "shell/app/service_side.h"
 #include "shell/cli/call_arguments.h"
@@ -17,16 +18,6 @@
 namespace shell::suite {
 
 namespace {
-
-const dataquery::DataQueryResultRow* edgeRow(const dataquery::DataQueryResult& page, bool last) {
-    const dataquery::DataQueryResultRow* found = nullptr;
-    for (const auto& row : page.rows) {
-        if (!row) continue;
-        found = row.get();
-        if (!last) break;
-    }
-    return found;
-}
 
 // The variables a call's result gives; a value it lacks is a failure of the case.
 void saveFromResult(const SuiteCase& item, const soap::Remotable* result, SavedValues& saved,
@@ -41,7 +32,7 @@ void saveFromResult(const SuiteCase& item, const soap::Remotable* result, SavedV
                 for (const auto& row : page.rows) rows += row ? 1 : 0;
                 value = std::to_string(rows);
             } else if (variable.source != VariableSource::count) {
-                const auto* row = edgeRow(page, variable.source == VariableSource::lastKey);
+                const auto* row = pageEdgeRow(page, variable.source == VariableSource::lastKey);
                 if (row != nullptr) value = std::to_string(row->primaryKey);
             }
         } else if (status && status->count && variable.source == VariableSource::count) {

@@ -1,5 +1,6 @@
 #include "shell/suite/console_report.h"
 
+#include "shell/app/report_text.h"
 #include "shell/suite/report_files.h"
 
 namespace shell::suite {

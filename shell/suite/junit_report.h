@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/app/report_text.h"
 #include "shell/suite/suite_sections.h"
 
 namespace shell::suite {

@@ -1,6 +1,5 @@
-// What the machine-read reports share: text made safe for XML and one line, seconds
-// written the same whatever the locale, and a report file that is either written whole or
-// left as it was.
+// What the machine-read reports share: seconds written the same whatever the locale, and a
+// report file that is either written whole or left as it was.
 #pragma once
 
 #include <memory>
@@ -11,11 +10,6 @@ class QSaveFile;
 
 namespace shell::suite {
 
-// Valid UTF-8 (a broken sequence becomes U+FFFD) without the control characters XML 1.0
-// cannot hold, escaped for an element's text or an attribute's value.
-std::string xmlEscaped(std::string_view text);
-// Valid UTF-8 on one line: line breaks and other control characters as spaces.
-std::string oneLine(std::string_view text);
 // "1.234": three decimals and a point, never a locale's comma.
 std::string secondsText(double seconds);
 

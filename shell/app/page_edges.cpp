@@ -1,4 +1,4 @@
-#include "shell/explorer/page_edges.h"
+#include "shell/app/page_edges.h"
 
 namespace shell {
 
