@@ -4,7 +4,7 @@
 # To build and run dataquery-client and dataquery-mock.
 DQ_RUN_PACKAGES=(
   cmake ninja-build g++ pkg-config
-  libpugixml-dev libcurl4-openssl-dev libssl-dev ca-certificates
+  libpugixml-dev libxml2-dev libcurl4-openssl-dev libssl-dev ca-certificates
   qt6-base-dev fonts-dejavu-core
   libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev
   qtkeychain-qt6-dev libsecret-1-0 libyaml-cpp-dev
@@ -12,7 +12,7 @@ DQ_RUN_PACKAGES=(
 # To build and run the tests and the benchmarks (openssl makes the tests' certificates; a
 # private session bus with GNOME Keyring is the real Secret Service the keyring's tests use).
 DQ_TEST_PACKAGES=(
-  libgtest-dev libgmock-dev libbenchmark-dev openssl
+  libgtest-dev libgmock-dev libbenchmark-dev openssl libexpat1-dev
   dbus-daemon gnome-keyring python3-junitparser
 )
 # To fuzz (clang's libFuzzer), lint, and build and check the Debian package.

@@ -1,0 +1,156 @@
+#include "soap/internal/xml_push_parser.h"
+
+#include <libxml/parser.h>
+
+#include <limits>
+#include <vector>
+
+#include "soap/errors.h"
+
+namespace soap {
+
+namespace {
+
+std::string_view view(const xmlChar* text) {
+    return text == nullptr ? std::string_view{}
+                           : std::string_view(reinterpret_cast<const char*>(text));
+}
+
+// libxml2 prints its complaints unless told otherwise; the first one is read from the context.
+void silent(void*, const char*, ...) {}
+
+}  // namespace
+
+struct XmlPushParser::Context {
+    xmlSAXHandler sax{};
+    xmlParserCtxtPtr parser = nullptr;
+    std::vector<Attribute> attributes;  // reused for every element
+    ~Context() {
+        if (parser != nullptr) xmlFreeParserCtxt(parser);
+    }
+};
+
+struct XmlPushParser::Callbacks {
+    static XmlPushParser& self(void* user) { return *static_cast<XmlPushParser*>(user); }
+
+    static void start(void* user, const xmlChar* name, const xmlChar** attributes) {
+        XmlPushParser& p = self(user);
+        std::vector<Attribute>& list = p.context_->attributes;
+        list.clear();
+        for (const xmlChar** a = attributes; a != nullptr && *a != nullptr; a += 2) {
+            list.push_back({view(a[0]), view(a[1])});
+        }
+        p.handler_.startElement(view(name), list);
+    }
+    static void end(void* user, const xmlChar*) { self(user).handler_.endElement(); }
+    static void characters(void* user, const xmlChar* text, int length) {
+        self(user).handler_.text(
+            std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)),
+            false);
+    }
+    static void cdata(void* user, const xmlChar* text, int length) {
+        self(user).handler_.text(
+            std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)),
+            true);
+    }
+    static void internalSubset(void* user, const xmlChar*, const xmlChar*, const xmlChar*) {
+        self(user).handler_.documentType();
+    }
+    // Every error of the parser. Two are read on in text as the document model reads them:
+    // a reference to a surrogate half (peers write a character beyond U+FFFF as its two
+    // halves), as the three bytes ED xx xx of the half for the reader to join
+    // (joinSurrogatePairs); and a reference to an entity nobody declared, as written.
+    // Anything else ends the parse.
+    static void error(void* user, const char*, ...) {
+        XmlPushParser& p = self(user);
+        xmlParserCtxtPtr parser = p.context_->parser;
+        const xmlError* e = xmlCtxtGetLastError(parser);
+        const bool inText =
+            p.error_.empty() && e != nullptr && parser->instate == XML_PARSER_CONTENT;
+        if (inText && e->code == XML_ERR_INVALID_CHAR && e->int1 >= 0xD800 && e->int1 <= 0xDFFF) {
+            const auto half = static_cast<unsigned>(e->int1);
+            const char bytes[] = {'\xED', static_cast<char>(0x80U | ((half >> 6) & 0x3FU)),
+                                  static_cast<char>(0x80U | (half & 0x3FU))};
+            p.handler_.text(std::string_view(bytes, sizeof bytes), false);
+            parser->errNo = XML_ERR_OK;  // read on: no error of this parse
+            return;
+        }
+        if (inText &&
+            (e->code == XML_ERR_UNDECLARED_ENTITY || e->code == XML_WAR_UNDECLARED_ENTITY) &&
+            e->str1 != nullptr) {
+            p.handler_.text("&" + std::string(e->str1) + ";", false);
+            parser->errNo = XML_ERR_OK;
+            return;
+        }
+        p.noteError();
+    }
+    // Asked for every entity reference (XML_PARSE_OLDSAX): the five of XML, no other. libxml2
+    // drops references once a document was found not well-formed, which a reference read on
+    // above made it: it is well-formed again as far as this parse is concerned.
+    static xmlEntityPtr entity(void* user, const xmlChar* name) {
+        XmlPushParser& p = self(user);
+        if (p.error_.empty()) p.context_->parser->wellFormed = 1;
+        return xmlGetPredefinedEntity(name);
+    }
+};
+
+XmlPushParser::XmlPushParser(Handler& handler)
+    : handler_(handler), context_(std::make_unique<Context>()) {
+    xmlSAXHandler& sax = context_->sax;
+    // The older interface: names as written and every attribute in document order.
+    sax.startElement = Callbacks::start;
+    sax.endElement = Callbacks::end;
+    sax.characters = Callbacks::characters;
+    sax.ignorableWhitespace = Callbacks::characters;
+    sax.cdataBlock = Callbacks::cdata;
+    sax.internalSubset = Callbacks::internalSubset;
+    sax.getEntity = Callbacks::entity;
+    sax.warning = silent;
+    sax.error = Callbacks::error;
+    sax.fatalError = Callbacks::error;
+    // Encoding failures are told through the thread's generic channel.
+    xmlSetGenericErrorFunc(nullptr, silent);
+    context_->parser = xmlCreatePushParserCtxt(&sax, this, nullptr, 0, nullptr);
+    if (context_->parser == nullptr) throw std::bad_alloc();
+    // No network, no external entity or DTD loaded, no entity expanded into the text; no
+    // built-in size limits either, since the transport bounds the response.
+    // Recovery only so that the references read on (error below) do not stop the parse;
+    // every other error does.
+    xmlCtxtUseOptions(context_->parser, XML_PARSE_NONET | XML_PARSE_SAX1 | XML_PARSE_HUGE |
+                                            XML_PARSE_RECOVER | XML_PARSE_OLDSAX);
+}
+
+XmlPushParser::~XmlPushParser() = default;
+
+void XmlPushParser::noteError() {
+    if (!error_.empty()) return;
+    const xmlError* error = xmlCtxtGetLastError(context_->parser);
+    std::string message =
+        error != nullptr && error->message != nullptr ? error->message : "Not well-formed XML";
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+        message.pop_back();
+    error_ = message + " at offset " + std::to_string(xmlByteConsumed(context_->parser));
+    xmlStopParser(context_->parser);
+}
+
+void XmlPushParser::feed(std::string_view piece) {
+    fed_ += static_cast<std::int64_t>(piece.size());
+    // libxml2 takes pieces of at most INT_MAX bytes.
+    constexpr std::size_t most = std::size_t{1} << 30;
+    while (!piece.empty() && error_.empty()) {
+        const std::size_t n = std::min(piece.size(), most);
+        // Not every stop goes through the error channel (a failed conversion of the
+        // declared encoding does not): the parser's answer counts as well.
+        if (xmlParseChunk(context_->parser, piece.data(), static_cast<int>(n), 0) != 0) {
+            noteError();
+        }
+        piece.remove_prefix(n);
+    }
+}
+
+void XmlPushParser::finish() {
+    if (error_.empty() && xmlParseChunk(context_->parser, nullptr, 0, 1) != 0) noteError();
+    if (!error_.empty()) throw XmlParseError(error_);
+}
+
+}  // namespace soap
