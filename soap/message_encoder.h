@@ -27,19 +27,17 @@ public:
                              const CallContext& context, std::span<SoapHeader* const> headers,
                              std::string_view operationNamespace = {});
 
-    // Decodes a response body into context.result (a new record or null); raises
-    // SoapFault for a fault, SoapMessageError or XmlParseError for a bad response.
-    // The body is parsed in place.
-    void readResponse(std::string body, const InterfaceInfo& interface,
+    // Decodes a whole response body into context.result (a new record or null); raises
+    // SoapFault for a fault, SoapMessageError or XmlParseError for a bad response. A body
+    // that arrives in pieces is read with a ResponseReader as it comes.
+    void readResponse(std::string_view body, const InterfaceInfo& interface,
                       const OperationInfo& operation, CallContext& context);
 
 private:
     void writeHeaderBlock(pugi::xml_node header, const SoapHeader& block);
-    std::shared_ptr<Remotable> readReturn(pugi::xml_node response, const InterfaceInfo& interface,
-                                          const OperationInfo& operation);
 
-    const TypeRegistry& types_;
-    const InterfaceRegistry& interfaces_;
+    TypeRegistry& types_;
+    InterfaceRegistry& interfaces_;
 };
 
 }  // namespace soap

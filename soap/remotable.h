@@ -53,6 +53,8 @@ public:
     virtual void reserve(std::size_t count) = 0;
     // The caller guarantees that the record is of the element class or derives from it.
     virtual void append(std::shared_ptr<Remotable> record) = 0;
+    // Replaces the record at an index below size(), under the same guarantee.
+    virtual void set(std::size_t index, std::shared_ptr<Remotable> record) = 0;
 };
 
 // An array of records of the element class T; slots may hold null.
@@ -78,6 +80,9 @@ public:
     void reserve(std::size_t count) override { items_.reserve(count); }
     void append(std::shared_ptr<Remotable> record) override {
         items_.push_back(std::static_pointer_cast<T>(std::move(record)));
+    }
+    void set(std::size_t index, std::shared_ptr<Remotable> record) override {
+        items_[index] = std::static_pointer_cast<T>(std::move(record));
     }
 
 private:

@@ -2,21 +2,27 @@
 
 #include <string>
 
-#include "soap/call_context.h"
-#include "soap/message_encoder.h"
+#include "soap/errors.h"
+#include "soap/internal/stream_decoder.h"
+#include "soap/internal/surrogate_references.h"
+#include "soap/internal/utf8_stream_check.h"
+#include "soap/internal/xml_push_parser.h"
 
 namespace soap {
 
-// Placeholder until the streaming decoder lands: the body is kept and read whole.
 class ResponseReader::Decoder {
 public:
     Decoder(TypeRegistry& types, InterfaceRegistry& interfaces, const InterfaceInfo& interface,
             const OperationInfo& operation)
-        : encoder(types, interfaces), interface(interface), operation(operation) {}
-    MessageEncoder encoder;
-    const InterfaceInfo& interface;
-    const OperationInfo& operation;
-    std::string body;
+        : decoder(types, interfaces, interface, operation), parser(decoder.events()) {}
+
+    void parse(std::string_view piece) { parser.feed(piece); }
+
+    Utf8StreamCheck utf8;
+    SurrogateReferences references;
+    StreamDecoder decoder;
+    XmlPushParser parser;
+    const SurrogateReferences::Sink toParser = [this](std::string_view piece) { parse(piece); };
 };
 
 ResponseReader::ResponseReader(TypeRegistry& types, InterfaceRegistry& interfaces,
@@ -26,14 +32,19 @@ ResponseReader::ResponseReader(TypeRegistry& types, InterfaceRegistry& interface
 ResponseReader::~ResponseReader() = default;
 
 void ResponseReader::feed(std::string_view piece) {
-    decoder_->body.append(piece);
+    decoder_->utf8.feed(piece);
+    // Broken UTF-8 is the answer whatever follows: the parser need not go on.
+    if (!decoder_->utf8.firstInvalid()) decoder_->references.feed(piece, decoder_->toParser);
 }
 
 std::shared_ptr<Remotable> ResponseReader::finish() {
-    CallContext context;
-    decoder_->encoder.readResponse(std::move(decoder_->body), decoder_->interface,
-                                   decoder_->operation, context);
-    return context.result;
+    if (const auto bad = decoder_->utf8.finish()) {
+        throw XmlParseError("Invalid UTF-8 byte sequence at offset " + std::to_string(*bad));
+    }
+    decoder_->references.finish(decoder_->toParser);
+    if (!decoder_->decoder.sawElement()) throw SoapMessageError("Invalid SOAP Response");
+    decoder_->parser.finish();
+    return decoder_->decoder.finish();
 }
 
 }  // namespace soap
