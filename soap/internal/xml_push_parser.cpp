@@ -1,6 +1,7 @@
 #include "soap/internal/xml_push_parser.h"
 
 #include <libxml/parser.h>
+#include <libxml/xmlerror.h>
 
 #include <limits>
 #include <vector>
@@ -18,6 +19,69 @@ std::string_view view(const xmlChar* text) {
 
 // libxml2 prints its complaints unless told otherwise; the first one is read from the context.
 void silent(void*, const char*, ...) {}
+
+// What a refusal is called where the reader has a name for it (by the parser's error and
+// what it was reading); the parser's own text else.
+const char* descriptionOf(int code, xmlParserInputState state) {
+    switch (code) {
+        case XML_ERR_DOCUMENT_END:
+            // The bytes ended inside the document.
+            switch (state) {
+                case XML_PARSER_CDATA_SECTION:
+                    return "Error parsing CDATA section";
+                case XML_PARSER_COMMENT:
+                    return "Error parsing comment";
+                case XML_PARSER_PI:
+                    return "Error parsing document declaration/processing instruction";
+                case XML_PARSER_START_TAG:
+                    return "Error parsing start element tag";
+                case XML_PARSER_END_TAG:
+                    return "Error parsing end element tag";
+                default:
+                    return "Start-end tags mismatch";
+            }
+        case XML_ERR_SPACE_REQUIRED:
+            return state == XML_PARSER_START || state == XML_PARSER_MISC ||
+                           state == XML_PARSER_PI || state == XML_PARSER_PROLOG
+                       ? "Error parsing document declaration/processing instruction"
+                       : "Error parsing element attribute";
+        case XML_ERR_GT_REQUIRED:
+            return state == XML_PARSER_END_TAG ? "Error parsing end element tag"
+                                               : "Error parsing start element tag";
+        case XML_ERR_TAG_NAME_MISMATCH:
+        case XML_ERR_TAG_NOT_FINISHED:
+        case XML_ERR_NOT_WELL_BALANCED:
+            return "Start-end tags mismatch";
+        case XML_ERR_LTSLASH_REQUIRED:
+            return "Error parsing end element tag";
+        case XML_ERR_NAME_REQUIRED:
+            return "Error parsing start element tag";
+        case XML_ERR_LT_IN_ATTRIBUTE:
+        case XML_ERR_ATTRIBUTE_NOT_STARTED:
+        case XML_ERR_ATTRIBUTE_NOT_FINISHED:
+        case XML_ERR_ATTRIBUTE_WITHOUT_VALUE:
+        case XML_ERR_ATTRIBUTE_REDEFINED:
+        case XML_ERR_STRING_NOT_STARTED:
+        case XML_ERR_STRING_NOT_CLOSED:
+        case XML_ERR_EQUAL_REQUIRED:
+            return "Error parsing element attribute";
+        case XML_ERR_COMMENT_NOT_FINISHED:
+            return "Error parsing comment";
+        case XML_ERR_CDATA_NOT_FINISHED:
+            return "Error parsing CDATA section";
+        case XML_ERR_PI_NOT_STARTED:
+        case XML_ERR_PI_NOT_FINISHED:
+        case XML_ERR_XMLDECL_NOT_STARTED:
+        case XML_ERR_XMLDECL_NOT_FINISHED:
+        case XML_ERR_RESERVED_XML_NAME:
+            return "Error parsing document declaration/processing instruction";
+        case XML_ERR_DOCTYPE_NOT_FINISHED:
+        case XML_ERR_EXT_SUBSET_NOT_FINISHED:
+            return "Error parsing document type declaration";
+        default:
+            return nullptr;
+    }
+}
 
 }  // namespace
 
@@ -40,9 +104,18 @@ struct XmlPushParser::Callbacks {
         for (const xmlChar** a = attributes; a != nullptr && *a != nullptr; a += 2) {
             list.push_back({view(a[0]), view(a[1])});
         }
+        ++p.depth_;
         p.handler_.startElement(view(name), list);
     }
-    static void end(void* user, const xmlChar*) { self(user).handler_.endElement(); }
+    static void end(void* user, const xmlChar*) {
+        XmlPushParser& p = self(user);
+        p.handler_.endElement();
+        if (--p.depth_ == 0) {
+            // What follows the document element is not read, as the document model did not.
+            p.rootEnded_ = true;
+            xmlStopParser(p.context_->parser);
+        }
+    }
     static void characters(void* user, const xmlChar* text, int length) {
         self(user).handler_.text(
             std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)),
@@ -63,6 +136,7 @@ struct XmlPushParser::Callbacks {
     // Anything else ends the parse.
     static void error(void* user, const char*, ...) {
         XmlPushParser& p = self(user);
+        if (p.rootEnded_) return;
         xmlParserCtxtPtr parser = p.context_->parser;
         const xmlError* e = xmlCtxtGetLastError(parser);
         const bool inText =
@@ -123,10 +197,13 @@ XmlPushParser::XmlPushParser(Handler& handler)
 XmlPushParser::~XmlPushParser() = default;
 
 void XmlPushParser::noteError() {
-    if (!error_.empty()) return;
+    if (!error_.empty() || rootEnded_) return;
     const xmlError* error = xmlCtxtGetLastError(context_->parser);
-    std::string message =
-        error != nullptr && error->message != nullptr ? error->message : "Not well-formed XML";
+    const char* named =
+        error != nullptr ? descriptionOf(error->code, context_->parser->instate) : nullptr;
+    std::string message = named != nullptr                                ? named
+                          : error != nullptr && error->message != nullptr ? error->message
+                                                                          : "Not well-formed XML";
     while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
         message.pop_back();
     error_ = message + " at offset " + std::to_string(xmlByteConsumed(context_->parser));
@@ -137,7 +214,7 @@ void XmlPushParser::feed(std::string_view piece) {
     fed_ += static_cast<std::int64_t>(piece.size());
     // libxml2 takes pieces of at most INT_MAX bytes.
     constexpr std::size_t most = std::size_t{1} << 30;
-    while (!piece.empty() && error_.empty()) {
+    while (!piece.empty() && error_.empty() && !rootEnded_) {
         const std::size_t n = std::min(piece.size(), most);
         // Not every stop goes through the error channel (a failed conversion of the
         // declared encoding does not): the parser's answer counts as well.
@@ -149,7 +226,9 @@ void XmlPushParser::feed(std::string_view piece) {
 }
 
 void XmlPushParser::finish() {
-    if (error_.empty() && xmlParseChunk(context_->parser, nullptr, 0, 1) != 0) noteError();
+    if (error_.empty() && !rootEnded_ && xmlParseChunk(context_->parser, nullptr, 0, 1) != 0) {
+        noteError();
+    }
     if (!error_.empty()) throw XmlParseError(error_);
 }
 

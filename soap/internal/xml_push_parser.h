@@ -2,6 +2,8 @@
 // which reports elements, attributes and text to a handler as soon as they are complete.
 // Names come qualified and attributes (namespace declarations too) in document order, as
 // the document shows them. Nothing of the document is kept here beyond the parser's window.
+// Once the document element has ended, the rest is not read: a peer's trailing bytes were
+// never part of the answer.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +55,8 @@ private:
     std::unique_ptr<Context> context_;
     std::int64_t fed_ = 0;
     std::string error_;
+    std::size_t depth_ = 0;
+    bool rootEnded_ = false;
 };
 
 }  // namespace soap

@@ -3,56 +3,19 @@
 // elements a peer may choose, references before and after what they refer to.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "dataquery/contract.h"
-#include "soap/property_visitor.h"
 #include "soap/response_reader.h"
 #include "support/fixtures.h"
+#include "support/record_dump.h"
 #include "support/response_generator.h"
 
 namespace {
 
 using namespace dataquery;
-
-// The records as text: every value, and each record once, numbered, so that sharing and
-// classes show as well.
-class Dump {
-public:
-    std::string of(const soap::Remotable* record) {
-        if (record == nullptr) return "null";
-        auto [it, added] = seen_.try_emplace(record, seen_.size());
-        std::string out = "#" + std::to_string(it->second);
-        if (!added) return out;
-        out += std::string(record->typeInfo().name) + "{";
-        soap::forEachProperty(record->typeInfo(), [&](const soap::PropertyInfo& p) {
-            out += std::string(p.name) + "=";
-            if (p.type->kind == soap::TypeKind::Array) {
-                const soap::ArrayBase& items = p.getArray(*record);
-                out += "[";
-                for (std::size_t i = 0; i < items.size(); ++i) out += of(items.get(i)) + ",";
-                out += "]";
-            } else {
-                soap::visitValue(p, *record,
-                                 soap::Overloaded{
-                                     [&](std::int32_t v) { out += std::to_string(v); },
-                                     [&](bool v) { out += v ? "true" : "false"; },
-                                     [&](const std::string& v) { out += "'" + v + "'"; },
-                                     [&](const soap::Remotable* r) { out += of(r); },
-                                     [](const soap::ArrayBase&) {},
-                                 });
-            }
-            out += ";";
-        });
-        return out + "}";
-    }
-
-private:
-    std::map<const soap::Remotable*, std::size_t> seen_;
-};
 
 // The result or the error, read in pieces that end at the given offsets.
 std::string readInPieces(const std::string& body, const std::vector<std::size_t>& cuts,
@@ -67,7 +30,7 @@ std::string readInPieces(const std::string& body, const std::vector<std::size_t>
     reader.feed(std::string_view(body).substr(at));
     try {
         const std::shared_ptr<soap::Remotable> result = reader.finish();
-        return Dump().of(result.get());
+        return testsupport::RecordDump().of(result.get());
     } catch (const std::exception& error) {
         return std::string("error: ") + error.what();
     }
@@ -153,6 +116,31 @@ TEST(StreamedResponse, ReadsWhatTheOrderOfElementsMeans) {
     const std::vector<std::string> documents = smallDocuments();
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(readInPieces(documents[i], {}), expected[i]) << documents[i];
+    }
+}
+
+TEST(StreamedResponse, RefusesBrokenBodiesWithTheNamesTheyHadAndIgnoresWhatFollowsTheEnvelope) {
+    const std::string start = head + "<r><return><errorMessage>";
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {start + "</b>", "Start-end tags mismatch at offset "},
+        {start + "x", "Start-end tags mismatch at offset "},
+        {start + "<b x=1/>", "Error parsing element attribute at offset "},
+        {start + "<b x=\"1\" x=\"2\"/>", "Error parsing element attribute at offset "},
+        {start + "<!-- x", "Error parsing comment at offset "},
+        {start + "<![CDATA[x", "Error parsing CDATA section at offset "},
+        {start + "<b></b", "Error parsing end element tag at offset "},
+        {start + "<>", "Error parsing start element tag at offset "},
+        {"<?xml version=\"1.0\"?", "Invalid SOAP Response"},
+    };
+    for (const auto& [body, error] : cases) {
+        for (const std::size_t cut : {std::size_t{0}, body.size() / 2, body.size() - 1}) {
+            EXPECT_EQ(readInPieces(body, {cut}).rfind("error: " + error, 0), 0U)
+                << body << " cut at " << cut << ": " << readInPieces(body, {cut});
+        }
+    }
+    const std::string answer = envelope("<r><return><errorMessage>fine</errorMessage></return></r>");
+    for (const char* trailing : {"<e:Envelope/>", "junk", "<a"}) {
+        EXPECT_EQ(readInPieces(answer + trailing, {}), readInPieces(answer, {})) << trailing;
     }
 }
 
