@@ -61,10 +61,10 @@ void BM_DecodeFirst(benchmark::State& state) {
     });
     std::size_t peak = 0;
     for (auto _ : state) {
-        std::string copy = text;
+        // The reader reads the bytes as they are: no copy of its own, as the tree parser needed.
         const bench::HeapPeak heap;
         soap::CallContext context;
-        encoder.readResponse(std::move(copy), DataQueryService::interfaceInfo, operation, context);
+        encoder.readResponse(text, DataQueryService::interfaceInfo, operation, context);
         peak = heap.bytes();
         benchmark::DoNotOptimize(context.result);
     }

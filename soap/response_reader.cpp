@@ -32,9 +32,17 @@ ResponseReader::ResponseReader(TypeRegistry& types, InterfaceRegistry& interface
 ResponseReader::~ResponseReader() = default;
 
 void ResponseReader::feed(std::string_view piece) {
-    decoder_->utf8.feed(piece);
-    // Broken UTF-8 is the answer whatever follows: the parser need not go on.
-    if (!decoder_->utf8.firstInvalid()) decoder_->references.feed(piece, decoder_->toParser);
+    // A whole body is read as the network hands it, a piece at a time: the work on each stays
+    // in the cache, and a piece that needs a closer look costs only itself.
+    constexpr std::size_t most = std::size_t{64} << 10;
+    while (!piece.empty()) {
+        const std::string_view part = piece.substr(0, most);
+        piece.remove_prefix(part.size());
+        decoder_->utf8.feed(part);
+        // Broken UTF-8 is the answer whatever follows: the parser need not go on.
+        if (decoder_->utf8.firstInvalid()) return;
+        decoder_->references.feed(part, decoder_->toParser);
+    }
 }
 
 std::shared_ptr<Remotable> ResponseReader::finish() {

@@ -58,7 +58,9 @@ IdTable::Entry& IdTable::entry(std::string_view id) {
     } else {
         others_.emplace(lowered(id), index);
     }
-    return entries_.emplace_back();
+    Entry& added = entries_.emplace_back();
+    added.index = index;
+    return added;
 }
 
 }  // namespace soap

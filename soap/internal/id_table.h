@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@ public:
     static constexpr std::uint32_t none = 0xFFFFFFFF;
 
     struct Entry {
+        std::uint32_t index = 0;    // of the entry itself
         std::uint32_t ordinal = 0;  // of the element that has the id; 0 while none was seen
         bool nil = false;           // the element says xsi:nil="true"
         bool open = false;          // its end has not come yet
@@ -37,18 +39,18 @@ public:
         std::uint32_t openFrame = none;  // where the stream decodes it while it is open
     };
 
-    // The entry of an id, made when it is new.
+    // The entry of an id, made when it is new. Entries never move.
     Entry& entry(std::string_view id);
     // The entry of an id, or null.
     Entry* find(std::string_view id);
-    std::vector<Entry>& entries() { return entries_; }
+    std::deque<Entry>& entries() { return entries_; }
     std::vector<std::string>& texts() { return texts_; }
 
 private:
     std::optional<std::pair<int, std::uint32_t>> numbered(std::string_view id) const;
     std::string& lowered(std::string_view id);
 
-    std::vector<Entry> entries_;
+    std::deque<Entry> entries_;
     std::vector<std::string> texts_;
     std::vector<std::uint32_t> byNumber_[2];  // entry index + 1 (0: none), by form and number
     std::unordered_map<std::string, std::uint32_t> others_;  // by the id in lower case

@@ -49,6 +49,8 @@ private:
         const PropertyInfo* property = nullptr;  // Array, Scalar
         std::uint64_t matched = 0;               // Record: properties that found their child
         bool nil = false;                        // Scalar
+        const std::vector<WireProperty>* properties = nullptr;  // Record: of its class
+        bool wantsText = false;                  // Record: a property is the element's text
     };
 
     struct Frame {
@@ -62,6 +64,9 @@ private:
         std::size_t logBegin = 0;        // where
         bool hasContent = false;
         bool onlyHref = false;  // its only attribute is href
+        bool recordOnContent = false;  // a referrer: kept once it shows it holds anything
+        std::size_t startOffset = 0;   // replay: where its start is in the log
+        std::vector<std::uint32_t> waiting;  // references it makes that wait for their id
         Role role = Role::Plain;
         int faultPart = -1;
         std::uint32_t elementChildren = 0;
@@ -99,6 +104,11 @@ private:
     void resolveWaiting(Frame& frame, std::span<const XmlPushParser::Attribute> attributes);
     // Keeps the element's events; answers the recording.
     std::uint32_t record(Frame& frame);
+    // Should the id never come, the referring element is read on its own: kept when it holds
+    // anything (most hold nothing and cost nothing).
+    void keepReferrer(Frame& frame, std::uint32_t waiting);
+    // The frame gets content: a referrer waiting for it begins to be kept.
+    void contentArrives(Frame& frame);
     void needText(Frame& frame, bool markup);
     void finishText(Frame& frame);
     void finishEnvelopeRole(Frame& frame);
@@ -177,6 +187,11 @@ const TypeInfo* StreamDecoder::Walker::wireClassOf(const Markers& m) {
 }
 
 const TypeInfo* StreamDecoder::classFromWire(std::string_view ns, std::string_view name) {
+    // Peers name the same few classes over and over: the last one is asked first.
+    if (haveLast_ && lastNs_ == ns && lastName_ == name) return lastClass_;
+    lastNs_.assign(ns);
+    lastName_.assign(name);
+    haveLast_ = true;
     classKey_.assign(ns);
     classKey_ += '\n';
     classKey_ += name;
@@ -184,7 +199,8 @@ const TypeInfo* StreamDecoder::classFromWire(std::string_view ns, std::string_vi
     if (it == classes_.end()) {
         it = classes_.emplace(classKey_, types_.classFromWire(ns, name).cls).first;
     }
-    return it->second;
+    lastClass_ = it->second;
+    return lastClass_;
 }
 
 // ----- Where decoded values go -----
@@ -286,6 +302,8 @@ StreamDecoder::Walker::Frame& StreamDecoder::Walker::push() {
     frame.logged = false;
     frame.hasContent = false;
     frame.onlyHref = false;
+    frame.recordOnContent = false;
+    frame.waiting.clear();
     frame.role = Role::Plain;
     frame.faultPart = -1;
     frame.elementChildren = 0;
@@ -298,7 +316,7 @@ void StreamDecoder::Walker::startElement(std::string_view name,
     if (d_.stopped()) return;
     try {
         Frame* parent = depth_ > 0 ? &frames_[depth_ - 1] : nullptr;
-        if (parent != nullptr) parent->hasContent = true;
+        if (parent != nullptr) contentArrives(*parent);
         for (const std::size_t at : collecting_) frames_[at].text->startChild(name, attributes);
         // A TextOnly gatherer gives up at an element: it hears no more.
         std::erase_if(collecting_, [&](std::size_t at) { return frames_[at].text->gaveUp(); });
@@ -307,6 +325,7 @@ void StreamDecoder::Walker::startElement(std::string_view name,
         scope_.enter(attributes);
         startName_ = name;
         startAttributes_ = attributes;
+        if (!live_) frame.startOffset = reader_->eventBegin();
         if (live_ && recordingDepth_ > 0) {
             frame.logBegin = d_.log_.size();
             d_.log_.startElement(name, attributes);
@@ -324,13 +343,13 @@ void StreamDecoder::Walker::startElement(std::string_view name,
                     entry.wireClass = wireClassOf(m);
                     entry.open = true;
                     entry.openFrame = static_cast<std::uint32_t>(depth_ - 1);
-                    frame.entry = static_cast<std::uint32_t>(&entry - d_.ids_.entries().data());
+                    frame.entry = entry.index;
                     frame.ownsEntryLive = true;
                     resolveWaiting(frame, attributes);
                 }
             } else if (IdTable::Entry* entry = d_.ids_.find(m.id);
                        entry != nullptr && entry->ordinal == frame.ordinal) {
-                frame.entry = static_cast<std::uint32_t>(entry - d_.ids_.entries().data());
+                frame.entry = entry->index;
             }
         }
 
@@ -465,7 +484,7 @@ void StreamDecoder::Walker::dispatch(Sink& parent, Frame& child, std::string_vie
     switch (parent.kind) {
         case Use::Kind::Record: {
             const std::string_view local = xml::localName(name);
-            const auto& properties = d_.types_.wirePropertiesOf(parent.record->typeInfo());
+            const auto& properties = *parent.properties;
             for (std::size_t i = 0; i < properties.size(); ++i) {
                 const PropertyInfo& p = *properties[i].info;
                 if (p.has(ixText) || p.isAttribute() || properties[i].wireName != local) continue;
@@ -520,14 +539,10 @@ void StreamDecoder::Walker::placeRecord(Frame& child, const Markers& m, const Ty
     }
     if (!m.href.empty()) {
         IdTable::Entry& entry = d_.ids_.entry(m.href);
-        const auto index = static_cast<std::uint32_t>(&entry - d_.ids_.entries().data());
+        const std::uint32_t index = entry.index;
         Use use{Use::Kind::Record, to, &declared};
         if (entry.ordinal == 0) {
-            Waiting waiting{use, false, none, wireClassOf(m)};
-            d_.addWaiting(entry, std::move(waiting));
-            // Should the id never come, the referring element is read on its own.
-            const std::uint32_t recording = record(child);
-            d_.waiting_[d_.ids_.entries()[index].lastWaiting].referrer = recording;
+            keepReferrer(child, d_.addWaiting(entry, Waiting{use, false, none, wireClassOf(m)}));
             return;
         }
         if (entry.nil) {
@@ -579,10 +594,7 @@ void StreamDecoder::Walker::placeArray(Frame& child, const Markers& m,
     }
     IdTable::Entry& entry = d_.ids_.entry(m.href);
     if (entry.ordinal == 0) {
-        const auto index = static_cast<std::uint32_t>(&entry - d_.ids_.entries().data());
-        d_.addWaiting(entry, Waiting{use, false, none, nullptr});
-        const std::uint32_t recording = record(child);
-        d_.waiting_[d_.ids_.entries()[index].lastWaiting].referrer = recording;
+        keepReferrer(child, d_.addWaiting(entry, Waiting{use, false, none, nullptr}));
     } else if (entry.recording != none) {
         d_.queueReplay({entry.recording, use, false, nullptr});
     } else if (entry.open && entry.openFrame != none) {
@@ -606,10 +618,7 @@ void StreamDecoder::Walker::placeScalar(Frame& child, const Markers& m,
     }
     IdTable::Entry& entry = d_.ids_.entry(m.href);
     if (entry.ordinal == 0) {
-        const auto index = static_cast<std::uint32_t>(&entry - d_.ids_.entries().data());
-        d_.addWaiting(entry, Waiting{use, m.nil, none, nullptr});
-        const std::uint32_t recording = record(child);
-        d_.waiting_[d_.ids_.entries()[index].lastWaiting].referrer = recording;
+        keepReferrer(child, d_.addWaiting(entry, Waiting{use, m.nil, none, nullptr}));
     } else if (entry.nil) {
         d_.setScalar(*owner, p, defaultText(p));
     } else if (entry.textKept) {
@@ -624,8 +633,9 @@ void StreamDecoder::Walker::placeScalar(Frame& child, const Markers& m,
 void StreamDecoder::Walker::addSink(Frame& frame, Sink sink,
                                     std::span<const XmlPushParser::Attribute> attributes) {
     if (sink.kind == Use::Kind::Record) {
+        sink.properties = &d_.types_.wirePropertiesOf(sink.record->typeInfo());
         bool wantsText = false;
-        for (const WireProperty& bound : d_.types_.wirePropertiesOf(sink.record->typeInfo())) {
+        for (const WireProperty& bound : *sink.properties) {
             const PropertyInfo& p = *bound.info;
             wantsText = wantsText || p.has(ixText);
             if (!p.isAttribute() || p.has(ixText)) continue;
@@ -636,6 +646,7 @@ void StreamDecoder::Walker::addSink(Frame& frame, Sink sink,
                 }
             }
         }
+        sink.wantsText = wantsText;
         if (wantsText) needText(frame, true);
     } else if (sink.kind == Use::Kind::Scalar) {
         needText(frame, true);
@@ -709,11 +720,32 @@ std::uint32_t StreamDecoder::Walker::record(Frame& frame) {
         recording.begin = frame.logBegin;
         ++recordingDepth_;
     } else {
-        recording.begin = reader_->eventBegin();
+        recording.begin = frame.startOffset;
     }
     frame.recording = static_cast<std::uint32_t>(d_.recordings_.size());
     d_.recordings_.push_back(std::move(recording));
+    for (const std::uint32_t waiting : frame.waiting) d_.waiting_[waiting].referrer = frame.recording;
     return frame.recording;
+}
+
+void StreamDecoder::Walker::keepReferrer(Frame& frame, std::uint32_t waiting) {
+    frame.waiting.push_back(waiting);
+    if (frame.recording != none) {
+        d_.waiting_[waiting].referrer = frame.recording;
+    } else if (frame.onlyHref) {
+        frame.recordOnContent = true;
+    } else {
+        record(frame);  // its attributes count
+    }
+}
+
+void StreamDecoder::Walker::contentArrives(Frame& frame) {
+    frame.hasContent = true;
+    if (!frame.recordOnContent || frame.recording != none) return;
+    // The referrer's start as a replay reads it: its name and its href play no part there.
+    startName_ = "_";
+    startAttributes_ = {};
+    record(frame);
 }
 
 void StreamDecoder::Walker::needText(Frame& frame, bool markup) {
@@ -726,9 +758,9 @@ void StreamDecoder::Walker::needText(Frame& frame, bool markup) {
 
 void StreamDecoder::Walker::text(std::string_view piece, bool cdata) {
     if (d_.stopped() || depth_ == 0) return;
-    frames_[depth_ - 1].hasContent = true;
-    if (live_ && recordingDepth_ > 0) d_.log_.text(piece, cdata);
     try {
+        contentArrives(frames_[depth_ - 1]);
+        if (live_ && recordingDepth_ > 0) d_.log_.text(piece, cdata);
         for (const std::size_t at : collecting_) frames_[at].text->text(piece, cdata);
     } catch (...) {
         d_.fail(std::current_exception());
@@ -750,13 +782,8 @@ void StreamDecoder::Walker::endElement() {
             Recording& recording = d_.recordings_[frame.recording];
             recording.end = live_ ? d_.log_.size() : reader_->position();
             recording.complete = true;
-            // An element that refers and holds nothing more reads as nothing.
-            recording.empty = frame.onlyHref && !frame.hasContent;
-            if (!recording.empty) recording.scope = scope_.inForce();
-            if (live_) {
-                --recordingDepth_;
-                if (recording.empty && recordingDepth_ == 0) d_.log_.truncate(recording.begin);
-            }
+            recording.scope = scope_.inForce();
+            if (live_) --recordingDepth_;
         }
         finishText(frame);
         if (frame.role != Role::Plain) finishEnvelopeRole(frame);
@@ -800,8 +827,8 @@ void StreamDecoder::Walker::finishText(Frame& frame) {
         if (sink.kind == Use::Kind::Scalar) {
             d_.setScalar(*sink.record, *sink.property,
                          sink.nil ? defaultText(*sink.property) : text);
-        } else if (sink.kind == Use::Kind::Record) {
-            for (const WireProperty& bound : d_.types_.wirePropertiesOf(sink.record->typeInfo())) {
+        } else if (sink.kind == Use::Kind::Record && sink.wantsText) {
+            for (const WireProperty& bound : *sink.properties) {
                 if (bound.info->has(ixText)) d_.setScalar(*sink.record, *bound.info, text);
             }
         }
@@ -916,8 +943,7 @@ void StreamDecoder::settleMissing() {
                 const Waiting waiting = waiting_[next];
                 next = waiting.next;
                 const Use& use = waiting.use;
-                const bool kept =
-                    waiting.referrer != none && !recordings_[waiting.referrer].empty;
+                const bool kept = waiting.referrer != none;
                 switch (use.kind) {
                     case Use::Kind::Record: {
                         std::shared_ptr<Remotable> record =

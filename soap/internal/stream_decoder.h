@@ -79,7 +79,6 @@ private:
     struct Recording {
         std::size_t begin = 0, end = 0;
         bool complete = false;
-        bool empty = true;  // nothing inside the element
         std::uint32_t firstOrdinal = 0;
         NamespaceScope::Bindings scope;
     };
@@ -128,7 +127,9 @@ private:
     // Records read from one element under another class than its first one, by element.
     std::unordered_map<std::uint64_t, std::shared_ptr<Remotable>> otherDecoded_;
     std::unordered_map<std::string, const TypeInfo*> classes_;
-    std::string classKey_;
+    bool haveLast_ = false;
+    const TypeInfo* lastClass_ = nullptr;
+    std::string classKey_, lastNs_, lastName_;
     std::vector<std::unique_ptr<ElementText>> spareTexts_;
 
     std::vector<std::shared_ptr<Remotable>> candidates_;

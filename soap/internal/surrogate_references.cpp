@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 namespace soap {
@@ -116,7 +117,20 @@ void SurrogateReferences::step(char c) {
     }
 }
 
+bool SurrogateReferences::plain(std::string_view text) const {
+    // No ampersand, no "<!" and no "<?" can be in it without these three bytes, each rare in
+    // a response and each found fast.
+    const auto holds = [&](char c) { return std::memchr(text.data(), c, text.size()) != nullptr; };
+    return state_ == State::Text && carry_.empty() && !text.empty() && text.back() != '<' &&
+           !holds('&') && !holds('!') && !holds('?');
+}
+
 void SurrogateReferences::feed(std::string_view piece, const Sink& out) {
+    if (plain(piece)) {
+        // Neither a reference nor a section that would change what follows: handed on as is.
+        out(piece);
+        return;
+    }
     std::string_view text = piece;
     bool owned = false;  // text is scratch_, free to change
     if (!carry_.empty()) {
@@ -127,6 +141,15 @@ void SurrogateReferences::feed(std::string_view piece, const Sink& out) {
         owned = true;
     }
     for (std::size_t i = 0; i < text.size();) {
+        if (state_ == State::Text) {
+            // Most bytes are plain text and most markup a tag: skipped to what may matter.
+            while (i < text.size() && text[i] != '<' && text[i] != '&') ++i;
+            if (i == text.size()) break;
+            if (text[i] == '<' && i + 1 < text.size() && text[i + 1] != '!' && text[i + 1] != '?') {
+                i += 2;
+                continue;
+            }
+        }
         if (state_ != State::Text || text[i] != '&') {
             step(text[i++]);
             continue;

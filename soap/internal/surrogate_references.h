@@ -33,6 +33,8 @@ private:
     };
     static Pair pairAt(std::string_view text, std::size_t at);
     void step(char c);
+    // Whether a piece can go on untouched: in text, with no reference and no section in it.
+    bool plain(std::string_view text) const;
 
     State state_ = State::Text;
     std::string opener_;         // the markup opener matched so far ("<!", "<![CD"...)

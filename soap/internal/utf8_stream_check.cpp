@@ -61,17 +61,14 @@ void Utf8StreamCheck::check(std::string_view bytes, bool atEnd) {
 }
 
 void Utf8StreamCheck::feed(std::string_view piece) {
-    switch (encoding_) {
-        case Encoding::Undecided:
-            head_.append(piece);
-            decide(false);
-            break;
-        case Encoding::Utf8:
-            check(piece, false);
-            break;
-        case Encoding::Other:
-            break;
+    // Only the beginning decides: it is held a little at a time, never a whole large piece.
+    while (encoding_ == Encoding::Undecided && !piece.empty()) {
+        const std::size_t part = std::min<std::size_t>(piece.size(), 1024);
+        head_.append(piece.substr(0, part));
+        piece.remove_prefix(part);
+        decide(false);
     }
+    if (encoding_ == Encoding::Utf8) check(piece, false);
 }
 
 std::optional<std::size_t> Utf8StreamCheck::finish() {

@@ -212,8 +212,9 @@ void XmlPushParser::noteError() {
 
 void XmlPushParser::feed(std::string_view piece) {
     fed_ += static_cast<std::int64_t>(piece.size());
-    // libxml2 takes pieces of at most INT_MAX bytes.
-    constexpr std::size_t most = std::size_t{1} << 30;
+    // libxml2 copies what it is given into its own buffer and moves what is left to the
+    // front as it goes: given a whole large body at once it would copy it over and over.
+    constexpr std::size_t most = std::size_t{64} << 10;
     while (!piece.empty() && error_.empty() && !rootEnded_) {
         const std::size_t n = std::min(piece.size(), most);
         // Not every stop goes through the error channel (a failed conversion of the
