@@ -3,7 +3,10 @@
 namespace soap {
 
 namespace {
-enum Tag : char { StartTag = 'S', TextTag = 'T', CdataTag = 'C', EndTag = 'E' };
+constexpr char StartTag = 'S';
+constexpr char TextTag = 'T';
+constexpr char CdataTag = 'C';
+constexpr char EndTag = 'E';
 }  // namespace
 
 void EventLog::appendNumber(std::size_t n) {

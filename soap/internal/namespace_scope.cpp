@@ -27,8 +27,8 @@ void NamespaceScope::leave() {
 
 std::string_view NamespaceScope::resolve(std::string_view prefix) const {
     if (prefix == "xml") return xmlNamespace;
-    for (auto b = bindings_.rbegin(); b != bindings_.rend(); ++b) {
-        if (prefixOf(*b) == prefix) return uriOf(*b);
+    for (std::size_t i = bindings_.size(); i-- > 0;) {  // innermost first
+        if (prefixOf(bindings_[i]) == prefix) return uriOf(bindings_[i]);
     }
     return {};
 }
@@ -48,7 +48,8 @@ NamespaceScope::Bindings NamespaceScope::inForce() const {
 void NamespaceScope::enter(const Bindings& bindings) {
     marks_.push_back({bindings_.size(), text_.size()});
     for (const auto& [prefix, uri] : bindings) {
-        bindings_.push_back({text_.size(), prefix.size(), text_.size() + prefix.size(), uri.size()});
+        bindings_.push_back(
+            {text_.size(), prefix.size(), text_.size() + prefix.size(), uri.size()});
         text_.append(prefix);
         text_.append(uri);
     }

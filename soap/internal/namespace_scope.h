@@ -33,7 +33,9 @@ private:
     struct Binding {
         std::size_t prefixAt, prefixSize, uriAt, uriSize;
     };
-    std::string_view prefixOf(const Binding& b) const { return {text_.data() + b.prefixAt, b.prefixSize}; }
+    std::string_view prefixOf(const Binding& b) const {
+        return {text_.data() + b.prefixAt, b.prefixSize};
+    }
     std::string_view uriOf(const Binding& b) const { return {text_.data() + b.uriAt, b.uriSize}; }
 
     std::string text_;

@@ -37,7 +37,7 @@ public:
     void replay(const Replay& what);
     // Adds what a reference asks of an element still open in the live stream: the rest of
     // its content is decoded for it too.
-    void addLate(std::uint32_t frame, Use use, std::shared_ptr<Remotable> record);
+    void addLate(std::uint32_t frame, const Use& use, std::shared_ptr<Remotable> record);
 
 private:
     // What an element is to the envelope.
@@ -50,22 +50,22 @@ private:
         std::uint64_t matched = 0;               // Record: properties that found their child
         bool nil = false;                        // Scalar
         const std::vector<WireProperty>* properties = nullptr;  // Record: of its class
-        bool wantsText = false;                  // Record: a property is the element's text
+        bool wantsText = false;  // Record: a property is the element's text
     };
 
     struct Frame {
         std::uint32_t ordinal = 0;
-        std::uint32_t entry = none;      // the id this element is the element of
-        bool ownsEntryLive = false;      // registered by this element in the live stream
+        std::uint32_t entry = none;  // the id this element is the element of
+        bool ownsEntryLive = false;  // registered by this element in the live stream
         std::vector<Sink> sinks;
         std::unique_ptr<ElementText> text;
         std::uint32_t recording = none;  // a recording that begins at this element
         bool logged = false;             // its start went into the log
         std::size_t logBegin = 0;        // where
         bool hasContent = false;
-        bool onlyHref = false;  // its only attribute is href
-        bool recordOnContent = false;  // a referrer: kept once it shows it holds anything
-        std::size_t startOffset = 0;   // replay: where its start is in the log
+        bool onlyHref = false;               // its only attribute is href
+        bool recordOnContent = false;        // a referrer: kept once it shows it holds anything
+        std::size_t startOffset = 0;         // replay: where its start is in the log
         std::vector<std::uint32_t> waiting;  // references it makes that wait for their id
         Role role = Role::Plain;
         int faultPart = -1;
@@ -120,9 +120,9 @@ private:
     std::vector<Frame> frames_;
     std::size_t depth_ = 0;
     std::uint32_t nextOrdinal_ = 1;
-    std::size_t recordingDepth_ = 0;     // live: recordings open
+    std::size_t recordingDepth_ = 0;       // live: recordings open
     std::vector<std::size_t> collecting_;  // frames gathering text, outermost first
-    const Replay* root_ = nullptr;       // replay: what the first element is read for
+    const Replay* root_ = nullptr;         // replay: what the first element is read for
     // The element starting, while its start is handled.
     std::string_view startName_;
     std::span<const XmlPushParser::Attribute> startAttributes_;
@@ -146,7 +146,8 @@ StreamDecoder::Walker::Markers StreamDecoder::Walker::scan(
     for (const XmlPushParser::Attribute& a : attributes) {
         const std::string_view name = a.name;
         if (name == "href") {
-            m.href = a.value.size() > 1 && a.value[0] == '#' ? a.value.substr(1) : std::string_view{};
+            m.href =
+                a.value.size() > 1 && a.value[0] == '#' ? a.value.substr(1) : std::string_view{};
         } else if (name == "id") {
             m.hasId = true;
             m.id = a.value;
@@ -234,8 +235,8 @@ void StreamDecoder::setScalar(Remotable& record, const PropertyInfo& p, std::str
 std::shared_ptr<Remotable> StreamDecoder::sharedRecord(std::uint32_t entryIndex,
                                                        const TypeInfo& declared, bool& made) {
     IdTable::Entry& entry = ids_.entries()[entryIndex];
-    const std::uint64_t key = (std::uint64_t{entry.ordinal} << 32) ^
-                              reinterpret_cast<std::uintptr_t>(&declared);
+    const std::uint64_t key =
+        (std::uint64_t{entry.ordinal} << 32) ^ reinterpret_cast<std::uintptr_t>(&declared);
     made = false;
     if (entry.decoded) {
         // Reuse only what fits the declared class; never place one class where another is declared.
@@ -361,15 +362,16 @@ void StreamDecoder::Walker::startElement(std::string_view name,
                              defaultText(*use.destination.property));
             } else {
                 addSink(frame,
-                        Sink{use.kind, use.kind == Use::Kind::Record ? root_->record
-                                                                     : use.destination.owner,
+                        Sink{use.kind,
+                             use.kind == Use::Kind::Record ? root_->record : use.destination.owner,
                              use.destination.property, 0, false},
                         attributes);
             }
         } else if (parent != nullptr) {
-            // Sinks added to the child may not move the parent's: index, not reference.
-            for (std::size_t i = 0; i < parent->sinks.size(); ++i) {
-                Sink sink = parent->sinks[i];
+            // A reference back to the parent may add to its sinks meanwhile: by index.
+            const std::vector<Sink>& sinks = parent->sinks;
+            for (std::size_t i = 0, n = sinks.size(); i < n; ++i) {
+                Sink sink = sinks[i];
                 dispatch(sink, frame, name, m, attributes);
                 parent->sinks[i].matched = sink.matched;
             }
@@ -434,8 +436,8 @@ void StreamDecoder::Walker::takeEnvelopeRole(Frame& frame, Frame* parent, std::s
                 if (!xml::equalsIgnoreCase(local, parts[i])) continue;
                 frame.role = Role::FaultPart;
                 frame.faultPart = i;
-                frame.text = d_.takeText(i == 3 ? ElementText::Mode::Self
-                                                : ElementText::Mode::TextOrMarkup);
+                frame.text =
+                    d_.takeText(i == 3 ? ElementText::Mode::Self : ElementText::Mode::TextOrMarkup);
                 if (i == 3) frame.text->startSelf(name, attributes);
                 collecting_.push_back(depth_ - 1);
             }
@@ -473,7 +475,8 @@ bool StreamDecoder::Walker::matchesReturnName(std::string_view local) const {
     while (!rest.empty()) {
         const auto semicolon = rest.find(';');
         if (xml::equalsIgnoreCase(local, rest.substr(0, semicolon))) return true;
-        rest = semicolon == std::string_view::npos ? std::string_view{} : rest.substr(semicolon + 1);
+        rest =
+            semicolon == std::string_view::npos ? std::string_view{} : rest.substr(semicolon + 1);
     }
     return false;
 }
@@ -654,12 +657,12 @@ void StreamDecoder::Walker::addSink(Frame& frame, Sink sink,
     frame.sinks.push_back(std::move(sink));
 }
 
-void StreamDecoder::Walker::addLate(std::uint32_t frame, Use use,
+void StreamDecoder::Walker::addLate(std::uint32_t frame, const Use& use,
                                     std::shared_ptr<Remotable> record) {
     // What already went past is not read again: the rest of the element is.
     if (frame >= depth_) return;
-    Sink sink{use.kind, use.kind == Use::Kind::Record ? std::move(record) : use.destination.owner,
-              use.destination.property, 0, false};
+    Sink sink{use.kind, use.destination.owner, use.destination.property, 0, false};
+    if (use.kind == Use::Kind::Record) sink.record = std::move(record);
     addSink(frames_[frame], std::move(sink), {});
 }
 
@@ -693,13 +696,15 @@ void StreamDecoder::Walker::resolveWaiting(Frame& frame,
                 }
                 break;
             case Use::Kind::Array:
-                addSink(frame, Sink{Use::Kind::Array, use.destination.owner,
-                                    use.destination.property, 0, false},
+                addSink(frame,
+                        Sink{Use::Kind::Array, use.destination.owner, use.destination.property, 0,
+                             false},
                         {});
                 break;
             case Use::Kind::Scalar:
-                addSink(frame, Sink{Use::Kind::Scalar, use.destination.owner,
-                                    use.destination.property, 0, nil},
+                addSink(frame,
+                        Sink{Use::Kind::Scalar, use.destination.owner, use.destination.property, 0,
+                             nil},
                         {});
                 break;
         }
@@ -724,7 +729,8 @@ std::uint32_t StreamDecoder::Walker::record(Frame& frame) {
     }
     frame.recording = static_cast<std::uint32_t>(d_.recordings_.size());
     d_.recordings_.push_back(std::move(recording));
-    for (const std::uint32_t waiting : frame.waiting) d_.waiting_[waiting].referrer = frame.recording;
+    for (const std::uint32_t waiting : frame.waiting)
+        d_.waiting_[waiting].referrer = frame.recording;
     return frame.recording;
 }
 
@@ -750,7 +756,8 @@ void StreamDecoder::Walker::contentArrives(Frame& frame) {
 
 void StreamDecoder::Walker::needText(Frame& frame, bool markup) {
     if (frame.text) return;
-    frame.text = d_.takeText(markup ? ElementText::Mode::TextOrMarkup : ElementText::Mode::TextOnly);
+    frame.text =
+        d_.takeText(markup ? ElementText::Mode::TextOrMarkup : ElementText::Mode::TextOnly);
     collecting_.push_back(static_cast<std::size_t>(&frame - frames_.data()));
 }
 
@@ -842,13 +849,14 @@ void StreamDecoder::Walker::finishEnvelopeRole(Frame& frame) {
             break;
         case Role::Response: {
             const std::uint32_t count = frame.elementChildren;
-            const std::uint32_t chosen = count == 1 || (count > 1 && firstMatches_) ? 0
-                                                                                   : laterChoice_;
+            const std::uint32_t chosen =
+                count == 1 || (count > 1 && firstMatches_) ? 0 : laterChoice_;
             d_.chosen_ = count == 0 ? none : chosen;
             break;
         }
         case Role::Fault: {
-            // A fault's text as the user reads it: surrogate references joined into their character.
+            // A fault's text as the user reads it: surrogate references joined into their
+            // character.
             for (std::string& part : faultParts_) joinSurrogatePairs(part);
             SoapFault error(faultParts_[1]);
             if (hasFaultPart_[0]) error.faultCode = faultParts_[0];
@@ -933,8 +941,7 @@ void StreamDecoder::settleMissing() {
     // A reference to an id no element has is read from the element that refers.
     for (bool settled = true; settled && !stopped();) {
         settled = false;
-        for (std::size_t e = 0; e < ids_.entries().size(); ++e) {
-            IdTable::Entry& entry = ids_.entries()[e];
+        for (IdTable::Entry& entry : ids_.entries()) {
             if (entry.ordinal != 0 || entry.firstWaiting == none) continue;
             std::uint32_t next = entry.firstWaiting;
             entry.firstWaiting = entry.lastWaiting = none;

@@ -70,8 +70,8 @@ private:
     // A reference to an id not seen yet.
     struct Waiting {
         Use use;
-        bool nil = false;                  // the referring element's own xsi:nil (scalars)
-        std::uint32_t referrer = none;     // the kept events of the referring element
+        bool nil = false;                    // the referring element's own xsi:nil (scalars)
+        std::uint32_t referrer = none;       // the kept events of the referring element
         const TypeInfo* ownClass = nullptr;  // the class the referring element names itself
         std::uint32_t next = none;
     };
@@ -86,7 +86,7 @@ private:
     struct Replay {
         std::uint32_t recording;
         Use use;
-        bool nil = false;                    // Scalar: the value is nil
+        bool nil = false;                   // Scalar: the value is nil
         std::shared_ptr<Remotable> record;  // Record: the record to fill
     };
 

@@ -57,7 +57,8 @@ SurrogateReferences::Pair SurrogateReferences::pairAt(std::string_view text, std
     if (!low) return {high->length, {}};
     if (low->length == 0) return {0, {}};
     if (low->value < 0xDC00 || low->value > 0xDFFF) return {high->length, {}};
-    const std::uint32_t character = 0x10000 + ((high->value - 0xD800) << 10) + (low->value - 0xDC00);
+    const std::uint32_t character =
+        0x10000 + ((high->value - 0xD800) << 10) + (low->value - 0xDC00);
     const std::size_t length = high->length + low->length;
     // Decimal: libxml2 refuses hexadecimal letters after many leading zeros.
     const std::string number = std::to_string(character);

@@ -37,9 +37,9 @@ private:
     bool plain(std::string_view text) const;
 
     State state_ = State::Text;
-    std::string opener_;         // the markup opener matched so far ("<!", "<![CD"...)
-    int closerMatched_ = 0;      // bytes of the closer ("]]>", "-->", "?>") matched so far
-    std::string carry_;          // a reference pair cut by the end of the last piece
+    std::string opener_;     // the markup opener matched so far ("<!", "<![CD"...)
+    int closerMatched_ = 0;  // bytes of the closer ("]]>", "-->", "?>") matched so far
+    std::string carry_;      // a reference pair cut by the end of the last piece
     std::string scratch_;
 };
 

@@ -50,20 +50,24 @@ std::vector<std::string> smallDocuments() {
     return {
         // A record and a scalar kept before their references come; then a reference back
         // to the record under another class.
-        envelope(R"(<r><return href="#r"/></r><k id="k">7</k>)"
-                 R"(<w id="w"><primaryKey href="#k"/><columns><c href="#p"/></columns></w>)"
-                 R"(<m id="r"><rows><i href="#w"/><i href="#w"/></rows><errorMessage href="#k"/></m>)"
-                 R"(<p id="p" xsi:type="t:DataQueryRowProperty"><columnValue>v &amp; &#xD83D;&#xDE00;</columnValue></p>)"),
+        envelope(
+            R"(<r><return href="#r"/></r><k id="k">7</k>)"
+            R"(<w id="w"><primaryKey href="#k"/><columns><c href="#p"/></columns></w>)"
+            R"(<m id="r"><rows><i href="#w"/><i href="#w"/></rows><errorMessage href="#k"/></m>)"
+            R"(<p id="p" xsi:type="t:DataQueryRowProperty"><columnValue>v &amp; &#xD83D;&#xDE00;</columnValue></p>)"),
         // A reference to an id that never comes reads the element that refers.
-        envelope(R"(<r><return href="#r"/></r><m id="r"><rows><i href="#gone"><primaryKey>3</primaryKey></i>)"
-                 R"(<i href="#gone2"/></rows><errorMessage href="#none"> <b x="&lt;">t</b> </errorMessage></m>)"),
+        envelope(
+            R"(<r><return href="#r"/></r><m id="r"><rows><i href="#gone"><primaryKey>3</primaryKey></i>)"
+            R"(<i href="#gone2"/></rows><errorMessage href="#none"> <b x="&lt;">t</b> </errorMessage></m>)"),
         // An array given by reference, an id inside a record nobody asked for, text as markup.
-        envelope(R"(<r><return href="#r"/></r><x id="x"><inner id="in"><primaryKey>9</primaryKey></inner></x>)"
-                 R"(<m id="r"><rows href="#arr"/><errorMessage>a<![CDATA[<c>]]><b/>z</errorMessage></m>)"
-                 R"(<arr id="arr"><i href="#in"/><i xsi:nil="true"/><i><primaryKey>4</primaryKey></i></arr>)"),
+        envelope(
+            R"(<r><return href="#r"/></r><x id="x"><inner id="in"><primaryKey>9</primaryKey></inner></x>)"
+            R"(<m id="r"><rows href="#arr"/><errorMessage>a<![CDATA[<c>]]><b/>z</errorMessage></m>)"
+            R"(<arr id="arr"><i href="#in"/><i xsi:nil="true"/><i><primaryKey>4</primaryKey></i></arr>)"),
         // A fault, and a document that breaks off.
-        envelope(R"(<e:Fault><faultcode>e:Server</faultcode><faultstring>no &#xD83D;&#xDE00;</faultstring>)"
-                 R"(<detail><d a="&#55357;&#56832;">x</d></detail></e:Fault>)"),
+        envelope(
+            R"(<e:Fault><faultcode>e:Server</faultcode><faultstring>no &#xD83D;&#xDE00;</faultstring>)"
+            R"(<detail><d a="&#55357;&#56832;">x</d></detail></e:Fault>)"),
         head + R"(<r><return href="#r"/></r><m id="r"><rows>)",
     };
 }
@@ -125,7 +129,7 @@ TEST(StreamedResponse, RefusesBrokenBodiesWithTheNamesTheyHadAndIgnoresWhatFollo
         {start + "</b>", "Start-end tags mismatch at offset "},
         {start + "x", "Start-end tags mismatch at offset "},
         {start + "<b x=1/>", "Error parsing element attribute at offset "},
-        {start + "<b x=\"1\" x=\"2\"/>", "Error parsing element attribute at offset "},
+        {start + R"(<b x="1" x="2"/>)", "Error parsing element attribute at offset "},
         {start + "<!-- x", "Error parsing comment at offset "},
         {start + "<![CDATA[x", "Error parsing CDATA section at offset "},
         {start + "<b></b", "Error parsing end element tag at offset "},
@@ -138,7 +142,8 @@ TEST(StreamedResponse, RefusesBrokenBodiesWithTheNamesTheyHadAndIgnoresWhatFollo
                 << body << " cut at " << cut << ": " << readInPieces(body, {cut});
         }
     }
-    const std::string answer = envelope("<r><return><errorMessage>fine</errorMessage></return></r>");
+    const std::string answer =
+        envelope("<r><return><errorMessage>fine</errorMessage></return></r>");
     for (const char* trailing : {"<e:Envelope/>", "junk", "<a"}) {
         EXPECT_EQ(readInPieces(answer + trailing, {}), readInPieces(answer, {})) << trailing;
     }
