@@ -35,8 +35,12 @@ std::string read(std::string_view body, Operation op, std::uint32_t seed) {
         const auto result = reader.finish();
         return testsupport::RecordDump().of(result.get());
     } catch (const soap::SoapError& error) {
-        // A clear error is a correct answer to a broken response.
-        return std::string("error: ") + error.what();
+        // A clear error is a correct answer to a broken response. Where a parse stopped is
+        // counted in the bytes libxml2 had converted, which for an encoding other than UTF-8
+        // depends on the pieces: the place is left out of the comparison.
+        std::string text = std::string("error: ") + error.what();
+        if (const auto at = text.find(" at offset "); at != std::string::npos) text.resize(at);
+        return text;
     }
 }
 

@@ -50,8 +50,14 @@ std::shared_ptr<Remotable> ResponseReader::finish() {
         throw XmlParseError("Invalid UTF-8 byte sequence at offset " + std::to_string(*bad));
     }
     decoder_->references.finish(decoder_->toParser);
+    try {
+        decoder_->parser.finish();
+    } catch (const XmlParseError&) {
+        // Bytes without any element are no answer at all, whatever else is wrong with them.
+        if (decoder_->parser.foundNoElement()) throw SoapMessageError("Invalid SOAP Response");
+        throw;
+    }
     if (!decoder_->decoder.sawElement()) throw SoapMessageError("Invalid SOAP Response");
-    decoder_->parser.finish();
     return decoder_->decoder.finish();
 }
 

@@ -105,6 +105,7 @@ struct XmlPushParser::Callbacks {
             list.push_back({view(a[0]), view(a[1])});
         }
         ++p.depth_;
+        p.sawElement_ = true;
         p.handler_.startElement(view(name), list);
     }
     static void end(void* user, const xmlChar*) {
@@ -199,6 +200,7 @@ XmlPushParser::~XmlPushParser() = default;
 void XmlPushParser::noteError() {
     if (!error_.empty() || rootEnded_) return;
     const xmlError* error = xmlCtxtGetLastError(context_->parser);
+    if (error != nullptr) errorCode_ = error->code;
     const char* named =
         error != nullptr ? descriptionOf(error->code, context_->parser->instate) : nullptr;
     std::string message = named != nullptr                                ? named

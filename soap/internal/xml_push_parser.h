@@ -43,6 +43,10 @@ public:
     // offset where it stopped, for bytes that are not a well-formed document.
     void finish();
     bool failed() const { return !error_.empty(); }
+    // The parser refused the bytes for want of any element (empty, blank, or text only).
+    bool foundNoElement() const {
+        return !sawElement_ && (errorCode_ == emptyDocument || errorCode_ == endedEarly);
+    }
     // How many bytes were fed.
     std::int64_t fed() const { return fed_; }
 
@@ -56,7 +60,12 @@ private:
     std::int64_t fed_ = 0;
     std::string error_;
     std::size_t depth_ = 0;
+    bool sawElement_ = false;
     bool rootEnded_ = false;
+    int errorCode_ = 0;
+    // libxml2's XML_ERR_DOCUMENT_EMPTY and XML_ERR_DOCUMENT_END, without its header here.
+    static constexpr int emptyDocument = 4;
+    static constexpr int endedEarly = 5;
 };
 
 }  // namespace soap

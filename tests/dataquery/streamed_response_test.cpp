@@ -134,7 +134,8 @@ TEST(StreamedResponse, RefusesBrokenBodiesWithTheNamesTheyHadAndIgnoresWhatFollo
         {start + "<![CDATA[x", "Error parsing CDATA section at offset "},
         {start + "<b></b", "Error parsing end element tag at offset "},
         {start + "<>", "Error parsing start element tag at offset "},
-        {"<?xml version=\"1.0\"?", "Invalid SOAP Response"},
+        {"<?xml version=\"1.0\"?", "Error parsing document declaration/processing instruction"},
+        {"<?xml version=\"1.0\"?> just text", "Invalid SOAP Response"},
     };
     for (const auto& [body, error] : cases) {
         for (const std::size_t cut : {std::size_t{0}, body.size() / 2, body.size() - 1}) {
