@@ -20,6 +20,10 @@ std::string_view view(const xmlChar* text) {
 // libxml2 prints its complaints unless told otherwise; the first one is read from the context.
 void silent(void*, const char*, ...) {}
 
+// Bytes the document's encoding cannot hold: told alike however libxml2 came upon them (in
+// its error channel or by stopping without a word), since that depends on the pieces.
+constexpr const char* encodingRefused = "Invalid character encoding";
+
 // What a refusal is called where the reader has a name for it (by the parser's error and
 // what it was reading); the parser's own text else.
 const char* descriptionOf(int code, xmlParserInputState state) {
@@ -78,6 +82,15 @@ const char* descriptionOf(int code, xmlParserInputState state) {
         case XML_ERR_DOCTYPE_NOT_FINISHED:
         case XML_ERR_EXT_SUBSET_NOT_FINISHED:
             return "Error parsing document type declaration";
+        case XML_ERR_INTERNAL_ERROR:  // "switching encoding: encoder error"
+        case XML_ERR_INVALID_ENCODING:
+        case XML_ERR_UNSUPPORTED_ENCODING:
+        case XML_I18N_NO_NAME:
+        case XML_I18N_NO_HANDLER:
+        case XML_I18N_EXCESS_HANDLER:
+        case XML_I18N_CONV_FAILED:
+        case XML_I18N_NO_OUTPUT:
+            return encodingRefused;
         default:
             return nullptr;
     }
@@ -205,7 +218,7 @@ void XmlPushParser::noteError() {
         error != nullptr ? descriptionOf(error->code, context_->parser->instate) : nullptr;
     std::string message = named != nullptr                                ? named
                           : error != nullptr && error->message != nullptr ? error->message
-                                                                          : "Not well-formed XML";
+                                                                          : encodingRefused;
     while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
         message.pop_back();
     error_ = message + " at offset " + std::to_string(xmlByteConsumed(context_->parser));
@@ -214,6 +227,25 @@ void XmlPushParser::noteError() {
 
 void XmlPushParser::feed(std::string_view piece) {
     fed_ += static_cast<std::int64_t>(piece.size());
+    // libxml2 tells the encoding by the first four bytes of the first piece it is given:
+    // they go to it together, however the body was cut.
+    if (!started_) {
+        if (head_.empty() && piece.size() >= 4) {
+            started_ = true;
+        } else {
+            const std::size_t part = std::min(piece.size(), 4 - head_.size());
+            head_.append(piece.substr(0, part));
+            piece.remove_prefix(part);
+            if (head_.size() < 4) return;
+            started_ = true;
+            parse(head_);
+            head_.clear();
+        }
+    }
+    parse(piece);
+}
+
+void XmlPushParser::parse(std::string_view piece) {
     // libxml2 copies what it is given into its own buffer and moves what is left to the
     // front as it goes: given a whole large body at once it would copy it over and over.
     constexpr std::size_t most = std::size_t{64} << 10;
@@ -229,6 +261,10 @@ void XmlPushParser::feed(std::string_view piece) {
 }
 
 void XmlPushParser::finish() {
+    if (!started_) {
+        started_ = true;
+        parse(head_);
+    }
     if (error_.empty() && !rootEnded_ && xmlParseChunk(context_->parser, nullptr, 0, 1) != 0) {
         noteError();
     }

@@ -53,6 +53,7 @@ public:
 private:
     struct Callbacks;
     void noteError();
+    void parse(std::string_view piece);
 
     Handler& handler_;
     struct Context;
@@ -60,6 +61,8 @@ private:
     std::int64_t fed_ = 0;
     std::string error_;
     std::size_t depth_ = 0;
+    bool started_ = false;  // the first four bytes went to libxml2
+    std::string head_;      // until then
     bool sawElement_ = false;
     bool rootEnded_ = false;
     int errorCode_ = 0;
