@@ -7,8 +7,37 @@
 #include "soap/internal/surrogate_references.h"
 #include "soap/internal/utf8_stream_check.h"
 #include "soap/internal/xml_push_parser.h"
+#include "soap/text_encoding.h"
+#include "soap/xml_names.h"
 
 namespace soap {
+
+namespace {
+
+// Whether libxml2 reads the document's encoding itself, the same however the bytes are cut:
+// UTF-8, UTF-16, Latin-1 and ASCII. Others go through a converter that can stumble where a
+// piece ends inside a sequence (UTF-7 does), so such a body is read whole.
+bool readsInPieces(std::string_view head) {
+    if (isUtf8Document(head)) return true;
+    if (head.starts_with("\xFE\xFF") || head.starts_with("\xFF\xFE") ||
+        head.starts_with(std::string_view("\0<", 2)) ||
+        head.starts_with(std::string_view("<\0", 2))) {
+        return true;
+    }
+    const std::string_view declaration = head.substr(0, head.find("?>"));
+    const auto at = declaration.find("encoding");
+    const auto open = declaration.find_first_of("\"'", at == std::string_view::npos ? 0 : at);
+    if (at == std::string_view::npos || open == std::string_view::npos) return false;
+    const auto close = declaration.find(declaration[open], open + 1);
+    const std::string_view name = declaration.substr(open + 1, close - open - 1);
+    for (const std::string_view native :
+         {"iso-8859-1", "latin1", "iso_8859-1", "us-ascii", "ascii", "utf-16", "utf16"}) {
+        if (xml::equalsIgnoreCase(name, native)) return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 class ResponseReader::Decoder {
 public:
@@ -17,7 +46,12 @@ public:
         : decoder(types, interfaces, interface, operation), parser(decoder.events()) {}
 
     void parse(std::string_view piece) { parser.feed(piece); }
+    // A piece past the UTF-8 check: on to the parser, or held until the encoding is known.
+    void take(std::string_view part, bool atEnd);
 
+    enum class Mode { Undecided, Pieces, Whole };
+    Mode mode = Mode::Undecided;
+    std::string held;
     Utf8StreamCheck utf8;
     SurrogateReferences references;
     StreamDecoder decoder;
@@ -41,7 +75,27 @@ void ResponseReader::feed(std::string_view piece) {
         decoder_->utf8.feed(part);
         // Broken UTF-8 is the answer whatever follows: the parser need not go on.
         if (decoder_->utf8.firstInvalid()) return;
-        decoder_->references.feed(part, decoder_->toParser);
+        decoder_->take(part, false);
+    }
+}
+
+void ResponseReader::Decoder::take(std::string_view part, bool atEnd) {
+    if (mode == Mode::Pieces) {
+        references.feed(part, toParser);
+        return;
+    }
+    held.append(part);
+    if (mode == Mode::Undecided) {
+        // The declaration decides, and it is short.
+        const bool declarationOpen =
+            (held.size() < 5 && std::string_view("<?xml").starts_with(held)) ||
+            (held.starts_with("<?xml") && held.find("?>") == std::string::npos);
+        if (declarationOpen && held.size() < 4096 && !atEnd) return;
+        mode = readsInPieces(held) ? Mode::Pieces : Mode::Whole;
+    }
+    if (mode == Mode::Pieces || atEnd) {
+        references.feed(held, toParser);
+        std::string().swap(held);
     }
 }
 
@@ -49,6 +103,7 @@ std::shared_ptr<Remotable> ResponseReader::finish() {
     if (const auto bad = decoder_->utf8.finish()) {
         throw XmlParseError("Invalid UTF-8 byte sequence at offset " + std::to_string(*bad));
     }
+    decoder_->take({}, true);
     decoder_->references.finish(decoder_->toParser);
     try {
         decoder_->parser.finish();
