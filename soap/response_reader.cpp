@@ -14,16 +14,13 @@ namespace soap {
 
 namespace {
 
-// Whether libxml2 reads the document's encoding itself, the same however the bytes are cut:
-// UTF-8, UTF-16, Latin-1 and ASCII. Others go through a converter that can stumble where a
-// piece ends inside a sequence (UTF-7 does), so such a body is read whole.
+// Whether the body can go to libxml2 as it arrives and be read the same however it is cut:
+// UTF-8, Latin-1 and ASCII, which it reads byte by byte. In other encodings (UTF-16, and
+// those it converts through iconv) it can stumble where a piece ends inside a sequence, so
+// such a body, which peers hardly send, is read whole.
 bool readsInPieces(std::string_view head) {
     if (isUtf8Document(head)) return true;
-    if (head.starts_with("\xFE\xFF") || head.starts_with("\xFF\xFE") ||
-        head.starts_with(std::string_view("\0<", 2)) ||
-        head.starts_with(std::string_view("<\0", 2))) {
-        return true;
-    }
+    if (!head.starts_with("<?xml")) return false;
     const std::string_view declaration = head.substr(0, head.find("?>"));
     const auto at = declaration.find("encoding");
     const auto open = declaration.find_first_of("\"'", at == std::string_view::npos ? 0 : at);
@@ -31,7 +28,7 @@ bool readsInPieces(std::string_view head) {
     const auto close = declaration.find(declaration[open], open + 1);
     const std::string_view name = declaration.substr(open + 1, close - open - 1);
     for (const std::string_view native :
-         {"iso-8859-1", "latin1", "iso_8859-1", "us-ascii", "ascii", "utf-16", "utf16"}) {
+         {"iso-8859-1", "latin1", "iso_8859-1", "us-ascii", "ascii"}) {
         if (xml::equalsIgnoreCase(name, native)) return true;
     }
     return false;
