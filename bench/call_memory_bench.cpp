@@ -2,17 +2,21 @@
 // pugixml and libxml2): the whole call path as the proxy runs it, the transport handing
 // each received piece to a response reader and the reader's result after the last, over
 // loopback with both framings. Beside it the transport alone with a sink that drops the
-// pieces, and what the result keeps once the call is over. Every counter is a multiple of
-// the response size.
+// pieces, what the result keeps once the call is over, and the runtime's push parser alone
+// (libxml2's window), the floor of a reader that keeps no tree. Every counter is a multiple
+// of the response size.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "dataquery/contract.h"
 #include "heap_accounting.h"
 #include "sample_responses.h"
 #include "soap/http_transport.h"
+#include "soap/internal/xml_push_parser.h"
 #include "soap/response_reader.h"
 #include "support/raw_http_server.h"
 
@@ -76,6 +80,34 @@ void BM_CallMemory(benchmark::State& state) {
     state.counters["records/size"] = share(records);
     state.counters["size_MB"] = size / 1e6;
 }
+
+// Takes the parser's events and keeps nothing.
+class Dropping : public soap::XmlPushParser::Handler {
+    void startElement(std::string_view, std::span<const soap::XmlPushParser::Attribute>) override {}
+    void endElement() override {}
+    void text(std::string_view, bool) override {}
+    void documentType() override {}
+};
+
+void BM_PushParserMemory(benchmark::State& state) {
+    const std::string& text = bench::firstResponse(20000, 20);
+    constexpr std::size_t piece = std::size_t{64} << 10;
+    std::size_t parserPeak = 0;
+    for (auto _ : state) {
+        const bench::HeapPeak peak;
+        Dropping dropping;
+        soap::XmlPushParser parser(dropping);
+        for (std::size_t at = 0; at < text.size(); at += piece) {
+            parser.feed(std::string_view(text).substr(at, piece));
+        }
+        parser.finish();
+        parserPeak = peak.bytes();
+    }
+    state.counters["parser_peak/size"] =
+        static_cast<double>(parserPeak) / static_cast<double>(text.size());
+    state.counters["parser_peak_KB"] = static_cast<double>(parserPeak) / 1e3;
+}
+BENCHMARK(BM_PushParserMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Arguments: close-delimited, rows, columns.
 BENCHMARK(BM_CallMemory)
