@@ -95,7 +95,9 @@ public:
     std::string execute(std::string_view request, const std::function<std::string()>& renewed = {});
     // The same exchange with the body handed to `sink` as it arrives; no copy is kept. The
     // status errors, maxResponseSize, the content-type check, the time limits, the progress
-    // hook and the trace work as for the body read whole.
+    // hook and the trace work as for the body read whole. The content type is judged once
+    // the exchange has ended, so a refused body has reached the sink by then: what the sink
+    // made of it is void, as after any error.
     void execute(std::string_view request, const std::function<std::string()>& renewed,
                  const ResponseBodySink& sink);
     // A GET of the URL with "Accept: */*", without the content-type check; the
