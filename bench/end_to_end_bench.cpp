@@ -3,12 +3,14 @@
 // /dev/null, with both framings the peers use. Measured in the same run: the download
 // alone (libcurl into memory) and a bare parse of the same bytes (as BM_ParseOnly does it),
 // both in a fresh process like the program's and in this one (warm), so the counters say
-// how far the program is from "download, then parse".
+// how far the program is from "download, then parse". The peer sends at full loopback speed
+// or paced like a gigabit link, where the download alone is the time to beat.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,10 +32,17 @@ constexpr int columns = 20;
 enum Framing : int { ContentLength = 0, CloseDelimited = 1 };
 enum Output : int { Table = 0, Json = 1 };
 
-RawHttpServer::Reply replyFor(Framing framing, const std::string& body) {
-    if (framing == ContentLength) return RawHttpServer::ok(body);
+// Paced at `megabytesPerSecond` (0: as fast as loopback goes).
+RawHttpServer::Reply replyFor(Framing framing, const std::string& body,
+                              std::int64_t megabytesPerSecond) {
     // HTTP/1.0 without a length: the body ends when the peer closes the connection.
-    return {"HTTP/1.0 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\n\r\n" + body, true};
+    RawHttpServer::Reply reply =
+        framing == ContentLength
+            ? RawHttpServer::ok(body)
+            : RawHttpServer::Reply{
+                  "HTTP/1.0 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\n\r\n" + body, true};
+    reply.paceBytesPerSecond = megabytesPerSecond * 1000000;
+    return reply;
 }
 
 size_t intoString(char* data, size_t size, size_t count, void* user) {
@@ -112,7 +121,7 @@ void BM_CallFirstEndToEnd(benchmark::State& state) {
     const auto framing = static_cast<Framing>(state.range(0));
     const auto output = static_cast<Output>(state.range(1));
     const std::string& body = bench::firstResponse(rows, columns);
-    RawHttpServer server({replyFor(framing, body)});
+    RawHttpServer server({replyFor(framing, body, state.range(2))});
     const TemporaryFolder folder;
     const std::filesystem::path responseFile = folder.path() / "response.xml";
     std::ofstream(responseFile, std::ios::binary)
@@ -163,21 +172,20 @@ void BM_CallFirstEndToEnd(benchmark::State& state) {
     state.counters["download_s"] = downloadTotal / n;
     state.counters["parse_s"] = parseTotal / n;
     state.counters["warm_parse_s"] = warmTotal / n;
+    state.counters["time/download"] = programSeconds / downloadTotal;
     state.counters["time/(download+parse)"] = programSeconds / (downloadTotal + parseTotal);
     state.counters["time/(download+warm_parse)"] = programSeconds / (downloadTotal + warmTotal);
     state.counters["peak_rss_MB"] = static_cast<double>(peakRss) / 1e6;
-    state.counters["rss/size"] = static_cast<double>(peakRss) / static_cast<double>(body.size());
+    state.counters["peak_rss/size"] =
+        static_cast<double>(peakRss) / static_cast<double>(body.size());
     state.counters["size_MB"] = static_cast<double>(body.size()) / 1e6;
 #endif
 }
 
-// Arguments: framing, output.
+// Arguments: framing, output, pace in MB/s (0: loopback at full speed; 100: a gigabit link).
 BENCHMARK(BM_CallFirstEndToEnd)
-    ->ArgNames({"close", "json"})
-    ->Args({ContentLength, Table})
-    ->Args({ContentLength, Json})
-    ->Args({CloseDelimited, Table})
-    ->Args({CloseDelimited, Json})
+    ->ArgNames({"close", "json", "MBps"})
+    ->ArgsProduct({{ContentLength, CloseDelimited}, {Table, Json}, {0, 100}})
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -1,5 +1,5 @@
 // Heap accounting for the benchmarks' memory counters: every operator new and every
-// pugixml allocation of this program is counted (by usable size) while it lives.
+// pugixml and libxml2 allocation of this program is counted (by usable size) while it lives.
 #pragma once
 
 #include <atomic>

@@ -67,6 +67,16 @@ package_contents() {
   # Dependencies read from the binaries, not listed by hand.
   dpkg-deb -f "$deb" Depends | grep -q 'libc6 (>='
   dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6 (>='
+  # Every library the programs load (libcurl, libxml2, Qt...) comes from a package the
+  # Depends line names, so an install on a bare system has all of them.
+  local multiarch names lib owner
+  multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+  names=$(dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | sed 's/^ *//; s/ .*//')
+  for lib in $(objdump -p "$root/usr/bin/"* | awk '/NEEDED/ {print $2}' | sort -u); do
+    owner=$(dpkg -S "*/$multiarch/$lib" 2>/dev/null | head -n 1 | cut -d: -f1 || true)
+    [ -n "$owner" ] || { echo "no installed package holds $lib"; return 1; }
+    grep -qxF "$owner" <<<"$names" || { echo "Depends lacks $owner (for $lib)"; return 1; }
+  done
   # A synopsis and an extended description.
   test "$(dpkg-deb -f "$deb" Description | wc -l)" -gt 2
   dpkg-deb -f "$deb" Description | grep -q 'Query Explorer'

@@ -25,6 +25,9 @@ struct Transfer {
     std::int64_t pieceSize = 0;
     CURL* curl = nullptr;
     ResponseBody body;
+    // Takes the body's pieces instead of `body` when set.
+    const ResponseBodySink* sink = nullptr;
+    std::int64_t received = 0;  // body bytes, kept or handed on
     bool bodyStarted = false;
     HttpResponseHead* head = nullptr;
     std::int64_t maxBody = 0;  // 0: no limit
@@ -63,8 +66,7 @@ size_t onBodyPiece(char* data, size_t size, size_t count, void* user) {
     // An error status ends the exchange with its own message; its body is not wanted.
     if (isStatusError(transfer->head->status)) return 0;
     const auto piece = static_cast<std::int64_t>(size * count);
-    if (transfer->maxBody > 0 &&
-        static_cast<std::int64_t>(transfer->body.size()) + piece > transfer->maxBody) {
+    if (transfer->maxBody > 0 && transfer->received + piece > transfer->maxBody) {
         transfer->tooLarge = true;
         return 0;  // ends the transfer; memory stays bounded by the limit
     }
@@ -78,9 +80,15 @@ size_t onBodyPiece(char* data, size_t size, size_t count, void* user) {
                 CURLE_OK) {
                 declared = -1;
             }
-            transfer->body.expect(declared, transfer->maxBody);
+            if (transfer->sink == nullptr) transfer->body.expect(declared, transfer->maxBody);
         }
-        transfer->body.append(std::string_view(data, size * count));
+        transfer->received += piece;
+        const std::string_view bytes(data, size * count);
+        if (transfer->sink != nullptr) {
+            transfer->sink->piece(bytes);
+        } else {
+            transfer->body.append(bytes);
+        }
     } catch (...) {
         transfer->failure = std::current_exception();
         return 0;
@@ -296,11 +304,17 @@ std::string HttpTransport::actionAsSent() const {
 
 std::string HttpTransport::execute(std::string_view request,
                                    const std::function<std::string()>& renewed) {
-    return exchange(Verb::Post, request, renewed);
+    return exchange(Verb::Post, request, renewed, nullptr);
+}
+
+void HttpTransport::execute(std::string_view request, const std::function<std::string()>& renewed,
+                            const ResponseBodySink& sink) {
+    exchange(Verb::Post, request, renewed, &sink);
 }
 
 std::string HttpTransport::exchange(Verb verb, std::string_view request,
-                                    const std::function<std::string()>& renewed) {
+                                    const std::function<std::string()>& renewed,
+                                    const ResponseBodySink* sink) {
     // A header line must never be split by what a service description supplied.
     if (hasControlCharacter(soapAction)) {
         throw HttpTransportError("Invalid SOAPAction - control characters are not allowed");
@@ -310,7 +324,7 @@ std::string HttpTransport::exchange(Verb verb, std::string_view request,
     Clock::duration spent{};
     std::string again;
     for (;;) {
-        if (auto body = attempt(verb, request, spent)) return std::move(*body);
+        if (auto body = attempt(verb, request, spent, sink)) return std::move(*body);
         if (renewed) {
             again = renewed();
             request = again;
@@ -324,11 +338,12 @@ std::string HttpTransport::get() {
         CurlHandle& handle;
         ~CloseAfter() { handle.close(); }
     } closeAfter{*curl_};
-    return exchange(Verb::Get, {});
+    return exchange(Verb::Get, {}, {}, nullptr);
 }
 
 std::optional<std::string> HttpTransport::attempt(Verb verb, std::string_view request,
-                                                  Clock::duration& spent) {
+                                                  Clock::duration& spent,
+                                                  const ResponseBodySink* sink) {
     const std::chrono::milliseconds limit(options_.maxTime);
     if (limit.count() > 0 && spent >= limit) {
         curl_->close();
@@ -344,6 +359,8 @@ std::optional<std::string> HttpTransport::attempt(Verb verb, std::string_view re
     transfer.curl = curl;
     transfer.head = &head_;
     transfer.maxBody = o.maxResponseSize;
+    transfer.sink = sink;
+    if (sink != nullptr && sink->start) sink->start();
     applySettings(curl, o, url_, errorBuffer);
 
     HeaderList headers;

@@ -1,6 +1,7 @@
 // The SOAP 1.1 HTTP binding on libcurl: one POST per call with the SOAPAction and
-// Content-Type headers, the response body read whole, failures turned into
-// HttpTransportError. One connection is kept open between the calls of a proxy.
+// Content-Type headers, the response body read whole or handed on piece by piece as it
+// arrives, failures turned into HttpTransportError. One connection is kept open between
+// the calls of a proxy.
 #pragma once
 
 #include <chrono>
@@ -29,6 +30,16 @@ enum class TraceEvent { RequestHead, RequestBody, ResponseHead, ResponseBody };
 // How a send failure is resolved: go on to the error, send again (with what the resolver
 // put into the options), or end the call without a word.
 enum class SendResolution { Proceed, Retry, Cancel };
+
+// Where a response body goes, piece by piece as it arrives, instead of being kept.
+struct ResponseBodySink {
+    // Before each send of the request, a repeated one too: whatever an earlier send's
+    // pieces built is void, so that a reader never sees two bodies.
+    std::function<void()> start;
+    // Each piece of the body, in the order received. What it throws ends the exchange; it
+    // is raised unless a time limit, a cancel, a status error or maxResponseSize came first.
+    std::function<void(std::string_view)> piece;
+};
 
 class HttpTransport {
 public:
@@ -82,6 +93,13 @@ public:
     // send is repeated (a resolver answered Retry), `renewed`, if set, gives the request
     // to send again, so that values meant for one request only are never sent twice.
     std::string execute(std::string_view request, const std::function<std::string()>& renewed = {});
+    // The same exchange with the body handed to `sink` as it arrives; no copy is kept. The
+    // status errors, maxResponseSize, the content-type check, the time limits, the progress
+    // hook and the trace work as for the body read whole. The content type is judged once
+    // the exchange has ended, so a refused body has reached the sink by then: what the sink
+    // made of it is void, as after any error.
+    void execute(std::string_view request, const std::function<std::string()>& renewed,
+                 const ResponseBodySink& sink);
     // A GET of the URL with "Accept: */*", without the content-type check; the
     // connection is closed afterwards.
     std::string get();
@@ -91,12 +109,14 @@ public:
 
 private:
     enum class Verb { Post, Get };
+    // The body, kept whole unless a sink takes its pieces (then empty).
     std::string exchange(Verb verb, std::string_view request,
-                         const std::function<std::string()>& renewed = {});
+                         const std::function<std::string()>& renewed, const ResponseBodySink* sink);
     // One send of the request: the body, or none when the send is to be repeated. `spent`
     // is the time earlier sends of the same exchange took, and grows by this one's.
     std::optional<std::string> attempt(Verb verb, std::string_view request,
-                                       std::chrono::steady_clock::duration& spent);
+                                       std::chrono::steady_clock::duration& spent,
+                                       const ResponseBodySink* sink);
     [[noreturn]] void raiseClientError(int code, const char* errorBuffer) const;
     [[noreturn]] void raiseOutOfTime() const;
 

@@ -1,14 +1,19 @@
 #include "soap/service_proxy.h"
 
+#include <optional>
+
 #include "soap/errors.h"
 #include "soap/message_encoder.h"
+#include "soap/response_reader.h"
 #include "soap/url_password.h"
 #include "soap/wsdl_document.h"
 
 namespace soap {
 
 HttpServiceProxy::HttpServiceProxy(InterfaceRegistry& interfaces, TypeRegistry& types)
-    : interfaces_(interfaces), encoder_(std::make_unique<MessageEncoder>(types, interfaces)) {}
+    : interfaces_(interfaces),
+      types_(types),
+      encoder_(std::make_unique<MessageEncoder>(types, interfaces)) {}
 
 HttpServiceProxy::~HttpServiceProxy() = default;
 
@@ -106,15 +111,21 @@ void HttpServiceProxy::invoke(std::size_t operationIndex, CallContext& context) 
                                       operationNamespace);
     };
     const std::string request = build();
-    std::string response;
+    // The response is decoded as it arrives, by a reader of its own for each send; what is
+    // wrong with it is told once the exchange has ended, after the transport's own errors.
+    std::optional<ResponseReader> reader;
+    const ResponseBodySink sink{
+        [&] { reader.emplace(types_, interfaces_, *interface_, operation); },
+        [&reader](std::string_view piece) { reader->feed(piece); }};
     try {
-        response = transport_.execute(request, build);
+        transport_.execute(request, build, sink);
     } catch (...) {
         headers_.clearOutgoing();
         throw;
     }
     headers_.clearOutgoing();
-    encoder_->readResponse(std::move(response), *interface_, operation, context);
+    context.result.reset();
+    context.result = reader.value().finish();
 }
 
 }  // namespace soap

@@ -57,7 +57,8 @@ private:
     // operation namespace the description gives (empty otherwise).
     std::string prepare(const OperationInfo& operation, std::size_t operationIndex);
 
-    const InterfaceRegistry& interfaces_;
+    InterfaceRegistry& interfaces_;
+    TypeRegistry& types_;  // for the response reader of each call
     const InterfaceInfo* interface_ = nullptr;
     std::unique_ptr<MessageEncoder> encoder_;
     HttpTransport transport_;

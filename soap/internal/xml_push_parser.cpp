@@ -103,7 +103,11 @@ struct XmlPushParser::Context {
     xmlParserCtxtPtr parser = nullptr;
     std::vector<Attribute> attributes;  // reused for every element
     ~Context() {
-        if (parser != nullptr) xmlFreeParserCtxt(parser);
+        if (parser == nullptr) return;
+        // Declarations in a document type make libxml2 start a document of its own to hold
+        // them, which freeing the context leaves behind.
+        if (parser->myDoc != nullptr) xmlFreeDoc(parser->myDoc);
+        xmlFreeParserCtxt(parser);
     }
 };
 

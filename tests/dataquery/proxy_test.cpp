@@ -138,6 +138,24 @@ TEST(ProxyTest, FailedExchangeEmptiesTheOutgoingListAndTheNextCallSucceeds) {
     EXPECT_NE(service->test(nullptr), nullptr);
 }
 
+// The answer to a send repeated after a refusal is decoded alone, by a reader of its own.
+TEST(ProxyTest, ARepeatedSendDecodesTheLastAnswer) {
+    using testsupport::RawHttpServer;
+    RawHttpServer server({RawHttpServer::status(401, "Unauthorized", "<half"),
+                          RawHttpServer::ok(testsupport::fixtureBody("first-2rows.http"))});
+    auto proxy = std::make_shared<HttpServiceProxy>();
+    int asked = 0;
+    proxy->transport().resolveSendFailure = [&asked](const soap::SendFailure&,
+                                                     soap::TransportOptions&) {
+        return ++asked == 1 ? soap::SendResolution::Retry : soap::SendResolution::Proceed;
+    };
+    auto service = createDataQueryServiceProxy(false, server.url(), proxy);
+    const auto result = service->first("Q", nullptr, 10, false);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->rows.size(), 2U);
+    EXPECT_EQ(server.requests().size(), 2U);
+}
+
 TEST(ProxyTest, FailureBeforeTheExchangeKeepsTheOutgoingList) {
     auto service = createDataQueryServiceProxy(true, testing::TempDir() + "absent.wsdl");
     auto headers = soapHeadersOf(service);

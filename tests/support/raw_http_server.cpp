@@ -66,6 +66,19 @@ bool sendAll(int fd, std::string_view bytes) {
     }
     return true;
 }
+
+// Pieces of 64 KiB, each sent no earlier than the pace allows; false once the client has gone.
+bool sendPaced(int fd, std::string_view bytes, std::int64_t bytesPerSecond) {
+    constexpr std::size_t piece = std::size_t{64} << 10;
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t at = 0; at < bytes.size(); at += piece) {
+        const auto due = start + std::chrono::microseconds(static_cast<std::int64_t>(at) * 1000000 /
+                                                           bytesPerSecond);
+        std::this_thread::sleep_until(due);
+        if (!sendAll(fd, bytes.substr(at, piece))) return false;
+    }
+    return true;
+}
 }  // namespace
 
 RawHttpServer::RawHttpServer(std::vector<Reply> script) : script_(std::move(script)) {
@@ -143,7 +156,11 @@ void RawHttpServer::serve(int connection) {
             reply.bytes.size() - std::min(reply.trickleBytes, reply.bytes.size());
         // Views, not copies: the benchmarks send replies of a few hundred megabytes.
         const std::string_view bytes(reply.bytes);
-        sendAll(connection, bytes.substr(0, atOnce));
+        if (reply.paceBytesPerSecond > 0) {
+            if (!sendPaced(connection, bytes.substr(0, atOnce), reply.paceBytesPerSecond)) return;
+        } else {
+            sendAll(connection, bytes.substr(0, atOnce));
+        }
         // A client that gave up ends the drip, so the next connection is served at once.
         for (std::size_t i = atOnce; i < bytes.size() && !stopping_; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(reply.trickleDelayMs));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,6 +24,8 @@ public:
         int trickleDelayMs = 0;
         // Wait this long, silent, before the first byte of the answer.
         int delayMs = 0;
+        // Above 0: the part sent at once goes out at this pace, as over a link of that speed.
+        std::int64_t paceBytesPerSecond = 0;
     };
 
     // Request n is answered with script[n]; past the end, the last entry repeats.
