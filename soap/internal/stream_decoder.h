@@ -105,6 +105,8 @@ private:
     void runReplays();
     void settleMissing();
     void setScalar(Remotable& record, const PropertyInfo& p, std::string text);
+    // What a nil scalar reads as: 0 for an integer, else empty.
+    static std::string nilText(const PropertyInfo& p);
     std::unique_ptr<ElementText> takeText(ElementText::Mode mode);
     void giveBack(std::unique_ptr<ElementText> text);
 
