@@ -5,7 +5,7 @@
 #include "soap/errors.h"
 #include "soap/namespaces.h"
 #include "soap/property_visitor.h"
-#include "soap/scalar_text.h"
+#include "soap/scalar_property.h"
 #include "soap/text_encoding.h"
 #include "soap/xml_names.h"
 #include "soap/xml_writer.h"
@@ -186,10 +186,10 @@ void ValueReader::fill(Remotable& record, pugi::xml_node element) {
     for (const WireProperty& bound : types_.wirePropertiesOf(record.typeInfo())) {
         const PropertyInfo& p = *bound.info;
         if (p.has(ixText)) {
-            setScalar(record, p, textOf(element));
+            setScalarFromText(record, p, textOf(element));
         } else if (p.isAttribute()) {
             if (pugi::xml_attribute a = element.attribute(bound.wireName.c_str())) {
-                setScalar(record, p, a.value());
+                setScalarFromText(record, p, a.value());
             }
         } else if (pugi::xml_node child = firstChildNamed(element, bound.wireName)) {
             visitSlot(
@@ -216,21 +216,10 @@ void ValueReader::readScalar(Remotable& record, const PropertyInfo& p, pugi::xml
     const pugi::xml_node value = entry != nullptr ? entry->element : element;
     const bool nil = entry != nullptr ? scan(value).nil : markers.nil;
     if (nil) {
-        setScalar(record, p, p.type->kind == TypeKind::Integer ? "0" : "");
+        setScalarFromText(record, p, p.type->kind == TypeKind::Integer ? "0" : "");
     } else {
-        setScalar(record, p, textOf(value));
+        setScalarFromText(record, p, textOf(value));
     }
-}
-
-void ValueReader::setScalar(Remotable& record, const PropertyInfo& p, std::string text) {
-    joinSurrogatePairs(text);
-    visitSlot(p, record,
-              Overloaded{
-                  [&](const IntegerSlot& slot) { slot.set(parseInteger(text)); },
-                  [&](const BooleanSlot& slot) { slot.set(parseBoolean(text)); },
-                  [&](const TextSlot& slot) { slot.set(std::move(text)); },
-                  [](const auto&) {},  // records and arrays are no scalars
-              });
 }
 
 void ValueReader::readArray(ArrayBase& array, pugi::xml_node element, const TypeInfo& arrayType) {

@@ -63,7 +63,6 @@ private:
     void fill(Remotable& record, pugi::xml_node element);
     void readArray(ArrayBase& array, pugi::xml_node element, const TypeInfo& arrayType);
     void readScalar(Remotable& record, const PropertyInfo& p, pugi::xml_node element);
-    static void setScalar(Remotable& record, const PropertyInfo& p, std::string text);
 
     template <class Key>
     struct PairHash {

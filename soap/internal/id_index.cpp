@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "soap/internal/id_table.h"
 #include "soap/xml_names.h"
 
 namespace soap {
@@ -29,22 +30,6 @@ void IdIndex::clear() {
     for (auto& numbers : byNumber_) numbers.clear();
     slots_.clear();
     mask_ = 0;
-}
-
-std::optional<std::pair<int, std::uint32_t>> IdIndex::numbered(std::string_view id) const {
-    int form = 0;
-    if (id.size() > 2 && xml::asciiLower(id[0]) == 'i' && xml::asciiLower(id[1]) == 'd') {
-        form = 1;
-        id.remove_prefix(2);
-    }
-    // One way of writing each number only, so two ids that differ are never the same number.
-    if (id.empty() || id.size() > 9 || (id[0] == '0' && id.size() > 1)) return std::nullopt;
-    std::uint32_t number = 0;
-    for (const char c : id) {
-        if (c < '0' || c > '9') return std::nullopt;
-        number = number * 10 + static_cast<std::uint32_t>(c - '0');
-    }
-    return std::pair{form, number};
 }
 
 void IdIndex::insertHashed(std::size_t index) {
@@ -75,7 +60,7 @@ void IdIndex::build(pugi::xml_node root) {
     const std::size_t limit = entries_.size() * 4 + 1024;
     std::vector<std::size_t> hashed;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        const auto key = numbered(entries_[i].id);
+        const auto key = numberedId(entries_[i].id);
         if (!key || key->second >= limit) {
             hashed.push_back(i);
             continue;
@@ -91,7 +76,7 @@ void IdIndex::build(pugi::xml_node root) {
 }
 
 IdIndex::Entry* IdIndex::find(std::string_view id) {
-    if (const auto key = numbered(id)) {
+    if (const auto key = numberedId(id)) {
         const std::vector<std::uint32_t>& numbers = byNumber_[key->first];
         // Every number below the array's size went into the array when the index was built.
         if (key->second < numbers.size()) {

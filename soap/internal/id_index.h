@@ -39,9 +39,6 @@ private:
         return (h & 0xFFFFFFFF00000000ULL) | static_cast<std::uint32_t>(index + 1);
     }
 
-    // Peers number their ids: "id0", "id1"... (or "1", "2"...). Those are found by their
-    // number in a plain array, one per form, the rest through the hash table.
-    std::optional<std::pair<int, std::uint32_t>> numbered(std::string_view id) const;
     void insertHashed(std::size_t index);
 
     std::vector<Entry> entries_;

@@ -11,7 +11,7 @@ namespace {
 constexpr std::size_t numberSlack = 1024;
 }  // namespace
 
-std::optional<std::pair<int, std::uint32_t>> IdTable::numbered(std::string_view id) const {
+std::optional<std::pair<int, std::uint32_t>> numberedId(std::string_view id) {
     int form = 0;
     if (id.size() > 2 && xml::asciiLower(id[0]) == 'i' && xml::asciiLower(id[1]) == 'd') {
         form = 1;
@@ -34,7 +34,7 @@ std::string& IdTable::lowered(std::string_view id) {
 }
 
 IdTable::Entry* IdTable::find(std::string_view id) {
-    if (const auto key = numbered(id)) {
+    if (const auto key = numberedId(id)) {
         const std::vector<std::uint32_t>& numbers = byNumber_[key->first];
         if (key->second < numbers.size() && numbers[key->second] != 0) {
             return &entries_[numbers[key->second] - 1];
@@ -48,7 +48,7 @@ IdTable::Entry* IdTable::find(std::string_view id) {
 IdTable::Entry& IdTable::entry(std::string_view id) {
     if (Entry* found = find(id)) return *found;
     const auto index = static_cast<std::uint32_t>(entries_.size());
-    const auto key = numbered(id);
+    const auto key = numberedId(id);
     if (key && key->second < entries_.size() * 4 + numberSlack) {
         std::vector<std::uint32_t>& numbers = byNumber_[key->first];
         if (numbers.size() <= key->second) {

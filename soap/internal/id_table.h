@@ -19,6 +19,10 @@
 
 namespace soap {
 
+// A numbered id ("id12" or "12", "id" in any letter case) as its form (0 plain, 1 "id") and
+// number; none for any other id, and for a number written in more than one way.
+std::optional<std::pair<int, std::uint32_t>> numberedId(std::string_view id);
+
 class IdTable {
 public:
     static constexpr std::uint32_t none = 0xFFFFFFFF;
@@ -47,7 +51,6 @@ public:
     std::vector<std::string>& texts() { return texts_; }
 
 private:
-    std::optional<std::pair<int, std::uint32_t>> numbered(std::string_view id) const;
     std::string& lowered(std::string_view id);
 
     std::deque<Entry> entries_;

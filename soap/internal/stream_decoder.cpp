@@ -4,7 +4,7 @@
 #include "soap/internal/stream_walker.h"
 #include "soap/namespaces.h"
 #include "soap/property_visitor.h"
-#include "soap/scalar_text.h"
+#include "soap/scalar_property.h"
 #include "soap/text_encoding.h"
 #include "soap/xml_names.h"
 
@@ -46,17 +46,6 @@ void StreamDecoder::Destination::put(std::shared_ptr<Remotable> record,
             decoder.candidates_[index] = std::move(record);
             break;
     }
-}
-
-void StreamDecoder::setScalar(Remotable& record, const PropertyInfo& p, std::string text) {
-    joinSurrogatePairs(text);
-    visitSlot(p, record,
-              Overloaded{
-                  [&](const IntegerSlot& slot) { slot.set(parseInteger(text)); },
-                  [&](const BooleanSlot& slot) { slot.set(parseBoolean(text)); },
-                  [&](const TextSlot& slot) { slot.set(std::move(text)); },
-                  [](const auto&) {},  // records and arrays are no scalars
-              });
 }
 
 std::shared_ptr<Remotable> StreamDecoder::sharedRecord(std::uint32_t entryIndex,
@@ -185,8 +174,9 @@ void StreamDecoder::settleMissing() {
                         break;
                     case Use::Kind::Scalar:
                         if (waiting.nil || !kept) {
-                            setScalar(*use.destination.owner, *use.destination.property,
-                                      waiting.nil ? nilText(*use.destination.property) : "");
+                            setScalarFromText(
+                                *use.destination.owner, *use.destination.property,
+                                waiting.nil ? nilText(*use.destination.property) : "");
                         } else {
                             queueReplay({waiting.referrer, use, false, nullptr});
                         }

@@ -104,7 +104,6 @@ private:
     // Decodes the kept elements whose turn has come (their events complete).
     void runReplays();
     void settleMissing();
-    void setScalar(Remotable& record, const PropertyInfo& p, std::string text);
     // What a nil scalar reads as: 0 for an integer, else empty.
     static std::string nilText(const PropertyInfo& p);
     std::unique_ptr<ElementText> takeText(ElementText::Mode mode);

@@ -3,7 +3,7 @@
 #include "soap/errors.h"
 #include "soap/namespaces.h"
 #include "soap/property_visitor.h"
-#include "soap/scalar_text.h"
+#include "soap/scalar_property.h"
 #include "soap/text_encoding.h"
 #include "soap/xml_names.h"
 
@@ -138,8 +138,8 @@ void StreamDecoder::Walker::startElement(std::string_view name,
             // A replay's first element is read for what the replay asks.
             const Use& use = root_->use;
             if (use.kind == Use::Kind::Scalar && root_->nil) {
-                d_.setScalar(*use.destination.owner, *use.destination.property,
-                             nilText(*use.destination.property));
+                setScalarFromText(*use.destination.owner, *use.destination.property,
+                                  nilText(*use.destination.property));
             } else {
                 addSink(frame,
                         Sink{use.kind,
@@ -301,7 +301,7 @@ void StreamDecoder::Walker::placeScalar(Frame& child, const Markers& m,
     use.destination.property = &p;
     if (m.href.empty()) {
         if (m.nil) {
-            d_.setScalar(*owner, p, nilText(p));
+            setScalarFromText(*owner, p, nilText(p));
         } else {
             addSink(child, Sink{Use::Kind::Scalar, owner, &p, 0, false}, {});
         }
@@ -311,9 +311,9 @@ void StreamDecoder::Walker::placeScalar(Frame& child, const Markers& m,
     if (entry.ordinal == 0) {
         keepReferrer(child, d_.addWaiting(entry, Waiting{use, m.nil, none, nullptr}));
     } else if (entry.nil) {
-        d_.setScalar(*owner, p, nilText(p));
+        setScalarFromText(*owner, p, nilText(p));
     } else if (entry.textKept) {
-        d_.setScalar(*owner, p, d_.ids_.texts()[entry.text]);
+        setScalarFromText(*owner, p, d_.ids_.texts()[entry.text]);
     } else if (entry.recording != none) {
         d_.queueReplay({entry.recording, use, false, nullptr});
     } else if (entry.open && entry.openFrame != none) {
@@ -332,7 +332,7 @@ void StreamDecoder::Walker::addSink(Frame& frame, Sink sink,
             if (!p.isAttribute() || p.has(ixText)) continue;
             for (const XmlPushParser::Attribute& a : attributes) {
                 if (a.name == bound.wireName) {
-                    d_.setScalar(*sink.record, p, std::string(a.value));
+                    setScalarFromText(*sink.record, p, std::string(a.value));
                     break;
                 }
             }
@@ -520,10 +520,11 @@ void StreamDecoder::Walker::finishText(Frame& frame) {
     }
     for (const Sink& sink : frame.sinks) {
         if (sink.kind == Use::Kind::Scalar) {
-            d_.setScalar(*sink.record, *sink.property, sink.nil ? nilText(*sink.property) : text);
+            setScalarFromText(*sink.record, *sink.property,
+                              sink.nil ? nilText(*sink.property) : text);
         } else if (sink.kind == Use::Kind::Record && sink.wantsText) {
             for (const WireProperty& bound : *sink.properties) {
-                if (bound.info->has(ixText)) d_.setScalar(*sink.record, *bound.info, text);
+                if (bound.info->has(ixText)) setScalarFromText(*sink.record, *bound.info, text);
             }
         }
     }
