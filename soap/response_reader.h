@@ -1,12 +1,14 @@
 // Reads a response envelope while its bytes arrive: each received piece goes to the push
 // parser, and the result's records are built as their elements come. Multi-reference
-// elements become records under their id as they complete; a reference to an id not seen
-// yet is kept and resolved when the element arrives or, at the latest, when the document
-// ends. No tree of the message and no copy of the body is kept.
+// elements become records under their id as they arrive; a reference to an id not seen
+// yet waits and is resolved when the element arrives or, at the latest, when the document
+// ends. No tree of the message and no copy of the body is kept (a body in an encoding other
+// than UTF-8, Latin-1 or ASCII excepted: it is read whole).
 //
 // Errors are kept until finish() and raised there in the order a body read whole gives
-// them: broken UTF-8, then no element at all, then the parser's refusal, then what the
-// envelope says (a fault, a header that must be understood, a malformed envelope).
+// them: broken UTF-8, then the parser's refusal ("no element" for bytes without any), then
+// a document type declaration, then what the envelope says (a fault, a header that must be
+// understood, a malformed envelope).
 #pragma once
 
 #include <memory>

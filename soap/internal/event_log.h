@@ -19,9 +19,6 @@ public:
     void startElement(std::string_view name, std::span<const XmlPushParser::Attribute> attributes);
     void text(std::string_view piece, bool cdata);
     void endElement();
-    // Forgets everything from that position on.
-    void truncate(std::size_t at) { bytes_.resize(at); }
-    void clear() { std::string().swap(bytes_); }
 
     // Reads events back one at a time. What an event gives stays valid until the next,
     // also when the log grows meanwhile.
