@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "browserdb/browser_writer.h"
 #include "child_run.h"
-#include "mock/database/browser_writer.h"
 #include "mock_running.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "mock/database/browser_schema.h"
+#include "browserdb/browser_schema.h"
 
 struct sqlite3;
 

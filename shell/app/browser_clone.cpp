@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "browserdb/browser_writer.h"
 #include "dataquery/call.h"
-#include "mock/database/browser_writer.h"
 #include "shell/app/page_walk.h"
 #include "shell/app/params_json.h"
 #include "shell/app/service_side.h"

@@ -1,4 +1,4 @@
-#include "mock/database/browser_schema.h"
+#include "browserdb/browser_schema.h"
 
 #include <algorithm>
 #include <charconv>

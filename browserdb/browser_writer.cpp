@@ -1,4 +1,4 @@
-#include "mock/database/browser_writer.h"
+#include "browserdb/browser_writer.h"
 
 #include <sqlite3.h>
 

@@ -1,4 +1,4 @@
-// Writes browsers into a database in the mock's schema, all of them through one
+// Writes browsers into a browser database (browser_schema.h), all of them through one
 // transaction: until commit() nothing of it reaches the file, and a writer destroyed
 // without commit() leaves the file as it was (or leaves none, where there was none).
 #pragma once
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "mock/database/browser_schema.h"
+#include "browserdb/browser_schema.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -1,4 +1,4 @@
-// The mock's database schema, shared by the mock that reads it and by whatever writes it
+// The browser database's schema, shared by the mock that reads it and by whatever writes it
 // (the mock's sample, the client's clone): the descriptor table "dataquery_browsers" names
 // each browser's query, table, columns and filters; each browser's rows live in a table of
 // their own keyed by an INTEGER PRIMARY KEY column "id".
