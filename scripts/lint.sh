@@ -10,6 +10,6 @@ clang-format --dry-run --Werror "${sources[@]}"
 
 # Our libraries, the program, the mock and the completion generator; generated Qt files are not ours.
 run-clang-tidy -p "$build" -j "$(nproc)" -quiet \
-  "^$PWD/(soap|dataquery|wsse|mock|shell|packaging)/.*\.cpp$" >"$build/clang-tidy.log" 2>&1 ||
+  "^$PWD/(soap|dataquery|wsse|browserdb|mock|shell|packaging)/.*\.cpp$" >"$build/clang-tidy.log" 2>&1 ||
   { grep -E '(warning|error):' "$build/clang-tidy.log" | sort -u; echo "clang-tidy found problems"; exit 1; }
 echo "lint: clang-format and clang-tidy clean"
