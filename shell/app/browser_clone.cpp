@@ -35,11 +35,14 @@ mock::BrowserDescription describe(ServiceSide& side, const std::string& browser,
     dataquery::Call call(Operation::getBrowserQueryInfo);
     call.set(p::browserName, browser);
     const CallOutcome outcome = callForOutcome(side, call, params);
-    const auto* info = dynamic_cast<const dataquery::DataQueryBrowserInfo*>(outcome.result.get());
-    if (info == nullptr || !info->successful) {
-        throw CloneError(
-            failureText(browser, outcome, info != nullptr ? info->errorMessage : std::string()));
+    const std::optional<dataquery::ResultStatus> status = outcome.status();
+    if (!status || status->description == nullptr || !status->successful) {
+        // The service's error message, when it described the browser at all.
+        throw CloneError(failureText(
+            browser, outcome,
+            status && status->description != nullptr ? status->errorMessage : std::string_view()));
     }
+    const dataquery::DataQueryBrowserInfo* info = status->description;
     mock::BrowserDescription description;
     description.browserName = browser;
     description.queryName = info->queryName;
@@ -56,9 +59,9 @@ std::optional<std::int32_t> countRows(ServiceSide& side, const std::string& quer
     dataquery::Call call(Operation::getRowCount);
     call.set(p::queryName, query);
     const CallOutcome outcome = callForOutcome(side, call, params);
-    const auto* count = dynamic_cast<const dataquery::DataQueryCountResult*>(outcome.result.get());
-    if (count == nullptr || !count->successful) return std::nullopt;
-    return count->rowCount;
+    const std::optional<dataquery::ResultStatus> status = outcome.status();
+    if (!status || !status->successful) return std::nullopt;
+    return status->count;
 }
 
 std::vector<mock::ColumnDescription> columnsOf(const dataquery::item7& row) {
@@ -88,12 +91,11 @@ ClonedBrowser cloneOne(ServiceSide& side, mock::BrowserWriter& writer, const std
             stopIfCancelled(options);
             std::optional<Page> page = walk.next();
             if (!page) break;
-            const dataquery::DataQueryResult* result = page->outcome.successfulRows();
-            if (result == nullptr) {
-                const auto* rows =
-                    dynamic_cast<const dataquery::DataQueryResult*>(page->outcome.result.get());
-                throw CloneError(failureText(browser, page->outcome,
-                                             rows != nullptr ? rows->errorMessage : std::string()));
+            if (page->outcome.successfulRows() == nullptr) {
+                const std::optional<dataquery::ResultStatus> status = page->outcome.status();
+                throw CloneError(failureText(
+                    browser, page->outcome,
+                    status && status->rows ? status->errorMessage : std::string_view()));
             }
             for (const dataquery::item7* row : page->rows) {
                 if (!begun) {

@@ -5,9 +5,18 @@
 
 namespace shell {
 
+std::optional<dataquery::ResultStatus> CallOutcome::status() const {
+    return dataquery::statusOf(result.get());
+}
+
+const dataquery::DataQueryResult* CallOutcome::rows() const {
+    const std::optional<dataquery::ResultStatus> read = status();
+    return read ? read->rows : nullptr;
+}
+
 const dataquery::DataQueryResult* CallOutcome::successfulRows() const {
-    const auto* rows = dynamic_cast<const dataquery::DataQueryResult*>(result.get());
-    return rows != nullptr && rows->successful ? rows : nullptr;
+    const std::optional<dataquery::ResultStatus> read = status();
+    return read && read->successful ? read->rows : nullptr;
 }
 
 CallOutcome callForOutcome(ServiceSide& side, const dataquery::Call& call,

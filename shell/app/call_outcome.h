@@ -9,6 +9,7 @@
 
 #include "dataquery/call.h"
 #include "dataquery/records.h"
+#include "dataquery/result_status.h"
 #include "soap/remotable.h"
 
 namespace shell {
@@ -24,6 +25,10 @@ struct CallOutcome {
     std::shared_ptr<soap::Remotable> result;  // null: no result, or the fault below
     std::optional<FaultOutcome> fault;
 
+    // What the result says of itself; none for a fault, no result or another record.
+    std::optional<dataquery::ResultStatus> status() const;
+    // The rows result, whether or not it succeeded; null for any other outcome.
+    const dataquery::DataQueryResult* rows() const;
     // The rows result when the call returned one that succeeded; null otherwise.
     const dataquery::DataQueryResult* successfulRows() const;
 };

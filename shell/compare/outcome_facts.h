@@ -1,6 +1,8 @@
 // What a call's outcome says of itself besides its rows, as named texts in a fixed order:
-// the kind of outcome, a fault's code and text, successful and errorMessage, a count, a
-// browser's description. Two outcomes differ where their facts differ.
+// the kind of outcome and a fault's code and text, or the result's status (successful,
+// errorMessage) followed by every other property of the result as its class describes it
+// (a count, a browser's query name, each filter by its id). Two outcomes differ where
+// their facts differ.
 #pragma once
 
 #include <string>

@@ -48,7 +48,7 @@ std::vector<const dataquery::item7*> rowsOf(const CallOutcome& outcome) {
 }
 
 bool answersRows(const CallOutcome& outcome) {
-    return dynamic_cast<const dataquery::DataQueryResult*>(outcome.result.get()) != nullptr;
+    return outcome.rows() != nullptr;
 }
 
 Comparison compareCall(ServiceSide& left, ServiceSide& right, const ComparisonRequest& request) {

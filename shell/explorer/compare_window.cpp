@@ -65,8 +65,7 @@ QTableWidget* makeTable(const QString& name, QWidget* parent) {
 }
 
 const dataquery::DataQueryResult* rowsOf(const std::optional<CallOutcome>& outcome) {
-    return outcome ? dynamic_cast<const dataquery::DataQueryResult*>(outcome->result.get())
-                   : nullptr;
+    return outcome ? outcome->rows() : nullptr;
 }
 
 void fill(QTableWidget* table, const std::vector<AlignedLine>& lines,
