@@ -1,5 +1,6 @@
 #include "shell/app/result_json.h"
 
+#include "shell/app/json_output.h"
 #include "soap/property_visitor.h"
 #include "soap/scalar_text.h"
 #include "soap/type_registry.h"
@@ -98,13 +99,9 @@ private:
         text_ += ']';
     }
 
-    // Escaped exactly as the JSON library escapes it.
-    void string(const std::string& text) {
-        text_ += nlohmann::ordered_json(text).dump(
-            -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    }
+    void string(const std::string& text) { text_ += jsonText(nlohmann::ordered_json(text)); }
 
-    void indent(int level) { text_.append(static_cast<std::size_t>(level) * 2, ' '); }
+    void indent(int level) { text_ += jsonIndent(level); }
 
     const TextSink& out_;
     std::string text_;

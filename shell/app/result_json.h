@@ -13,9 +13,8 @@ namespace shell {
 // numbers, Booleans as true/false. A null record gives null.
 nlohmann::ordered_json recordToJson(const soap::Remotable* record);
 
-// The same document as recordToJson(record).dump(2) and a line break, written piece by
-// piece as it is formatted, so no tree of the whole result is built first. Text that is
-// not UTF-8 shows U+FFFD.
+// The same document as jsonDocument(recordToJson(record)) (json_output.h), written piece
+// by piece as it is formatted, so no tree of the whole result is built first.
 void writeJson(const soap::Remotable* record, const TextSink& out);
 
 }  // namespace shell

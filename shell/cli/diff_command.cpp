@@ -1,10 +1,10 @@
 #include "shell/cli/diff_command.h"
 
-#include <fstream>
 #include <optional>
 
 #include "shell/app/error_text.h"
 #include "shell/app/params_json.h"
+#include "shell/app/report_file.h"
 #include "shell/app/result_table.h"
 #include "shell/app/service_side.h"
 #include "shell/app/settings_sources.h"
@@ -162,12 +162,18 @@ int runDiffCommand(const QStringList& arguments, std::FILE* out, std::FILE* err)
     comparison.right = sides[1]->label();
 
     if (diff.junitFile) {
-        std::ofstream file(*diff.junitFile, std::ios::binary | std::ios::trunc);
-        file << junitReport(comparison);
-        file.close();
-        if (!file) return trouble(err, "cannot write the JUnit report to " + *diff.junitFile);
+        try {
+            ReportFile file(*diff.junitFile, out);
+            file.write(junitReport(comparison));
+            file.commit();
+        } catch (const std::runtime_error&) {
+            return trouble(err, "cannot write the JUnit report to " + *diff.junitFile);
+        }
     }
-    writeText(out, diff.json ? jsonReport(comparison) : readableReport(comparison));
+    // A report on standard output stands there alone.
+    if (diff.junitFile != ReportFile::standardOutputPath) {
+        writeText(out, diff.json ? jsonReport(comparison) : readableReport(comparison));
+    }
     return comparison.same() ? 0 : 1;
 }
 
@@ -197,7 +203,8 @@ QString diffUsageText() {
     text += optionHelpLine("--json", {}, "print the comparison as one JSON document");
     text += optionHelpLine("--junit", "FILE",
                            "also write a JUnit report: a case per call or page, and\n"
-                           "one for the rows matched by key");
+                           "one for the rows matched by key; -: standard output,\n"
+                           "instead of the comparison");
     text += settingsOptionsHelp();
     text += optionHelpLine("--help", {}, "show this text");
     text += QStringLiteral(

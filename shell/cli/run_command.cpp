@@ -161,14 +161,19 @@ public:
             } else {
                 settings = resolveProgramSettings(request.settings);
             }
-            if (request.junit) junitFile.emplace(*request.junit);
-            if (request.json) jsonFile.emplace(*request.json);
+            if (request.junit) junitFile.emplace(*request.junit, out_);
+            if (request.json) jsonFile.emplace(*request.json, out_);
         } catch (const std::runtime_error& error) {  // SuiteError, SettingsError, a report file
             return wrong(error.what());
         }
 
+        // A report on standard output stands there alone.
+        const bool reportOnOutput = (junitFile && junitFile->toStandardOutput()) ||
+                                    (jsonFile && jsonFile->toStandardOutput());
         std::optional<ConsoleReport> console;
-        if (!nagios_) console.emplace(out_, isatty(fileno(err_)) != 0 ? err_ : nullptr);
+        if (!nagios_ && !reportOnOutput) {
+            console.emplace(out_, isatty(fileno(err_)) != 0 ? err_ : nullptr);
+        }
         RunReports reports(suites, console, junitFile.has_value(), jsonFile.has_value());
         const RunTotals totals = runSuites(suites, settings, request.options, reports);
         if (reports.console()) reports.console()->summary(totals);
@@ -254,8 +259,12 @@ QString runUsageText() {
         "Credentials come from the settings, the profile, the keyring or the environment,\n"
         "never from a suite file.\n"
         "\n");
-    text += optionHelpLine("--junit", "FILE", "also write a JUnit XML report to FILE");
-    text += optionHelpLine("--json", "FILE", "also write the run as one JSON document to FILE");
+    text += optionHelpLine("--junit", "FILE",
+                           "also write a JUnit XML report to FILE; -: standard\n"
+                           "output, instead of a line per case");
+    text += optionHelpLine("--json", "FILE",
+                           "also write the run as one JSON document to FILE;\n"
+                           "-: standard output, instead of a line per case");
     text += optionHelpLine("--format", "F",
                            "text (default): a line per case and a summary;\n"
                            "nagios: one plugin line and the plugin's exit code");

@@ -65,6 +65,7 @@ struct Comparison {
     std::string right;
     std::vector<ComparedCase> cases;
     RowsSummary rows;
+    double seconds = 0;  // the comparison's own time, both sides called side by side
 
     bool same() const;
 };

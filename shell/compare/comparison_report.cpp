@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/app/json_output.h"
+#include "shell/app/junit_writer.h"
 #include "shell/app/report_text.h"
 #include "shell/app/result_table.h"
 
@@ -136,27 +138,21 @@ std::string jsonReport(const Comparison& comparison) {
           {"columns", std::move(columns)},
           {"duplicateKeys", std::move(keys)},
           {"order", rows.order ? fieldJson(*rows.order) : nlohmann::json(nullptr)}}}};
-    // Texts that are no valid UTF-8 are the peer's: replaced, not a reason to fail.
-    return document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    return jsonDocument(document);
 }
 
 std::string junitReport(const Comparison& comparison) {
     const std::string suite = "diff " + comparison.left + " " + comparison.right;
-    std::size_t failures = comparison.rows.same() ? 0 : 1;
-    for (const ComparedCase& compared : comparison.cases) failures += compared.same() ? 0 : 1;
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuite name=\"" +
-                      xmlEscaped(suite) + "\" tests=\"" +
-                      std::to_string(comparison.cases.size() + 1) + "\" failures=\"" +
-                      std::to_string(failures) + "\">\n";
+    JunitWriter writer;
+    const std::size_t number = writer.addSuite(suite, {}, comparison.seconds);
     const auto testCase = [&](const std::string& name, const std::string& details) {
-        xml +=
-            "  <testcase classname=\"" + xmlEscaped(suite) + "\" name=\"" + xmlEscaped(name) + "\"";
-        if (details.empty()) {
-            xml += "/>\n";
-            return;
+        JunitCase compared{suite, name};
+        if (!details.empty()) {
+            compared.result = JunitCase::Result::failure;
+            compared.message = "the two sides differ";
+            compared.details = details;
         }
-        xml += ">\n    <failure message=\"the two sides differ\">" + xmlEscaped(details) +
-               "</failure>\n  </testcase>\n";
+        writer.add(number, compared);
     };
     for (const ComparedCase& compared : comparison.cases) {
         testCase(compared.name, caseDetails(compared, ""));
@@ -164,7 +160,8 @@ std::string junitReport(const Comparison& comparison) {
     testCase(rowsCaseName, comparison.rows.same()
                                ? std::string()
                                : rowsDetails(comparison.rows, "") + countsLine(comparison.rows));
-    xml += "</testsuite>\n";
+    std::string xml;
+    writer.write(comparison.seconds, [&](std::string_view piece) { xml += piece; });
     return xml;
 }
 

@@ -1,5 +1,6 @@
 #include "shell/compare/service_comparison.h"
 
+#include <chrono>
 #include <future>
 #include <utility>
 
@@ -111,7 +112,12 @@ Comparison compareOutcomes(const CallOutcome& left, const CallOutcome& right,
 
 Comparison compareServices(ServiceSide& left, ServiceSide& right,
                            const ComparisonRequest& request) {
-    return request.walk ? compareWalk(left, right, request) : compareCall(left, right, request);
+    const auto start = std::chrono::steady_clock::now();
+    Comparison comparison =
+        request.walk ? compareWalk(left, right, request) : compareCall(left, right, request);
+    comparison.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return comparison;
 }
 
 }  // namespace shell

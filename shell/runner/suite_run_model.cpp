@@ -3,8 +3,8 @@
 #include <QBrush>
 #include <QColor>
 
+#include "shell/app/report_file.h"
 #include "shell/app/report_text.h"
-#include "shell/suite/report_files.h"
 
 namespace shell {
 
@@ -91,7 +91,7 @@ QVariant SuiteRunModel::data(const QModelIndex& index, int role) const {
                 return QString::fromStdString(oneLine(shown->name));
             case timeColumn:
                 return QStringLiteral("%1 s").arg(
-                    QString::fromStdString(suite::secondsText(shown->seconds)));
+                    QString::fromStdString(secondsText(shown->seconds)));
             case messageColumn:
                 return QString::fromStdString(oneLine(suite::reportMessage(*shown)));
             default:

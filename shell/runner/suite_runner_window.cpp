@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "dataquery/result_status.h"
+#include "shell/app/report_file.h"
 #include "shell/desktop/profile_bar.h"
 #include "shell/runner/suite_run_model.h"
 #include "shell/suite/console_report.h"
@@ -356,7 +357,7 @@ std::optional<QString> SuiteRunnerWindow::saveJunit(const QString& path) const {
             totals.add(kept);
         }
         totals.seconds = runSeconds_;
-        suite::ReportFile file(path.toStdString());
+        ReportFile file(path.toStdString());
         report.write(totals, [&](std::string_view text) { file.write(text); });
         file.commit();
     } catch (const std::exception& error) {

@@ -1,7 +1,7 @@
 #include "shell/suite/console_report.h"
 
+#include "shell/app/report_file.h"
 #include "shell/app/report_text.h"
-#include "shell/suite/report_files.h"
 
 namespace shell::suite {
 

@@ -20,8 +20,8 @@ nlohmann::ordered_json JsonReport::counts(const RunTotals& totals) {
             {"time", rounded(totals.seconds)}};
 }
 
-std::string JsonReport::dumped(const nlohmann::ordered_json& json) {
-    return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+std::string JsonReport::listEnd(bool empty, int level) {
+    return empty ? "]" : "\n" + jsonIndent(level) + "]";
 }
 
 void JsonReport::add(const CaseReport& report) {
@@ -33,7 +33,7 @@ void JsonReport::add(const CaseReport& report) {
                                 {"slow", report.slow},
                                 {"failures", report.failures}};
     if (!report.exchange.empty()) item["exchange"] = report.exchange;
-    section.cases.write((first ? "" : ",\n") + dumped(item));
+    section.cases.write((first ? "\n" : ",\n") + jsonIndent(caseLevel) + jsonText(item, caseLevel));
 }
 
 }  // namespace shell::suite

@@ -1,44 +1,45 @@
 #include "shell/suite/junit_report.h"
 
+#include <stdexcept>
+
 namespace shell::suite {
 
-void JunitReport::writeHead(const std::string& element, const std::string& name,
-                            const RunTotals& totals, std::string& text) {
-    text += "<" + element + " name=\"" + xmlEscaped(name) + "\" tests=\"" +
-            std::to_string(totals.tests) + "\" failures=\"" + std::to_string(totals.failures) +
-            "\" errors=\"" + std::to_string(totals.errors) + "\" skipped=\"" +
-            std::to_string(totals.skipped) + "\" time=\"" + secondsText(totals.seconds) + "\"";
+JunitReport::JunitReport(const std::vector<Suite>& suites) {
+    for (const Suite& suite : suites) {
+        suites_.push_back({suite.name, suite.file});
+        writer_.addSuite(suite.name, suite.file);
+    }
 }
 
 void JunitReport::add(const CaseReport& report) {
-    SuiteSection& section = sections_.add(report);
-    std::string text = "    <testcase name=\"" + xmlEscaped(report.name) + "\" classname=\"" +
-                       xmlEscaped(report.suite) + "\" time=\"" + secondsText(report.seconds) + "\"";
-    if (report.verdict == Verdict::passed) {
-        section.cases.write(text + "/>\n");
-        return;
+    std::size_t number = 0;
+    while (number < suites_.size() &&
+           (suites_[number].file != report.file || suites_[number].name != report.suite)) {
+        ++number;
     }
-    text += ">\n";
-    std::string details;
-    for (const std::string& failure : report.failures) details += failure + "\n";
-    const std::string message = xmlEscaped(oneLine(reportMessage(report)));
+    if (number == suites_.size()) throw std::logic_error("a report of a suite not run");
+    JunitCase testCase{report.suite, report.name, report.seconds};
+    if (report.verdict != Verdict::passed) {
+        testCase.message = reportMessage(report);
+        for (const std::string& failure : report.failures) testCase.details += failure + "\n";
+        testCase.systemOut = report.exchange;
+    }
     switch (report.verdict) {
+        case Verdict::passed:
+            break;
         case Verdict::failed:
-            text += R"(      <failure message=")" + message + R"(" type="expectation">)" +
-                    xmlEscaped(details) + "</failure>\n";
+            testCase.result = JunitCase::Result::failure;
+            testCase.type = "expectation";
             break;
         case Verdict::error:
-            text += R"(      <error message=")" + message + R"(" type="error">)" +
-                    xmlEscaped(details) + "</error>\n";
+            testCase.result = JunitCase::Result::error;
+            testCase.type = "error";
             break;
-        default:
-            text += "      <skipped message=\"" + message + "\"/>\n";
+        case Verdict::skipped:
+            testCase.result = JunitCase::Result::skipped;
             break;
     }
-    if (!report.exchange.empty()) {
-        text += "      <system-out>" + xmlEscaped(report.exchange) + "</system-out>\n";
-    }
-    section.cases.write(text + "    </testcase>\n");
+    writer_.add(number, testCase);
 }
 
 }  // namespace shell::suite

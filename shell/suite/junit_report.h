@@ -1,48 +1,37 @@
-// The JUnit XML report CI servers read: a testsuite per suite file, a testcase per case and
+// A run's JUnit report (junit_writer.h): a testsuite per suite file, a testcase per case and
 // data row, <failure> for an unmet expectation, <error> for a case that could not complete,
 // <skipped> for one not run, and the masked exchange of a case that did not pass in its
-// system-out. Every count is that of the elements written.
+// system-out.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "shell/app/report_text.h"
-#include "shell/suite/suite_sections.h"
+#include "shell/app/junit_writer.h"
+#include "shell/suite/case_report.h"
+#include "shell/suite/suite_model.h"
+#include "shell/suite/suite_runner.h"
 
 namespace shell::suite {
 
 class JunitReport {
 public:
-    explicit JunitReport(const std::vector<Suite>& suites) : sections_(suites) {}
+    explicit JunitReport(const std::vector<Suite>& suites);
 
     void add(const CaseReport& report);
-    // The whole document, piece by piece.
+    // The whole document, piece by piece; the root's time is the run's.
     template <typename Out>
-    void write(const RunTotals& totals, Out out);
+    void write(const RunTotals& totals, Out out) {
+        writer_.write(totals.seconds, out);
+    }
 
 private:
-    static void writeHead(const std::string& element, const std::string& name,
-                          const RunTotals& totals, std::string& text);
-
-    SuiteSections sections_;
+    struct Known {
+        std::string name;
+        std::string file;
+    };
+    std::vector<Known> suites_;  // by their number in the writer
+    JunitWriter writer_;
 };
-
-template <typename Out>
-void JunitReport::write(const RunTotals& totals, Out out) {
-    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    writeHead("testsuites", "dataquery-client", totals, text);
-    text += ">\n";
-    out(text);
-    for (const auto& section : sections_.all()) {
-        text = "  ";
-        writeHead("testsuite", section->name, section->totals, text);
-        text += " file=\"" + xmlEscaped(section->file) + "\">\n";
-        out(text);
-        section->cases.copyTo(out);
-        out("  </testsuite>\n");
-    }
-    out("</testsuites>\n");
-}
 
 }  // namespace shell::suite

@@ -1,7 +1,7 @@
 #include "shell/suite/nagios_line.h"
 
+#include "shell/app/report_file.h"
 #include "shell/app/report_text.h"
-#include "shell/suite/report_files.h"
 
 namespace shell::suite {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/app/report_file.h"
 #include "shell/suite/case_report.h"
-#include "shell/suite/report_files.h"
 #include "shell/suite/suite_model.h"
 #include "shell/suite/suite_runner.h"
 

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <nlohmann/json.hpp>
@@ -12,6 +13,7 @@
 #include "call_in_process.h"
 #include "dataquery/registrations.h"
 #include "in_process_mock.h"
+#include "shell/app/json_output.h"
 #include "shell/cli/diff_command.h"
 #include "shell/compare/row_matcher.h"
 #include "test_action_check.h"
@@ -285,6 +287,28 @@ private Q_SLOTS:
         QVERIFY2(xml.contains("name=\"page 1\"/>"), qPrintable(xml));
         QVERIFY2(xml.contains("key 12, name: &quot;Item 12&quot; | &quot;x&quot;"),
                  qPrintable(xml));
+        QCOMPARE(run.out, shell::jsonDocument(report));
+        // As a CI server reads it: the suite's counts agree with its cases.
+        QProcess reader;
+        reader.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral(DQ_JUNIT_COUNTS_SCRIPT), junit});
+        QVERIFY(reader.waitForFinished(30000));
+        const QString said = QString::fromUtf8(reader.readAllStandardOutput());
+        QVERIFY2(reader.exitCode() == 0, qPrintable(said + reader.readAllStandardError()));
+        QVERIFY2(said.contains("page 2 | failures | the two sides differ"), qPrintable(said));
+        QVERIFY2(said.contains(" 3 2 0 0\n"), qPrintable(said));
+    }
+
+    // "--junit -" puts the JUnit report on standard output, alone.
+    void aJunitReportOnStandardOutput() {
+        const CallRun run = diff({QString::fromStdString(left_->endpoint()),
+                                  QString::fromStdString(left_->endpoint()), "first", "--max", "3",
+                                  "--junit", "-"});
+        QVERIFY2(run.exitCode == 0, linesOf(run).c_str());
+        QVERIFY2(run.out.rfind("<?xml", 0) == 0, linesOf(run).c_str());
+        QVERIFY2(run.out.find("tests=\"2\" failures=\"0\"") != std::string::npos,
+                 linesOf(run).c_str());
+        QVERIFY2(run.out.find("The same.") == std::string::npos, linesOf(run).c_str());
     }
 
     // The order of the keys both sides have, whatever rows only one side has.

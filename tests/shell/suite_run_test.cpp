@@ -12,6 +12,7 @@
 
 #include "dataquery/registrations.h"
 #include "in_process_mock.h"
+#include "shell/app/json_output.h"
 #include "shell/cli/run_command.h"
 #include "support/raw_http_server.h"
 #include "support/response_generator.h"
@@ -91,7 +92,11 @@ class SuiteRunTest : public QObject {
         QFile::remove(report);
         run(QStringList{suite, QStringLiteral("--json"), report} + more);
         const std::string text = fileText(report);
-        [&] { QVERIFY2(text.find(InProcessMock::password) == std::string::npos, "password"); }();
+        [&] {
+            QVERIFY2(text.find(InProcessMock::password) == std::string::npos, "password");
+            // Written in pieces, it reads as the one JSON set-up dumps a whole document.
+            QCOMPARE(text, shell::jsonDocument(nlohmann::ordered_json::parse(text)));
+        }();
         return nlohmann::json::parse(text);
     }
 
@@ -452,6 +457,36 @@ cases:
         QVERIFY2(
             said.contains(QStringLiteral("uses | skipped | not run: no case saved the variable k")),
             qPrintable(said));
+    }
+
+    // "-" is standard output for either report; it then stands there alone, without the
+    // line per case, and no file of that name is written.
+    void aReportOnStandardOutput_data() {
+        QTest::addColumn<QString>("option");
+        QTest::newRow("JSON") << QStringLiteral("--json");
+        QTest::newRow("JUnit") << QStringLiteral("--junit");
+    }
+    void aReportOnStandardOutput() {
+        QFETCH(QString, option);
+        const QString suite = write(QStringLiteral("stdout.yaml"),
+                                    "name: to output\ncases:\n  - name: c\n    call: first\n"
+                                    "    args: {query: KTRVItemBrowser, max: 2}\n");
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(folder_.path()));
+        const Run result = run({suite, option, QStringLiteral("-")});
+        QDir::setCurrent(before);
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY(!QFile::exists(folder_.filePath(QStringLiteral("-"))));
+        QVERIFY2(result.out.find("PASS") == std::string::npos, result.out.c_str());
+        if (option == QStringLiteral("--json")) {
+            const auto report = nlohmann::json::parse(result.out);
+            QCOMPARE(report["passed"].get<int>(), 1);
+        } else {
+            QVERIFY2(result.out.rfind("<?xml", 0) == 0, result.out.c_str());
+            QVERIFY2(result.out.find("<testsuite name=\"to output\" tests=\"1\" failures=\"0\"") !=
+                         std::string::npos,
+                     result.out.c_str());
+        }
     }
 };
 

@@ -1,13 +1,12 @@
-#include "shell/suite/report_files.h"
+#include "shell/app/report_file.h"
 
 #include <charconv>
-#include <cstdio>
 #include <stdexcept>
 
 #include <QSaveFile>
 #include <QString>
 
-namespace shell::suite {
+namespace shell {
 
 std::string secondsText(double seconds) {
     char buffer[32];
@@ -16,8 +15,10 @@ std::string secondsText(double seconds) {
     return error == std::errc() ? std::string(buffer, end) : std::string("0.000");
 }
 
-ReportFile::ReportFile(const std::string& path)
-    : path_(path), file_(std::make_unique<QSaveFile>(QString::fromStdString(path))) {
+ReportFile::ReportFile(const std::string& path, std::FILE* standardOutput)
+    : path_(path), standardOutput_(standardOutput) {
+    if (path == standardOutputPath) return;
+    file_ = std::make_unique<QSaveFile>(QString::fromStdString(path));
     if (!file_->open(QIODevice::WriteOnly)) {
         throw std::runtime_error(path +
                                  ": cannot be written: " + file_->errorString().toStdString());
@@ -27,10 +28,20 @@ ReportFile::ReportFile(const std::string& path)
 ReportFile::~ReportFile() = default;
 
 void ReportFile::write(std::string_view text) {
+    if (file_ == nullptr) {
+        std::fwrite(text.data(), 1, text.size(), standardOutput_);
+        return;
+    }
     file_->write(text.data(), static_cast<qint64>(text.size()));
 }
 
 void ReportFile::commit() {
+    if (file_ == nullptr) {
+        if (std::fflush(standardOutput_) != 0 || std::ferror(standardOutput_) != 0) {
+            throw std::runtime_error("the report could not be written to standard output");
+        }
+        return;
+    }
     if (!file_->commit()) {
         throw std::runtime_error(path_ +
                                  ": cannot be written: " + file_->errorString().toStdString());
@@ -49,4 +60,4 @@ void Spool::write(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), file_);
 }
 
-}  // namespace shell::suite
+}  // namespace shell
