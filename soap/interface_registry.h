@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "soap/interface_info.h"
-#include "soap/internal/startup_table.h"
+#include "soap/startup_table.h"
 
 namespace soap {
 

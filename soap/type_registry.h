@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "soap/internal/startup_table.h"
+#include "soap/startup_table.h"
 #include "soap/type_info.h"
 
 namespace soap {
