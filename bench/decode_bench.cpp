@@ -8,6 +8,7 @@
 #include "heap_accounting.h"
 #include "sample_responses.h"
 #include "soap/message_encoder.h"
+#include "soap/response_reader.h"
 #include "wsse/security.h"
 
 namespace {
@@ -54,19 +55,19 @@ void BM_DecodeFirst(benchmark::State& state) {
     const std::string& text =
         bench::firstResponse(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const auto& operation = DataQueryService::operation(Operation::first);
-    soap::MessageEncoder encoder;
-    warmUp([&] {
-        soap::CallContext context;
-        encoder.readResponse(text, DataQueryService::interfaceInfo, operation, context);
-    });
+    const auto read = [&] {
+        return soap::ResponseReader(soap::typeRegistry(), soap::interfaceRegistry(),
+                                    DataQueryService::interfaceInfo, operation)
+            .read(text);
+    };
+    warmUp(read);
     std::size_t peak = 0;
     for (auto _ : state) {
         // The reader reads the bytes as they are: no copy of its own, as the tree parser needed.
         const bench::HeapPeak heap;
-        soap::CallContext context;
-        encoder.readResponse(text, DataQueryService::interfaceInfo, operation, context);
+        std::shared_ptr<soap::Remotable> result = read();
         peak = heap.bytes();
-        benchmark::DoNotOptimize(context.result);
+        benchmark::DoNotOptimize(result);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
     state.counters["peak/size"] = static_cast<double>(peak) / static_cast<double>(text.size());

@@ -19,7 +19,7 @@
 #include "shell/explorer/result_table_model.h"
 #include "shell/explorer_parts.h"
 #include "soap/interface_registry.h"
-#include "soap/message_encoder.h"
+#include "soap/response_reader.h"
 #include "support/response_generator.h"
 #include "wsse/registration.h"
 
@@ -41,12 +41,10 @@ const std::string& response(int rows, int columns) {
 }
 
 std::shared_ptr<soap::Remotable> decode(const std::string& text) {
-    soap::MessageEncoder encoder;
-    soap::CallContext context;
-    encoder.readResponse(std::string(text), dataquery::DataQueryService::interfaceInfo,
-                         dataquery::DataQueryService::operation(dataquery::Operation::first),
-                         context);
-    return std::move(context.result);
+    soap::ResponseReader reader(
+        soap::typeRegistry(), soap::interfaceRegistry(), dataquery::DataQueryService::interfaceInfo,
+        dataquery::DataQueryService::operation(dataquery::Operation::first));
+    return reader.read(text);
 }
 
 // What the worker does with the response as it arrives and when the call ends: the trace hook

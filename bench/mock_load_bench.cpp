@@ -21,6 +21,7 @@
 #include "dataquery/contract.h"
 #include "mock_running.h"
 #include "soap/message_encoder.h"
+#include "soap/response_reader.h"
 #include "wsse/security.h"
 
 namespace {
@@ -60,14 +61,16 @@ std::string firstRequest() {
 }
 
 bool isTheExpectedPage(std::string body) {
-    soap::CallContext context;
+    std::shared_ptr<soap::Remotable> read;
     try {
-        soap::MessageEncoder().readResponse(std::move(body), DataQueryService::interfaceInfo,
-                                            DataQueryService::operation(Operation::first), context);
+        read = soap::ResponseReader(soap::typeRegistry(), soap::interfaceRegistry(),
+                                    DataQueryService::interfaceInfo,
+                                    DataQueryService::operation(Operation::first))
+                   .read(body);
     } catch (const std::exception&) {
         return false;
     }
-    const auto* result = dynamic_cast<const dataquery::DataQueryResult*>(context.result.get());
+    const auto* result = dynamic_cast<const dataquery::DataQueryResult*>(read.get());
     return result != nullptr && result->successful &&
            result->rows.size() == static_cast<std::size_t>(pageRows);
 }

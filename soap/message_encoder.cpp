@@ -1,7 +1,6 @@
 #include "soap/message_encoder.h"
 
 #include "soap/namespaces.h"
-#include "soap/response_reader.h"
 #include "soap/xml_writer.h"
 
 namespace soap {
@@ -63,13 +62,6 @@ void MessageEncoder::writeHeaderBlock(pugi::xml_node header, const SoapHeader& b
     if (!block.actor.empty()) {
         element.append_attribute("SOAP-ENV:actor").set_value(block.actor.c_str());
     }
-}
-
-void MessageEncoder::readResponse(std::string_view body, const InterfaceInfo& interface,
-                                  const OperationInfo& operation, CallContext& context) {
-    context.result.reset();
-    ResponseReader reader(types_, interfaces_, interface, operation);
-    context.result = reader.read(body);
 }
 
 }  // namespace soap

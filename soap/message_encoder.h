@@ -1,5 +1,5 @@
-// The message encoder: builds SOAP 1.1 RPC/encoded request envelopes and reads
-// response envelopes into a result record, no result, or an error.
+// The message encoder: builds SOAP 1.1 RPC/encoded request envelopes. Responses are read by
+// a ResponseReader (response_reader.h) as they arrive.
 #pragma once
 
 #include <memory>
@@ -26,12 +26,6 @@ public:
     std::string buildRequest(const InterfaceInfo& interface, const OperationInfo& operation,
                              const CallContext& context, std::span<SoapHeader* const> headers,
                              std::string_view operationNamespace = {});
-
-    // Decodes a whole response body into context.result (a new record or null); raises
-    // SoapFault for a fault, SoapMessageError or XmlParseError for a bad response. A body
-    // that arrives in pieces is read with a ResponseReader as it comes.
-    void readResponse(std::string_view body, const InterfaceInfo& interface,
-                      const OperationInfo& operation, CallContext& context);
 
 private:
     void writeHeaderBlock(pugi::xml_node header, const SoapHeader& block);

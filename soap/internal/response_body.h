@@ -1,7 +1,9 @@
-// The response body as it arrives, made one contiguous string at the end (the decoder
-// parses it in place). A declared length within the limit is reserved whole, so such a
-// body is never copied; otherwise the body collects in chunks, joined once at the end,
-// so memory stays near the body's size instead of the twice of a doubling buffer.
+// A body the transport keeps whole (execute() and get() without a sink: the service
+// description, and callers that want the text), made one contiguous string at the end.
+// Responses the proxy decodes go to a sink as they arrive instead and are never kept. A
+// declared length within the limit is reserved whole, so such a body is never copied;
+// otherwise the body collects in chunks, joined once at the end, so memory stays near the
+// body's size instead of the twice of a doubling buffer.
 #pragma once
 
 #include <cstddef>

@@ -8,7 +8,7 @@
 
 #include "dataquery/contract.h"
 #include "dataquery/records.h"
-#include "soap/message_encoder.h"
+#include "soap/response_reader.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -96,12 +96,11 @@ TEST(Records, RecordPropertySetsTheMemberAndReleasesTheOldOne) {
 TEST(Records, ADecodedResultIsFreedWithItsLastOwner) {
     std::vector<std::weak_ptr<soap::Remotable>> nested;
     {
-        soap::MessageEncoder encoder;
-        soap::CallContext context;
-        encoder.readResponse(testsupport::fixtureBody("first-2rows.http"),
-                             DataQueryService::interfaceInfo,
-                             DataQueryService::operation(Operation::first), context);
-        const auto result = std::static_pointer_cast<DataQueryResult>(context.result);
+        soap::ResponseReader reader(soap::typeRegistry(), soap::interfaceRegistry(),
+                                    DataQueryService::interfaceInfo,
+                                    DataQueryService::operation(Operation::first));
+        const auto result = std::static_pointer_cast<DataQueryResult>(
+            reader.read(testsupport::fixtureBody("first-2rows.http")));
         ASSERT_TRUE(result);
         nested.push_back(result);
         for (const auto& row : result->rows) {

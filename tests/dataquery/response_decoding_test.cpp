@@ -1,4 +1,4 @@
-// Responses as real peers send them, and the response rules of the message encoder.
+// Responses as real peers send them, and the rules the response reader reads them by.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -8,7 +8,7 @@
 
 #include "dataquery/contract.h"
 #include "soap/errors.h"
-#include "soap/message_encoder.h"
+#include "soap/response_reader.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -18,11 +18,9 @@ using testsupport::fixtureBody;
 
 template <class Result = DataQueryResult>
 std::shared_ptr<Result> decode(const std::string& body, Operation op = Operation::first) {
-    soap::MessageEncoder encoder;
-    soap::CallContext context;
-    encoder.readResponse(body, DataQueryService::interfaceInfo, DataQueryService::operation(op),
-                         context);
-    return std::static_pointer_cast<Result>(context.result);
+    soap::ResponseReader reader(soap::typeRegistry(), soap::interfaceRegistry(),
+                                DataQueryService::interfaceInfo, DataQueryService::operation(op));
+    return std::static_pointer_cast<Result>(reader.read(body));
 }
 
 std::string envelope(const std::string& body,

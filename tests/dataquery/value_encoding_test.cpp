@@ -7,6 +7,7 @@
 
 #include "dataquery/contract.h"
 #include "soap/message_encoder.h"
+#include "soap/response_reader.h"
 
 namespace {
 
@@ -104,11 +105,10 @@ std::shared_ptr<DataQueryResult> read(const std::string& elements) {
         R"(xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xmlns:t="urn:dataquery.webtier.brelvo.com">)"
         R"(<e:Body><r><return href="#r"/></r>)" +
         elements + "</e:Body></e:Envelope>";
-    soap::MessageEncoder encoder;
-    soap::CallContext context;
-    encoder.readResponse(body, DataQueryService::interfaceInfo,
-                         DataQueryService::operation(Operation::first), context);
-    return std::static_pointer_cast<DataQueryResult>(context.result);
+    soap::ResponseReader reader(soap::typeRegistry(), soap::interfaceRegistry(),
+                                DataQueryService::interfaceInfo,
+                                DataQueryService::operation(Operation::first));
+    return std::static_pointer_cast<DataQueryResult>(reader.read(body));
 }
 
 TEST(ValueReading, ArraySizeComesFromChildrenNotDeclaration) {

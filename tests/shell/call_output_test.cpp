@@ -9,7 +9,7 @@
 #include "shell/app/result_json.h"
 #include "shell/app/result_table.h"
 #include "shell/cli/call_arguments.h"
-#include "soap/message_encoder.h"
+#include "soap/response_reader.h"
 #include "support/fixtures.h"
 #include "wsse/registration.h"
 
@@ -20,12 +20,10 @@ namespace {
 
 // The result the proxy would hand back for this capture of that operation.
 std::shared_ptr<soap::Remotable> decode(const std::string& fixture, Operation operation) {
-    soap::MessageEncoder encoder;
-    soap::CallContext context;
-    encoder.readResponse(testsupport::fixtureBody(fixture),
-                         dataquery::DataQueryService::interfaceInfo,
-                         dataquery::DataQueryService::operation(operation), context);
-    return context.result;
+    soap::ResponseReader reader(soap::typeRegistry(), soap::interfaceRegistry(),
+                                dataquery::DataQueryService::interfaceInfo,
+                                dataquery::DataQueryService::operation(operation));
+    return reader.read(testsupport::fixtureBody(fixture));
 }
 
 QStringList split(const char* arguments) {

@@ -11,7 +11,7 @@
 #include "shell/app/result_json.h"
 #include "shell/app/result_size.h"
 #include "shell/window/main_window.h"
-#include "soap/message_encoder.h"
+#include "soap/response_reader.h"
 #include "support/fixtures.h"
 #include "test_action_check.h"
 #include "wsse/registration.h"
@@ -46,11 +46,10 @@ std::string sharedRowsResponse(int rows, int columns) {
 }
 
 std::shared_ptr<soap::Remotable> decode(const std::string& body, dataquery::Operation op) {
-    soap::MessageEncoder encoder;
-    soap::CallContext context;
-    encoder.readResponse(body, dataquery::DataQueryService::interfaceInfo,
-                         dataquery::DataQueryService::operation(op), context);
-    return context.result;
+    soap::ResponseReader reader(soap::typeRegistry(), soap::interfaceRegistry(),
+                                dataquery::DataQueryService::interfaceInfo,
+                                dataquery::DataQueryService::operation(op));
+    return reader.read(body);
 }
 
 }  // namespace
