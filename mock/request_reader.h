@@ -1,19 +1,19 @@
-// Reads a request envelope as the client writes it: the Header's UsernameToken and the
-// Body's operation element with its parameters, records as multi-reference elements.
+// Reads a request envelope as the client writes it, with the reader the client reads
+// responses with (soap::RequestReader) and by its rules: the Header's Security block with
+// its UsernameToken and Timestamp, and the Body's operation element with its parameters,
+// records as multi-reference elements. What the mock answers for what it cannot read is
+// worded here.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <memory>
 #include <optional>
-#include <pugixml.hpp>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "dataquery/call.h"
-#include "dataquery/contract.h"
-#include "dataquery/records.h"
+#include "soap/request_reader.h"
+#include "wsse/security.h"
 
 namespace mock {
 
@@ -51,9 +51,10 @@ public:
     // The UsernameToken of the Security header; none when the header or token is missing.
     // Throws RequestError for text that cannot be read.
     std::optional<UsernameToken> usernameToken() const;
-    // The Security block's wsu:Timestamp; none when it has none.
+    // The Security block's wsu:Timestamp; none when it has none. Throws RequestError for
+    // text that cannot be read.
     std::optional<MessageTimestamp> timestamp() const;
-    // The operation's name without reading its parameters (for the log).
+    // The operation element's name (for the log), whatever its parameters hold.
     std::string operationName() const;
     // The operation and its parameters; a parameter left out or nil reads as 0, false or
     // empty. The params record is read, so that one that cannot be is refused, and not
@@ -61,12 +62,9 @@ public:
     dataquery::Call call() const;
 
 private:
-    pugi::xml_node referred(pugi::xml_node element) const;
+    const wsse::Security* security() const;
 
-    pugi::xml_document document_;
-    pugi::xml_node header_;
-    pugi::xml_node body_;
-    pugi::xml_node operation_;
+    soap::RequestMessage message_;
 };
 
 }  // namespace mock

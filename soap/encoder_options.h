@@ -1,7 +1,8 @@
 // Switches of the value and message encoders. The set keeps the bit numbers the peer's
-// encoders use; the encoders read MultiRefObjects, TryAllSchemas and WritingHeader. The
-// others name what this client never does: each is off for every call (and nothing
-// switches it on), or, for Utf8Xml, always on, since UTF-8 is the only encoding written.
+// encoders use; the encoders read MultiRefObjects and WritingHeader. The others name what
+// this client never does: each is off for every call (and nothing switches it on), or,
+// for Utf8Xml and TryAllSchemas, always on, since UTF-8 is the only encoding written and
+// the reader takes every schema-instance namespace (instance_attributes.h).
 #pragma once
 
 namespace soap {
@@ -11,7 +12,7 @@ enum EncoderOption : unsigned {
     MultiRefArrays = 1U << 1,   // arrays as multi-reference elements: never, arrays are inline
     Untyped = 1U << 2,          // values without xsi:type: never
     SkipEmptyNodes = 1U << 3,   // omit empty values: never, all are written
-    TryAllSchemas = 1U << 4,    // accept the 1999 and 2000 schema-instance namespaces
+    TryAllSchemas = 1U << 4,    // always on: the 1999 and 2000 schema-instance namespaces too
     // Document style, literal parameters, SOAP 1.2: never, the service's interface asks for
     // none of them (see InterfaceOption), and the encoder speaks RPC/encoded SOAP 1.1 only.
     DocumentStyle = 1U << 5,

@@ -1,18 +1,22 @@
 #include "soap/internal/stream_decoder.h"
 
 #include "soap/errors.h"
+#include "soap/internal/stream_roles.h"
 #include "soap/internal/stream_walker.h"
-#include "soap/namespaces.h"
 #include "soap/property_visitor.h"
 #include "soap/scalar_property.h"
-#include "soap/text_encoding.h"
-#include "soap/xml_names.h"
 
 namespace soap {
 
-std::string StreamDecoder::nilText(const PropertyInfo& p) {
+namespace {
+
+// What a nil scalar reads as: 0 for an integer, else empty (which no boolean is: peers
+// that send a nil boolean get the boolean's error).
+std::string nilText(const PropertyInfo& p) {
     return p.type->kind == TypeKind::Integer ? "0" : "";
 }
+
+}  // namespace
 
 const TypeInfo* StreamDecoder::classFromWire(std::string_view ns, std::string_view name) {
     // Peers name the same few classes over and over: the last one is asked first.
@@ -42,10 +46,42 @@ void StreamDecoder::Destination::put(std::shared_ptr<Remotable> record,
         case Kind::Item:
             property->array(*owner).set(index, std::move(record));
             break;
-        case Kind::Candidate:
-            decoder.candidates_[index] = std::move(record);
+        case Kind::Top:
+            decoder.tops_[index].record = std::move(record);
             break;
     }
+}
+
+void StreamDecoder::setProperty(Remotable& record, const PropertyInfo& p, std::string text) {
+    try {
+        setScalarFromText(record, p, std::move(text));
+    } catch (const SoapError&) {
+        if (!roles_.readsPastPropertyProblems()) throw;
+        propertyProblems_.try_emplace(&record, std::current_exception());
+    }
+}
+
+void StreamDecoder::putText(const Destination& to, std::string text, bool markup) {
+    if (to.kind == Destination::Kind::Top) {
+        TopValue& value = tops_[to.index];
+        value.text = std::move(text);
+        value.markup = markup;
+    } else {
+        setProperty(*to.owner, *to.property, std::move(text));
+    }
+}
+
+void StreamDecoder::putNil(const Destination& to) {
+    if (to.kind == Destination::Kind::Top) {
+        tops_[to.index].nil = true;
+    } else {
+        setProperty(*to.owner, *to.property, nilText(*to.property));
+    }
+}
+
+std::uint32_t StreamDecoder::addTop() {
+    tops_.emplace_back();
+    return static_cast<std::uint32_t>(tops_.size() - 1);
 }
 
 std::shared_ptr<Remotable> StreamDecoder::sharedRecord(std::uint32_t entryIndex,
@@ -108,16 +144,9 @@ void StreamDecoder::giveBack(std::unique_ptr<ElementText> text) {
 
 // ----- The decoder -----
 
-StreamDecoder::StreamDecoder(TypeRegistry& types, InterfaceRegistry& interfaces,
-                             const InterfaceInfo& interface, const OperationInfo& operation)
-    : types_(types),
-      interfaces_(interfaces),
-      interface_(interface),
-      operation_(operation),
-      live_(std::make_unique<Walker>(*this, true)) {
-    // Reading reads the registries only.
+StreamDecoder::StreamDecoder(TypeRegistry& types, Roles& roles)
+    : types_(types), roles_(roles), live_(std::make_unique<Walker>(*this, true)) {
     types.freeze();
-    interfaces.freeze();
 }
 
 StreamDecoder::~StreamDecoder() = default;
@@ -161,6 +190,9 @@ void StreamDecoder::settleMissing() {
                 next = waiting.next;
                 const Use& use = waiting.use;
                 const bool kept = waiting.referrer != none;
+                if (use.destination.kind == Destination::Kind::Top) {
+                    tops_[use.destination.index].unresolved = true;
+                }
                 switch (use.kind) {
                     case Use::Kind::Record: {
                         std::shared_ptr<Remotable> record =
@@ -173,10 +205,10 @@ void StreamDecoder::settleMissing() {
                         if (kept) queueReplay({waiting.referrer, use, false, nullptr});
                         break;
                     case Use::Kind::Scalar:
-                        if (waiting.nil || !kept) {
-                            setScalarFromText(
-                                *use.destination.owner, *use.destination.property,
-                                waiting.nil ? nilText(*use.destination.property) : "");
+                        if (waiting.nil) {
+                            putNil(use.destination);
+                        } else if (!kept) {
+                            putText(use.destination, {}, false);
                         } else {
                             queueReplay({waiting.referrer, use, false, nullptr});
                         }
@@ -188,7 +220,7 @@ void StreamDecoder::settleMissing() {
     }
 }
 
-std::shared_ptr<Remotable> StreamDecoder::finish() {
+void StreamDecoder::finish() {
     if (!stopped()) {
         try {
             runReplays();
@@ -198,7 +230,6 @@ std::shared_ptr<Remotable> StreamDecoder::finish() {
         }
     }
     if (problem_) std::rethrow_exception(problem_);
-    return chosen_ == none || chosen_ >= candidates_.size() ? nullptr : candidates_[chosen_];
 }
 
 }  // namespace soap

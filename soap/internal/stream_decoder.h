@@ -1,8 +1,10 @@
-// Decodes a response envelope from the parser's events as they come. The return value's
-// records are built while their elements stream past; a reference (href) to an element
-// still to come waits for it; an element with an id that nothing has asked for yet is kept
-// as events (EventLog) and decoded when a reference asks for it. References to ids that
-// never came are settled at the end, as the element that refers reads on its own.
+// Decodes SOAP-encoded values from the parser's events as they come, for a response and for
+// a request alike. Where the values sit is the envelope's business (Roles: a response's return
+// value, a request's header blocks and arguments); the decoder builds what the roles place:
+// records while their elements stream past, a reference (href) to an element still to come
+// waiting for it, an element with an id that nothing has asked for yet kept as events
+// (EventLog) and decoded when a reference asks for it. References to ids that never came are
+// settled at the end, as the element that refers reads on its own.
 //
 // What is wrong with the envelope is not raised on the way: the first problem is kept,
 // decoding stops, and finish() raises it, so a later parse error still comes first.
@@ -18,8 +20,6 @@
 #include <utility>
 #include <vector>
 
-#include "soap/interface_info.h"
-#include "soap/interface_registry.h"
 #include "soap/internal/element_text.h"
 #include "soap/internal/event_log.h"
 #include "soap/internal/id_table.h"
@@ -32,8 +32,23 @@ namespace soap {
 
 class StreamDecoder {
 public:
-    StreamDecoder(TypeRegistry& types, InterfaceRegistry& interfaces,
-                  const InterfaceInfo& interface, const OperationInfo& operation);
+    class Roles;
+    class Walker;
+
+    // A value the roles placed themselves: a response's return value, a request's header
+    // block or argument.
+    struct TopValue {
+        std::shared_ptr<Remotable> record;  // a record (null: nil, or none came)
+        std::string text;                   // a scalar's text as it came (surrogate halves apart)
+        bool nil = false;                   // a scalar's element was nil
+        bool markup = false;                // a scalar's element held elements: `text` is their XML
+        bool unresolved = false;            // its reference led to no element
+    };
+    // Properties that could not be read, by the record that has them (Roles that read past them).
+    using PropertyProblems = std::unordered_map<const Remotable*, std::exception_ptr>;
+
+    // Reading reads the registry only: it is frozen here if start-up has not done so.
+    StreamDecoder(TypeRegistry& types, Roles& roles);
     StreamDecoder(const StreamDecoder&) = delete;
     StreamDecoder& operator=(const StreamDecoder&) = delete;
     ~StreamDecoder();
@@ -41,26 +56,33 @@ public:
     // Where the parser's events go.
     XmlPushParser::Handler& events();
     bool sawElement() const { return sawElement_; }
-    // After a well-formed document: settles what still waits and answers the result, or
-    // raises the first problem of the envelope.
-    std::shared_ptr<Remotable> finish();
+    // After a well-formed document: settles what still waits, or raises the first problem.
+    void finish();
+
+    // A new slot for a value the roles place; its index.
+    std::uint32_t addTop();
+    TopValue& top(std::uint32_t index) { return tops_[index]; }
+    const PropertyProblems& propertyProblems() const { return propertyProblems_; }
+    const TypeRegistry& types() const { return types_; }
+    // A record's class as the wire names it, or null.
+    const TypeInfo* classFromWire(std::string_view ns, std::string_view name);
 
 private:
-    class Walker;
     friend class Walker;
     static constexpr std::uint32_t none = IdTable::none;
 
-    // Where a decoded record goes.
+    // Where a decoded value goes: a record's property, an array's item, or a slot the roles
+    // gave (a top value).
     struct Destination {
-        enum class Kind : std::uint8_t { Property, Item, Candidate };
-        Kind kind = Kind::Candidate;
+        enum class Kind : std::uint8_t { Property, Item, Top };
+        Kind kind = Kind::Property;
         std::shared_ptr<Remotable> owner;
         const PropertyInfo* property = nullptr;
-        std::uint32_t index = 0;  // an array item's, or a return candidate's
+        std::uint32_t index = 0;  // an array item's, or a top value's
         void put(std::shared_ptr<Remotable> record, StreamDecoder& decoder) const;
     };
     // What an element is read for: a record of a class, the items of an array, or the
-    // text of a scalar property (array and scalar: destination.owner and .property).
+    // text of a scalar (array: destination.owner and .property).
     struct Use {
         enum class Kind : std::uint8_t { Record, Array, Scalar };
         Kind kind = Kind::Record;
@@ -90,10 +112,11 @@ private:
         std::shared_ptr<Remotable> record;  // Record: the record to fill
     };
 
-    const TypeInfo& actualClass(const TypeInfo* wireClass, const TypeInfo& declared) const {
+    // The class a record is made of: the one the wire names when it is the declared one or
+    // derives from it, else the declared one.
+    static const TypeInfo& actualClass(const TypeInfo* wireClass, const TypeInfo& declared) {
         return wireClass != nullptr && wireClass->derivesFrom(declared) ? *wireClass : declared;
     }
-    const TypeInfo* classFromWire(std::string_view ns, std::string_view name);
     void fail(std::exception_ptr problem);
     bool stopped() const { return problem_ != nullptr; }
     std::uint32_t addWaiting(IdTable::Entry& entry, Waiting waiting);
@@ -104,15 +127,17 @@ private:
     // Decodes the kept elements whose turn has come (their events complete).
     void runReplays();
     void settleMissing();
-    // What a nil scalar reads as: 0 for an integer, else empty.
-    static std::string nilText(const PropertyInfo& p);
+    // A scalar property from its text; one that cannot be read ends the reading or is kept
+    // against its record, as the roles say.
+    void setProperty(Remotable& record, const PropertyInfo& p, std::string text);
+    // A scalar's text, or its nil, where it goes.
+    void putText(const Destination& to, std::string text, bool markup);
+    void putNil(const Destination& to);
     std::unique_ptr<ElementText> takeText(ElementText::Mode mode);
     void giveBack(std::unique_ptr<ElementText> text);
 
     const TypeRegistry& types_;
-    const InterfaceRegistry& interfaces_;
-    const InterfaceInfo& interface_;
-    const OperationInfo& operation_;
+    Roles& roles_;
 
     std::unique_ptr<Walker> live_;
     bool sawElement_ = false;
@@ -133,8 +158,8 @@ private:
     std::string classKey_, lastNs_, lastName_;
     std::vector<std::unique_ptr<ElementText>> spareTexts_;
 
-    std::vector<std::shared_ptr<Remotable>> candidates_;
-    std::uint32_t chosen_ = none;
+    std::vector<TopValue> tops_;
+    PropertyProblems propertyProblems_;
 };
 
 }  // namespace soap

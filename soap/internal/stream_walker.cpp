@@ -1,10 +1,8 @@
 #include "soap/internal/stream_walker.h"
 
-#include "soap/errors.h"
-#include "soap/namespaces.h"
+#include "soap/internal/instance_attributes.h"
+#include "soap/internal/stream_roles.h"
 #include "soap/property_visitor.h"
-#include "soap/scalar_property.h"
-#include "soap/text_encoding.h"
 #include "soap/xml_names.h"
 
 namespace soap {
@@ -16,6 +14,9 @@ namespace {
 constexpr std::size_t trackedProperties = 64;
 
 }  // namespace
+
+StreamDecoder::Walker::Walker(StreamDecoder& decoder, bool live)
+    : d_(decoder), live_(live), maxDepth_(decoder.roles_.maxDepth()) {}
 
 // ----- Markers and classes -----
 
@@ -44,24 +45,24 @@ StreamDecoder::Walker::Markers StreamDecoder::Walker::scan(
             const std::string_view local = name.substr(colon + 1);
             if (local == "type") {
                 if (typeCount < 3) typeCandidates[typeCount++] = name;
-            } else if ((local == "nil" || local == "NULL") && !m.nil && xml::isTrueFlag(a.value)) {
-                m.nil = scope_.resolve(name.substr(0, colon)) == ns::xsi;
+            } else if (!m.nil) {
+                m.nil = instance::saysNil(local, a.value,
+                                          [&] { return scope_.resolve(name.substr(0, colon)); });
             }
         }
     }
-    // xsi:type of 2001 ranks first, then 1999, then 2000; else the unqualified attribute.
-    int rank = 4;
+    // The xsi:type of the best ranked instance namespace; else the unqualified attribute.
+    int rank = 0;
     for (int i = 0; i < typeCount; ++i) {
-        const std::string_view ns = scope_.resolve(xml::prefixOf(typeCandidates[i]));
-        const int found = ns == ns::xsi ? 1 : ns == ns::xsi1999 ? 2 : ns == ns::xsi2000 ? 3 : 4;
-        if (found < rank) {
+        const int found = instance::namespaceRank(scope_.resolve(xml::prefixOf(typeCandidates[i])));
+        if (found > rank) {
             rank = found;
             for (const XmlPushParser::Attribute& a : attributes) {
                 if (a.name == typeCandidates[i]) m.type = a.value;
             }
         }
     }
-    if (rank == 4 && hasUnqualifiedType) m.type = unqualifiedType;
+    if (rank == 0 && hasUnqualifiedType) m.type = unqualifiedType;
     return m;
 }
 
@@ -85,8 +86,8 @@ StreamDecoder::Walker::Frame& StreamDecoder::Walker::push() {
     frame.onlyHref = false;
     frame.recordOnContent = false;
     frame.waiting.clear();
-    frame.role = Role::Plain;
-    frame.faultPart = -1;
+    frame.role = Roles::noRole;
+    frame.roleText = false;
     frame.elementChildren = 0;
     return frame;
 }
@@ -104,6 +105,7 @@ void StreamDecoder::Walker::startElement(std::string_view name,
         Frame& frame = push();
         parent = depth_ > 1 ? &frames_[depth_ - 2] : nullptr;
         scope_.enter(attributes);
+        if (live_ && depth_ > maxDepth_) d_.roles_.refuseDepth();
         startName_ = name;
         startAttributes_ = attributes;
         if (!live_) frame.startOffset = reader_->eventBegin();
@@ -138,14 +140,9 @@ void StreamDecoder::Walker::startElement(std::string_view name,
             // A replay's first element is read for what the replay asks.
             const Use& use = root_->use;
             if (use.kind == Use::Kind::Scalar && root_->nil) {
-                setScalarFromText(*use.destination.owner, *use.destination.property,
-                                  nilText(*use.destination.property));
+                d_.putNil(use.destination);
             } else {
-                addSink(frame,
-                        Sink{use.kind,
-                             use.kind == Use::Kind::Record ? root_->record : use.destination.owner,
-                             use.destination.property, 0, false},
-                        attributes);
+                addSink(frame, sinkFor(use, root_->record, false), attributes);
             }
         } else if (parent != nullptr) {
             // A reference back to the parent may add to its sinks meanwhile: by index.
@@ -156,7 +153,16 @@ void StreamDecoder::Walker::startElement(std::string_view name,
                 parent->sinks[i].matched = sink.matched;
             }
         }
-        if (live_ && depth_ <= 4) takeEnvelopeRole(frame, parent, name, m, attributes);
+        if (live_ && depth_ <= Roles::roleDepth) {
+            const ElementStart element{frame,
+                                       depth_,
+                                       parent != nullptr ? parent->role : Roles::noRole,
+                                       parent != nullptr ? parent->elementChildren : 0,
+                                       name,
+                                       m,
+                                       attributes};
+            frame.role = d_.roles_.start(*this, element);
+        }
         if (parent != nullptr) ++parent->elementChildren;
 
         // An element with an id that nothing has asked for yet is kept for a later reference.
@@ -197,9 +203,14 @@ void StreamDecoder::Walker::dispatch(Sink& parent, Frame& child, std::string_vie
                     case TypeKind::Array:
                         placeArray(child, m, parent.record, p);
                         break;
-                    default:
-                        placeScalar(child, m, parent.record, p);
+                    default: {
+                        Destination to;
+                        to.kind = Destination::Kind::Property;
+                        to.owner = parent.record;
+                        to.property = &p;
+                        placeScalar(child, m, to);
                         break;
+                    }
                 }
             }
             break;
@@ -248,7 +259,7 @@ void StreamDecoder::Walker::placeRecord(Frame& child, const Markers& m, const Ty
         if (seen.recording != none) {
             d_.queueReplay({seen.recording, use, false, std::move(record)});
         } else if (seen.open && seen.openFrame != none) {
-            d_.live_->addLate(seen.openFrame, use, std::move(record));
+            d_.live_->addLate(seen.openFrame, use, record);
         }
         return;
     }
@@ -267,7 +278,7 @@ std::shared_ptr<Remotable> StreamDecoder::Walker::claim(
     } else {
         record = d_.actualClass(wireClass, declared).create();
     }
-    addSink(frame, Sink{Use::Kind::Record, record, nullptr, 0, false}, attributes);
+    addSink(frame, Sink{Use::Kind::Record, record}, attributes);
     return record;
 }
 
@@ -280,7 +291,7 @@ void StreamDecoder::Walker::placeArray(Frame& child, const Markers& m,
     use.destination.owner = owner;
     use.destination.property = &p;
     if (m.href.empty()) {
-        addSink(child, Sink{Use::Kind::Array, owner, &p, 0, false}, {});
+        addSink(child, Sink{Use::Kind::Array, owner, &p}, {});
         return;
     }
     IdTable::Entry& entry = d_.ids_.entry(m.href);
@@ -293,27 +304,23 @@ void StreamDecoder::Walker::placeArray(Frame& child, const Markers& m,
     }
 }
 
-void StreamDecoder::Walker::placeScalar(Frame& child, const Markers& m,
-                                        const std::shared_ptr<Remotable>& owner,
-                                        const PropertyInfo& p) {
-    Use use{Use::Kind::Scalar, {}, nullptr};
-    use.destination.owner = owner;
-    use.destination.property = &p;
+void StreamDecoder::Walker::placeScalar(Frame& child, const Markers& m, const Destination& to) {
     if (m.href.empty()) {
         if (m.nil) {
-            setScalarFromText(*owner, p, nilText(p));
+            d_.putNil(to);
         } else {
-            addSink(child, Sink{Use::Kind::Scalar, owner, &p, 0, false}, {});
+            addSink(child, scalarSink(to, false), {});
         }
         return;
     }
+    const Use use{Use::Kind::Scalar, to, nullptr};
     IdTable::Entry& entry = d_.ids_.entry(m.href);
     if (entry.ordinal == 0) {
         keepReferrer(child, d_.addWaiting(entry, Waiting{use, m.nil, none, nullptr}));
     } else if (entry.nil) {
-        setScalarFromText(*owner, p, nilText(p));
+        d_.putNil(to);
     } else if (entry.textKept) {
-        setScalarFromText(*owner, p, d_.ids_.texts()[entry.text]);
+        d_.putText(to, d_.ids_.texts()[entry.text], false);
     } else if (entry.recording != none) {
         d_.queueReplay({entry.recording, use, false, nullptr});
     } else if (entry.open && entry.openFrame != none) {
@@ -332,7 +339,7 @@ void StreamDecoder::Walker::addSink(Frame& frame, Sink sink,
             if (!p.isAttribute() || p.has(ixText)) continue;
             for (const XmlPushParser::Attribute& a : attributes) {
                 if (a.name == bound.wireName) {
-                    setScalarFromText(*sink.record, p, std::string(a.value));
+                    d_.setProperty(*sink.record, p, std::string(a.value));
                     break;
                 }
             }
@@ -346,12 +353,25 @@ void StreamDecoder::Walker::addSink(Frame& frame, Sink sink,
 }
 
 void StreamDecoder::Walker::addLate(std::uint32_t frame, const Use& use,
-                                    std::shared_ptr<Remotable> record) {
+                                    const std::shared_ptr<Remotable>& record) {
     // What already went past is not read again: the rest of the element is.
     if (frame >= depth_) return;
-    Sink sink{use.kind, use.destination.owner, use.destination.property, 0, false};
-    if (use.kind == Use::Kind::Record) sink.record = std::move(record);
-    addSink(frames_[frame], std::move(sink), {});
+    addSink(frames_[frame], sinkFor(use, record, false), {});
+}
+
+StreamDecoder::Walker::Sink StreamDecoder::Walker::sinkFor(const Use& use,
+                                                           const std::shared_ptr<Remotable>& record,
+                                                           bool nil) {
+    if (use.kind == Use::Kind::Scalar) return scalarSink(use.destination, nil);
+    return Sink{use.kind, use.kind == Use::Kind::Record ? record : use.destination.owner,
+                use.destination.property};
+}
+
+StreamDecoder::Walker::Sink StreamDecoder::Walker::scalarSink(const Destination& to, bool nil) {
+    Sink sink{Use::Kind::Scalar, to.owner, to.property};
+    sink.nil = nil;
+    if (to.kind == Destination::Kind::Top) sink.top = to.index;
+    return sink;
 }
 
 void StreamDecoder::Walker::resolveWaiting(Frame& frame,
@@ -376,24 +396,15 @@ void StreamDecoder::Walker::resolveWaiting(Frame& frame,
                     bool made = false;
                     std::shared_ptr<Remotable> record =
                         d_.sharedRecord(frame.entry, *use.declared, made);
-                    if (made) {
-                        addSink(frame, Sink{Use::Kind::Record, record, nullptr, 0, false},
-                                attributes);
-                    }
+                    if (made) addSink(frame, Sink{Use::Kind::Record, record}, attributes);
                     use.destination.put(std::move(record), d_);
                 }
                 break;
             case Use::Kind::Array:
-                addSink(frame,
-                        Sink{Use::Kind::Array, use.destination.owner, use.destination.property, 0,
-                             false},
-                        {});
+                addSink(frame, sinkFor(use, nullptr, false), {});
                 break;
             case Use::Kind::Scalar:
-                addSink(frame,
-                        Sink{Use::Kind::Scalar, use.destination.owner, use.destination.property, 0,
-                             nil},
-                        {});
+                addSink(frame, sinkFor(use, nullptr, nil), {});
                 break;
         }
     }
@@ -463,9 +474,12 @@ void StreamDecoder::Walker::text(std::string_view piece, bool cdata) {
 }
 
 void StreamDecoder::Walker::documentType() {
-    // A SOAP message carries no DTD; entity tricks have no place in a response.
-    d_.fail(std::make_exception_ptr(
-        SoapMessageError("A SOAP message must not contain a document type declaration")));
+    // A SOAP message carries no DTD; entity tricks have no place in it.
+    try {
+        d_.roles_.refuseDocumentType();
+    } catch (...) {
+        d_.fail(std::current_exception());
+    }
 }
 
 void StreamDecoder::Walker::endElement() {
@@ -480,8 +494,12 @@ void StreamDecoder::Walker::endElement() {
             recording.scope = scope_.inForce();
             if (live_) --recordingDepth_;
         }
+        hasRoleText_ = false;
         finishText(frame);
-        if (frame.role != Role::Plain) finishEnvelopeRole(frame);
+        if (frame.role != Roles::noRole) {
+            d_.roles_.end(frame.role, ElementEnd{frame.elementChildren, frame.hasContent,
+                                                 hasRoleText_ ? &roleText_ : nullptr});
+        }
         if (frame.ownsEntryLive) {
             IdTable::Entry& entry = d_.ids_.entries()[frame.entry];
             entry.open = false;
@@ -514,20 +532,63 @@ void StreamDecoder::Walker::finishText(Frame& frame) {
         d_.ids_.texts().push_back(text);
     }
     if (!whole) return;
-    if (frame.role == Role::FaultPart) {
-        faultParts_[frame.faultPart] = text;
-        hasFaultPart_[frame.faultPart] = true;
+    if (frame.roleText) {
+        roleText_ = text;
+        hasRoleText_ = true;
     }
     for (const Sink& sink : frame.sinks) {
         if (sink.kind == Use::Kind::Scalar) {
-            setScalarFromText(*sink.record, *sink.property,
-                              sink.nil ? nilText(*sink.property) : text);
+            if (sink.top != none) {
+                TopValue& value = d_.tops_[sink.top];
+                if (sink.nil) {
+                    value.nil = true;
+                } else {
+                    value.text = text;
+                    value.markup = !plain;
+                }
+            } else if (sink.nil) {
+                d_.putNil(Destination{Destination::Kind::Property, sink.record, sink.property});
+            } else {
+                d_.setProperty(*sink.record, *sink.property, text);
+            }
         } else if (sink.kind == Use::Kind::Record && sink.wantsText) {
             for (const WireProperty& bound : *sink.properties) {
-                if (bound.info->has(ixText)) setScalarFromText(*sink.record, *bound.info, text);
+                if (bound.info->has(ixText)) d_.setProperty(*sink.record, *bound.info, text);
             }
         }
     }
+}
+
+// ----- For the roles -----
+
+std::string_view StreamDecoder::Walker::namespaceOf(std::string_view qualifiedName) const {
+    return scope_.resolve(xml::prefixOf(qualifiedName));
+}
+
+void StreamDecoder::Walker::placeTop(const ElementStart& element, const TypeInfo& type,
+                                     std::uint32_t slot) {
+    Destination to;
+    to.kind = Destination::Kind::Top;
+    to.index = slot;
+    switch (type.kind) {
+        case TypeKind::Record:
+            placeRecord(element.frame, element.markers, type, to, element.attributes);
+            break;
+        case TypeKind::Array:
+            break;
+        default:
+            placeScalar(element.frame, element.markers, to);
+            break;
+    }
+}
+
+void StreamDecoder::Walker::gatherText(const ElementStart& element, ElementText::Mode mode) {
+    Frame& frame = element.frame;
+    frame.roleText = true;
+    if (frame.text) return;  // gathered already for a reference that came first
+    frame.text = d_.takeText(mode);
+    if (mode == ElementText::Mode::Self) frame.text->startSelf(element.name, element.attributes);
+    collecting_.push_back(static_cast<std::size_t>(&frame - frames_.data()));
 }
 
 void StreamDecoder::Walker::replay(const Replay& what) {

@@ -188,6 +188,13 @@ struct XmlPushParser::Callbacks {
 
 XmlPushParser::XmlPushParser(Handler& handler)
     : handler_(handler), context_(std::make_unique<Context>()) {
+    // libxml2 (2.9) sets up its globals on first use without a lock: once, before any
+    // thread parses (the mock reads requests on several at once).
+    static const bool initialised = [] {
+        xmlInitParser();
+        return true;
+    }();
+    static_cast<void>(initialised);
     xmlSAXHandler& sax = context_->sax;
     // The older interface: names as written and every attribute in document order.
     sax.startElement = Callbacks::start;

@@ -12,6 +12,7 @@
 #include "support/fixtures.h"
 #include "support/record_dump.h"
 #include "support/response_generator.h"
+#include "wsse/base64.h"
 
 namespace {
 
@@ -78,6 +79,31 @@ TEST(StreamedResponse, ReadsTheSameInOnePieceAndCutAnywhere) {
         for (std::size_t cut = 1; cut < body.size(); ++cut) {
             ASSERT_EQ(readInPieces(body, {cut}), whole) << body << "\ncut at " << cut;
         }
+    }
+}
+
+// Bodies the response fuzzer found read differently in pieces, as it hands them (first byte:
+// the operation, the rest: the body), in Base64.
+TEST(StreamedResponse, ReadsTheFuzzersFindingsTheSameWholeAndCutAnywhere) {
+    const char* const findings[] = {
+        // Starts like UTF-32: the first byte alone once decided it was UTF-8, read in pieces.
+        "PAAAADwAAP7/AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+        "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAiIHNvYXBlbmNvZGluAADMPg==",
+    };
+    static constexpr Operation operations[] = {Operation::first, Operation::getRowCount,
+                                               Operation::getBrowserQueryInfo};
+    for (const char* finding : findings) {
+        const auto input = wsse::base64Decode(finding);
+        ASSERT_TRUE(input && !input->empty()) << finding;
+        const Operation op = operations[input->front() % 3];
+        const std::string body(input->begin() + 1, input->end());
+        const std::string whole = readInPieces(body, {}, op);
+        std::vector<std::size_t> everyByte;
+        for (std::size_t cut = 1; cut < body.size(); ++cut) {
+            ASSERT_EQ(readInPieces(body, {cut}, op), whole) << finding << "\ncut at " << cut;
+            everyByte.push_back(cut);
+        }
+        EXPECT_EQ(readInPieces(body, everyByte, op), whole) << finding;
     }
 }
 

@@ -145,6 +145,22 @@ TEST(ValueReading, NilScalarsReadAsZeroAndEmpty) {
     EXPECT_EQ(result->rows[0]->primaryKey, 0);
 }
 
+// Older encoders write the 1999 or 2000 schema-instance namespace: nil there is nil too.
+TEST(ValueReading, NilInEveryInstanceNamespace) {
+    const std::string namespaces =
+        R"( xmlns:a="http://www.w3.org/1999/XMLSchema-instance")"
+        R"( xmlns:b="http://www.w3.org/2000/10/XMLSchema-instance" xmlns:o="urn:other")";
+    const auto result =
+        read(R"(<m id="r")" + namespaces +
+             R"(><errorMessage a:nil="true">x</errorMessage><rows><i b:nil="1"/><i o:nil="true"/>)"
+             R"(</rows></m>)");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->errorMessage, "");
+    ASSERT_EQ(result->rows.size(), 2U);
+    EXPECT_FALSE(result->rows[0]);
+    EXPECT_TRUE(result->rows[1]);
+}
+
 TEST(ValueReading, NonAsciiTextSentAsCharacterReferences) {
     // The peer sends non-ASCII text as character references, typed soapenc:string.
     const auto result = read(

@@ -7,9 +7,7 @@
 
 #include "dataquery/registrations.h"
 #include "mock/sample_data.h"
-#include "soap/type_registry.h"
-#include "soap/value_reader.h"
-#include "soap/xml_names.h"
+#include "soap/response_reader.h"
 #include "wsse/registration.h"
 
 namespace mocktest {
@@ -19,18 +17,12 @@ namespace {
 const std::string encoding =
     R"(SOAP-ENV:encodingStyle="http://schemas.xmlsoap.org/soap/encoding/")";
 
-std::shared_ptr<soap::Remotable> decode(const std::string& response, const soap::TypeInfo& type) {
-    pugi::xml_document document;
-    if (!document.load_string(response.c_str())) throw std::runtime_error("not XML: " + response);
-    pugi::xml_node body;
-    for (pugi::xml_node child : document.document_element().children()) {
-        if (soap::xml::localName(child.name()) == "Body") body = child;
-    }
-    const pugi::xml_node returned = body.first_child().first_child();
-    if (!returned) throw std::runtime_error("no return element: " + response);
-    soap::ValueReader reader(soap::typeRegistry());
-    reader.indexDocument(document.document_element());
-    return reader.readRecord(returned, type);
+// The result of a response as the client reads it.
+std::shared_ptr<soap::Remotable> decode(const std::string& response, dataquery::Operation op) {
+    soap::ResponseReader reader(soap::typeRegistry(), soap::interfaceRegistry(),
+                                dataquery::DataQueryService::interfaceInfo,
+                                dataquery::DataQueryService::operation(op));
+    return reader.read(response);
 }
 
 }  // namespace
@@ -90,15 +82,15 @@ TemporaryFolder::~TemporaryFolder() {
 
 std::shared_ptr<dataquery::DataQueryResult> decodeResult(const std::string& response) {
     return std::static_pointer_cast<dataquery::DataQueryResult>(
-        decode(response, dataquery::DataQueryResult::staticType));
+        decode(response, dataquery::Operation::first));
 }
 std::shared_ptr<dataquery::DataQueryCountResult> decodeCountResult(const std::string& response) {
     return std::static_pointer_cast<dataquery::DataQueryCountResult>(
-        decode(response, dataquery::DataQueryCountResult::staticType));
+        decode(response, dataquery::Operation::getRowCount));
 }
 std::shared_ptr<dataquery::DataQueryBrowserInfo> decodeBrowserInfo(const std::string& response) {
     return std::static_pointer_cast<dataquery::DataQueryBrowserInfo>(
-        decode(response, dataquery::DataQueryBrowserInfo::staticType));
+        decode(response, dataquery::Operation::getBrowserQueryInfo));
 }
 
 std::pair<std::string, std::string> decodeFault(const std::string& response) {

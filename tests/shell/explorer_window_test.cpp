@@ -18,7 +18,6 @@
 
 #include <chrono>
 #include <memory>
-#include <pugixml.hpp>
 
 #include "call_in_process.h"
 #include "dataquery/registrations.h"
@@ -37,9 +36,8 @@
 #include "shell/explorer/raw_view.h"
 #include "shell/explorer/result_sort_filter.h"
 #include "shell/explorer/result_table_model.h"
+#include "soap/request_reader.h"
 #include "soap/type_registry.h"
-#include "soap/value_reader.h"
-#include "soap/xml_names.h"
 #include "support/fixtures.h"
 #include "support/raw_http_server.h"
 #include "support/response_generator.h"
@@ -93,17 +91,13 @@ std::string bodyOf(const std::string& request) {
 
 // The params record of a request, read as the service reads it.
 std::shared_ptr<dataquery::DataQueryParams> paramsSent(const std::string& body) {
-    pugi::xml_document document;
-    if (!document.load_buffer(body.data(), body.size())) return nullptr;
-    soap::ValueReader reader(soap::typeRegistry());
-    reader.indexDocument(document.document_element());
-    for (const pugi::xml_node& top : document.document_element().children()) {
-        if (soap::xml::localName(top.name()) != "Body") continue;
-        for (const pugi::xml_node& argument : top.first_child().children()) {
-            if (soap::xml::localName(argument.name()) != p::params.name) continue;
-            return std::dynamic_pointer_cast<dataquery::DataQueryParams>(
-                reader.readRecord(argument, dataquery::DataQueryParams::staticType));
-        }
+    soap::RequestReader reader(soap::typeRegistry(), soap::interfaceRegistry(),
+                               dataquery::DataQueryService::interfaceInfo, mock::maxElementDepth);
+    const soap::RequestMessage request = reader.read(body);
+    if (request.operation == nullptr) return nullptr;
+    for (std::size_t i = 0; i < request.operation->parameters.size(); ++i) {
+        if (request.operation->parameters[i].name != p::params.name) continue;
+        return std::dynamic_pointer_cast<dataquery::DataQueryParams>(request.arguments[i].record);
     }
     return nullptr;
 }
