@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with AddressSanitizer and UndefinedBehaviorSanitizer
-# (clang) and runs each for SECONDS seconds, seeded with the peer captures.
+# (clang) and runs each for SECONDS seconds, seeded with the peer captures (the request
+# fuzzer with the request the client writes).
 # Usage: ./fuzz.sh [SECONDS]   (default 60)
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -25,6 +26,9 @@ seed() {  # from the peer captures: bodies, heads, whole answers, or the descrip
           { printf '%s' "$op"; sed '1,/^\r\{0,1\}$/d' "$f"; } >"$corpus/$(basename "$f").$(printf '%d' "'$op")"
         done
       done ;;
+    request_fuzzer)
+      # the request the client writes for `test` (without its Password element)
+      "$build/fuzz/trace_seed" | tail -c +3 >"$corpus/test-request" ;;
     wsdl_fuzzer) cp "$fixtures/DataQueryService.wsdl" "$corpus/" ;;
     response_head_fuzzer)
       for f in "$fixtures"/*.http; do sed '/^\r\{0,1\}$/q' "$f" >"$corpus/$(basename "$f")"; done ;;
@@ -38,7 +42,7 @@ seed() {  # from the peer captures: bodies, heads, whole answers, or the descrip
 }
 
 status=0
-for target in response_fuzzer wsdl_fuzzer response_head_fuzzer trace_fuzzer; do
+for target in response_fuzzer request_fuzzer wsdl_fuzzer response_head_fuzzer trace_fuzzer; do
   corpus="$build/corpus/$target"
   seed "$target" "$corpus"
   echo "== $target for ${seconds}s"
