@@ -50,14 +50,15 @@ std::shared_ptr<soap::Remotable> decode(const std::string& text) {
 // What the worker does with the response as it arrives and when the call ends: the trace hook
 // hands it to the Raw capture in libcurl's pieces, which masks and spools it.
 std::shared_ptr<const shell::RawExchange> captureRaw(const std::string& text) {
-    shell::RawCapture capture("Bench-Password-1");
+    const shell::Redactor redactor = shell::Redactor::ofSecrets({"Bench-Password-1"});
+    shell::ExchangeCapture capture(redactor, shell::RawExchange::keeping());
     capture.onEvent(soap::TraceEvent::ResponseHead,
                     "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\n\r\n");
     constexpr std::size_t piece = 16 * 1024;
     for (std::size_t at = 0; at < text.size(); at += piece) {
         capture.onEvent(soap::TraceEvent::ResponseBody, std::string_view(text).substr(at, piece));
     }
-    return std::make_shared<shell::RawExchange>(capture.finish());
+    return std::make_shared<shell::RawExchange>(shell::RawExchange::of(capture.finish(), redactor));
 }
 
 double seconds(Clock::duration d) {

@@ -1,11 +1,11 @@
-// The trace printer: a request and a response as a peer may shape them, printed as --trace
-// prints them. The input is a request with its Password element taken out, the offset it
-// goes back in, and a raw HTTP answer:
+// The trace printer: a request and a response as a peer may shape them, captured and
+// printed as --trace prints them. The input is a request with its Password element taken out, the
+// offset it goes back in, and a raw HTTP answer:
 //   [offset: 2 bytes, little endian] [request] 0x00 [status line, head, blank line, body]
 // The target puts the Password element back as the client writes it and checks that the
 // password it holds never shows in the trace:
-// - a long password, with the printer's last resort of masking the password wherever it
-//   shows: never, whatever surrounds the element;
+// - a long password, which the redactor masks wherever it shows: never, whatever surrounds
+//   the element;
 // - a short one, which only the masks hide: the trace is the same for any other password of
 //   its length, when the element is one (not inside a CDATA section or an attribute value
 //   in single quotes, which the text before it would open).
@@ -54,16 +54,18 @@ std::string trace(const Exchange& exchange, std::string_view password) {
     std::FILE* stream = open_memstream(&buffer, &size);
     if (stream == nullptr) std::abort();
     {
-        shell::TracePrinter printer(stream, std::string(password));
-        printer.onEvent(
+        const shell::Redactor redactor = shell::Redactor::ofSecrets({std::string(password)});
+        shell::ExchangeCapture capture(redactor, {}, shell::tracePrinter(stream, redactor));
+        capture.onEvent(
             soap::TraceEvent::RequestHead,
             "POST /service HTTP/1.1\r\nAuthorization: Basic " + std::string(password) + "\r\n\r\n");
-        printer.onEvent(soap::TraceEvent::RequestBody, request);
-        printer.onEvent(soap::TraceEvent::ResponseHead, exchange.responseHead);
+        capture.onEvent(soap::TraceEvent::RequestBody, request);
+        capture.onEvent(soap::TraceEvent::ResponseHead, exchange.responseHead);
         // In two pieces, as the transport hands a body over.
         const std::size_t half = exchange.responseBody.size() / 2;
-        printer.onEvent(soap::TraceEvent::ResponseBody, exchange.responseBody.substr(0, half));
-        printer.onEvent(soap::TraceEvent::ResponseBody, exchange.responseBody.substr(half));
+        capture.onEvent(soap::TraceEvent::ResponseBody, exchange.responseBody.substr(0, half));
+        capture.onEvent(soap::TraceEvent::ResponseBody, exchange.responseBody.substr(half));
+        capture.finish();
     }
     std::fclose(stream);
     std::string text(buffer, size);

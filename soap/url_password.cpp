@@ -35,6 +35,11 @@ std::string replacedPassword(std::string_view url, std::string_view replacement,
 
 }  // namespace
 
+std::string_view urlPassword(std::string_view url) {
+    const PasswordSpan span = passwordSpan(url);
+    return url.substr(span.begin, span.end - span.begin);
+}
+
 std::string displayedUrl(std::string_view url) {
     return replacedPassword(url, "***", false);
 }

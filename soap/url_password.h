@@ -8,6 +8,10 @@
 
 namespace soap {
 
+// The password written inside the URL, as written (it may be percent-encoded); empty when
+// there is none.
+std::string_view urlPassword(std::string_view url);
+
 // The URL as it may be shown: its password, if any, replaced by "***".
 std::string displayedUrl(std::string_view url);
 

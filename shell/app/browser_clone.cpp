@@ -6,7 +6,7 @@
 #include "dataquery/call.h"
 #include "shell/app/page_walk.h"
 #include "shell/app/params_json.h"
-#include "shell/app/service_side.h"
+#include "shell/app/service_session.h"
 #include "soap/errors.h"
 
 namespace shell {
@@ -30,7 +30,7 @@ std::string failureText(const std::string& browser, const CallOutcome& outcome,
     return "browser '" + browser + "': the service says: " + std::string(errorMessage);
 }
 
-mock::BrowserDescription describe(ServiceSide& side, const std::string& browser,
+mock::BrowserDescription describe(ServiceSession& side, const std::string& browser,
                                   const dataquery::DataQueryParams& params) {
     dataquery::Call call(Operation::getBrowserQueryInfo);
     call.set(p::browserName, browser);
@@ -54,7 +54,7 @@ mock::BrowserDescription describe(ServiceSide& side, const std::string& browser,
     return description;
 }
 
-std::optional<std::int32_t> countRows(ServiceSide& side, const std::string& query,
+std::optional<std::int32_t> countRows(ServiceSession& side, const std::string& query,
                                       const dataquery::DataQueryParams& params) {
     dataquery::Call call(Operation::getRowCount);
     call.set(p::queryName, query);
@@ -72,8 +72,9 @@ std::vector<mock::ColumnDescription> columnsOf(const dataquery::item7& row) {
     return columns;
 }
 
-ClonedBrowser cloneOne(ServiceSide& side, mock::BrowserWriter& writer, const std::string& browser,
-                       const CloneOptions& options, const dataquery::DataQueryParams& params) {
+ClonedBrowser cloneOne(ServiceSession& side, mock::BrowserWriter& writer,
+                       const std::string& browser, const CloneOptions& options,
+                       const dataquery::DataQueryParams& params) {
     mock::BrowserDescription description = describe(side, browser, params);
     stopIfCancelled(options);
     const std::optional<std::int32_t> total = countRows(side, description.queryName, params);
@@ -130,7 +131,7 @@ ClonedBrowser cloneOne(ServiceSide& side, mock::BrowserWriter& writer, const std
 
 }  // namespace
 
-std::vector<ClonedBrowser> cloneBrowsers(ServiceSide& side, const CloneOptions& options) {
+std::vector<ClonedBrowser> cloneBrowsers(ServiceSession& side, const CloneOptions& options) {
     const dataquery::DataQueryParams params = paramsOf(dataquery::Call());
     std::vector<ClonedBrowser> cloned;
     try {

@@ -14,7 +14,7 @@
 
 namespace shell {
 
-class ServiceSide;
+class ServiceSession;
 
 // A browser the service cannot describe or page, or one the mock's schema cannot hold;
 // the message names the browser.
@@ -43,6 +43,6 @@ struct ClonedBrowser {
 
 // Clones the browsers; on any error (CloneError, a store error, what a call raises, a
 // cancel as soap::SilentAbort) the file is left as it was.
-std::vector<ClonedBrowser> cloneBrowsers(ServiceSide& side, const CloneOptions& options);
+std::vector<ClonedBrowser> cloneBrowsers(ServiceSession& side, const CloneOptions& options);
 
 }  // namespace shell

@@ -1,6 +1,6 @@
 #include "shell/app/call_outcome.h"
 
-#include "shell/app/service_side.h"
+#include "shell/app/service_session.h"
 #include "soap/errors.h"
 
 namespace shell {
@@ -19,11 +19,11 @@ const dataquery::DataQueryResult* CallOutcome::successfulRows() const {
     return read && read->successful ? read->rows : nullptr;
 }
 
-CallOutcome callForOutcome(ServiceSide& side, const dataquery::Call& call,
+CallOutcome callForOutcome(ServiceSession& session, const dataquery::Call& call,
                            const dataquery::DataQueryParams& params) {
     CallOutcome outcome;
     try {
-        outcome.result = side.call(call, params);
+        outcome.result = session.call(call, params);
     } catch (const soap::SoapFault& fault) {
         outcome.fault = FaultOutcome{fault.faultCode, fault.what()};
     }

@@ -14,7 +14,7 @@
 
 namespace shell {
 
-class ServiceSide;
+class ServiceSession;
 
 struct FaultOutcome {
     std::string code;
@@ -33,8 +33,8 @@ struct CallOutcome {
     const dataquery::DataQueryResult* successfulRows() const;
 };
 
-// Calls `side`; a SOAP fault becomes the outcome, every other error propagates.
-CallOutcome callForOutcome(ServiceSide& side, const dataquery::Call& call,
+// Calls in the session; a SOAP fault becomes the outcome, every other error propagates.
+CallOutcome callForOutcome(ServiceSession& session, const dataquery::Call& call,
                            const dataquery::DataQueryParams& params);
 
 }  // namespace shell

@@ -1,10 +1,8 @@
 #include "shell/app/password_masks.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "soap/xml_names.h"
-#include "soap/xml_writer.h"
 
 namespace shell {
 
@@ -39,18 +37,6 @@ std::size_t passwordEndTag(std::string_view text, std::size_t from) {
         from = std::max(end, at + 2);
     }
     return none;
-}
-
-std::string replaced(std::string_view text, std::string_view from, std::string_view to) {
-    std::string out;
-    std::size_t copied = 0;
-    for (std::size_t at = text.find(from); at != none; at = text.find(from, copied)) {
-        out.append(text.substr(copied, at - copied));
-        out.append(to);
-        copied = at + from.size();
-    }
-    out.append(text.substr(copied));
-    return out;
 }
 
 }  // namespace
@@ -108,24 +94,6 @@ std::string maskCredentials(std::string_view line) {
     while (at < line.size() && !isBlank(line[at])) ++at;
     if (at == scheme || at == line.size()) return std::string(line);
     return std::string(line.substr(0, at + 1)) + std::string(passwordMask);
-}
-
-std::string scrubPassword(std::string text, const std::string& password) {
-    if (password.size() < 4) return text;
-    std::vector<std::string> forms{password};
-    for (const auto context :
-         {soap::xml::EscapeContext::Text, soap::xml::EscapeContext::Attribute}) {
-        std::string escaped;
-        soap::xml::appendEscaped(password, context, escaped);
-        if (std::find(forms.begin(), forms.end(), escaped) == forms.end()) {
-            forms.push_back(std::move(escaped));
-        }
-    }
-    // The longest first: an escaped form may hold the plain one ("abcd&" in "abcd&amp;").
-    std::sort(forms.begin(), forms.end(),
-              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-    for (const std::string& form : forms) text = replaced(text, form, passwordMask);
-    return text;
 }
 
 }  // namespace shell

@@ -1,7 +1,7 @@
-// Keeping the password out of what the trace prints: the content of Password elements in
-// text the XML parser refused, the credentials of Authorization head lines, and the
-// password itself wherever else it shows. Every scan is linear and none recurses: the
-// text is the peer's.
+// Keeping the password out of what the trace prints where it shows without being known: the
+// content of Password elements in text the XML parser refused and the credentials of
+// Authorization head lines (the secrets themselves, wherever they show, are the redactor's).
+// Every scan is linear and none recurses: the text is the peer's.
 #pragma once
 
 #include <string>
@@ -23,10 +23,5 @@ std::string maskPasswordTags(std::string_view text);
 // A head line with the credentials of an Authorization or Proxy-Authorization header
 // replaced by the mask; any other line as it is.
 std::string maskCredentials(std::string_view line);
-
-// Replaces the password as it is and as the runtime escapes it in text and in attribute
-// values; passwords shorter than four characters are left alone, as masking them would
-// garble ordinary text.
-std::string scrubPassword(std::string text, const std::string& password);
 
 }  // namespace shell

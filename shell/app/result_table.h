@@ -9,11 +9,9 @@
 
 #include "dataquery/records.h"
 #include "dataquery/result_status.h"
+#include "shell/app/text_sink.h"
 
 namespace shell {
-
-// Where printed text goes: a stream, or a string in the tests.
-using TextSink = std::function<void(std::string_view)>;
 
 // The peer's text fit for one line of a terminal: line breaks and tabs as escapes, other
 // control characters (a terminal's escape sequences among them) as "?".

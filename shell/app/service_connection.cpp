@@ -2,10 +2,7 @@
 
 #include <algorithm>
 
-#include "dataquery/proxy_factory.h"
-#include "shell/app/remembered_credentials.h"
 #include "soap/errors.h"
-#include "soap/service_proxy.h"
 
 namespace shell {
 
@@ -35,35 +32,6 @@ soap::TransportOptions transportOptionsFor(const ConnectionSettings& connection)
     options.maxTime = milliseconds(connection.maxTime);
     options.maxResponseSize = connection.maxResponseSize;
     return options;
-}
-
-std::shared_ptr<dataquery::DataQueryService> connectService(
-    const ServiceTestSettings& settings, const ConnectionSettings& connection,
-    std::shared_ptr<soap::HttpServiceProxy> proxy, SendFailureResolver resolver) {
-    if (!proxy) proxy = std::make_shared<soap::HttpServiceProxy>();
-    soap::TransportOptions& options = proxy->transport().options();
-    options = transportOptionsFor(connection);
-    rememberedCredentials().applyTo(options);
-    if (resolver) {
-        // What the user supplies is remembered for the calls that follow.
-        proxy->transport().resolveSendFailure = [resolver = std::move(resolver)](
-                                                    const soap::SendFailure& failure,
-                                                    soap::TransportOptions& options) {
-            // Typed in already, for the description's fetch or another window: no
-            // need to ask again.
-            if (rememberedCredentials().fill(failure.kind, options)) {
-                return soap::SendResolution::Retry;
-            }
-            const soap::SendResolution answer = resolver(failure, options);
-            if (answer == soap::SendResolution::Retry) {
-                rememberedCredentials().remember(failure.kind, options);
-            }
-            return answer;
-        };
-    }
-    const bool viaWsdl = !connection.serviceDescription.empty();
-    return dataquery::createDataQueryServiceProxy(
-        viaWsdl, viaWsdl ? connection.serviceDescription : settings.endpointUrl, std::move(proxy));
 }
 
 namespace {

@@ -1,20 +1,14 @@
-// A DataQueryService proxy made from the program's settings: the same for the test
-// action, the call command and the explorer.
+// How the connection settings reach the transport, how a window answers a send failure,
+// and what a call without a window tells the user about an error that asked for a setting.
 #pragma once
 
 #include <exception>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 
-#include "dataquery/contract.h"
 #include "shell/app/settings.h"
 #include "soap/http_transport.h"
-
-namespace soap {
-class HttpServiceProxy;
-}
 
 namespace shell {
 
@@ -25,14 +19,6 @@ using SendFailureResolver =
 
 // The transport options the connection settings ask for.
 soap::TransportOptions transportOptionsFor(const ConnectionSettings& connection);
-
-// A proxy for the service: in WSDL mode when a service description is set, else bound
-// to the endpoint; the connection settings applied, with credentials remembered from
-// earlier dialogs over them. `proxy`, when given, is the one configured (a caller may
-// have set its trace hook). Raises the factory's errors.
-std::shared_ptr<dataquery::DataQueryService> connectService(
-    const ServiceTestSettings& settings, const ConnectionSettings& connection,
-    std::shared_ptr<soap::HttpServiceProxy> proxy = nullptr, SendFailureResolver resolver = {});
 
 // For a call without a window: which options would supply what the server or proxy asked
 // for, when the error says it asked (HTTP 401 or 407, a client certificate), or which one

@@ -1,12 +1,6 @@
 #include "shell/app/service_side.h"
 
-#include "shell/app/error_text.h"
-#include "shell/app/password_masks.h"
-#include "shell/app/result_size.h"
-#include "shell/app/service_connection.h"
 #include "shell/app/settings_sources.h"
-#include "shell/app/signed_call.h"
-#include "soap/service_proxy.h"
 
 namespace shell {
 
@@ -43,37 +37,6 @@ ProgramSettings resolveSideSettings(const std::string& side, const SettingsValue
     // A service description would name its own endpoint instead of the side's.
     if (endpoint) settings.connection.serviceDescription.clear();
     return settings;
-}
-
-ServiceSide::ServiceSide(std::string label, ProgramSettings settings,
-                         const std::atomic<bool>* cancelled)
-    : label_(std::move(label)), settings_(std::move(settings)), cancelled_(cancelled) {}
-
-std::shared_ptr<soap::Remotable> ServiceSide::call(const dataquery::Call& call,
-                                                   const dataquery::DataQueryParams& params) {
-    if (!service_) {
-        auto proxy = std::make_shared<soap::HttpServiceProxy>();
-        if (cancelled_ != nullptr) {
-            proxy->transport().progress = [flag = cancelled_](std::int64_t, std::int64_t) {
-                return !flag->load();
-            };
-        }
-        service_ = connectService(settings_.service, settings_.connection, std::move(proxy));
-    }
-    std::shared_ptr<soap::Remotable> result = callSigned(service_, settings_.service, call, params);
-    // Before anything walks it: a small response may stand for billions of cells.
-    checkCellLimit(result.get(), settings_.connection.maxCells);
-    return result;
-}
-
-std::string ServiceSide::errorText(const std::exception_ptr& error) const {
-    std::string text = errorBoxText(error).toStdString();
-    for (const std::string* secret :
-         {&settings_.service.password, &settings_.connection.httpPassword,
-          &settings_.connection.proxyPassword, &settings_.connection.clientKeyPassword}) {
-        text = scrubPassword(std::move(text), *secret);
-    }
-    return text;
 }
 
 }  // namespace shell

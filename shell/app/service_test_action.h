@@ -1,29 +1,15 @@
-// The service test action: `test`, then `first`, on one proxy, both signed with a
+// The service test action: `test`, then `first`, in one session, both signed with a
 // UsernameToken, each followed by a message saying whether a result came back.
 #pragma once
 
-#include <memory>
-
 #include "shell/app/presenter.h"
-#include "shell/app/service_connection.h"
-#include "shell/app/settings.h"
-
-namespace soap {
-class HttpServiceProxy;
-}
+#include "shell/app/service_session.h"
 
 namespace shell {
 
-// Runs the action once; blocks while each call is on the wire. Errors propagate to the
-// caller after everything the action built has been released; nothing carries over
-// from one run to the next.
+// Runs the action once in the session (its settings, its resolver); blocks while each call
+// is on the wire. Errors propagate to the caller; their text is the session's to redact.
 // Settings that no request can carry end it with SettingsError before anything is sent.
-// `proxy`, when given, is the one the calls go through (a worker's, with its hooks);
-// `resolver`, when given, is asked when the server or a proxy wants credentials or a
-// client certificate the settings lack.
-void runServiceTest(const ServiceTestSettings& settings, Presenter& presenter,
-                    const ConnectionSettings& connection = {},
-                    std::shared_ptr<soap::HttpServiceProxy> proxy = nullptr,
-                    SendFailureResolver resolver = {});
+void runServiceTest(ServiceSession& session, Presenter& presenter);
 
 }  // namespace shell

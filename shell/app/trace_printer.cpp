@@ -37,51 +37,24 @@ std::string readableHead(std::string_view head) {
 }
 
 std::string readableMessage(std::string_view head, std::string_view body,
-                            const std::string& password) {
+                            const Redactor& redactor) {
     std::string text = readableHead(head);
     if (!body.empty()) {
         std::string readable = readableBody(body);
         if (!readable.empty() && readable.back() != '\n') readable += '\n';
         text += "\n" + readable;
     }
-    return scrubPassword(std::move(text), password);
+    return redactor(std::move(text));
 }
 
-void TracePrinter::onEvent(soap::TraceEvent event, std::string_view data) noexcept {
-    try {
-        const bool request =
-            event == soap::TraceEvent::RequestHead || event == soap::TraceEvent::RequestBody;
-        if (request && phase_ == Phase::Response) flush("response");
-        if (event == soap::TraceEvent::RequestHead && phase_ == Phase::Request && !body_.empty()) {
-            flush("request");  // sent again without an answer in between
-        }
-        if (!request && phase_ == Phase::Request) flush("request");
-        phase_ = request ? Phase::Request : Phase::Response;
-        const bool head =
-            event == soap::TraceEvent::RequestHead || event == soap::TraceEvent::ResponseHead;
-        (head ? head_ : body_).append(data);
-    } catch (...) {
-        // Tracing never breaks a call; a piece that cannot be kept is left out.
-    }
-}
-
-void TracePrinter::finish() noexcept {
-    try {
-        if (phase_ == Phase::Request) flush("request");
-        if (phase_ == Phase::Response) flush("response");
-    } catch (...) {
-    }
-    phase_ = Phase::Idle;
-}
-
-void TracePrinter::flush(const char* title) {
-    const std::string text =
-        "--- " + std::string(title) + " ---\n" + readableMessage(head_, body_, password_);
-    std::fwrite(text.data(), 1, text.size(), stream_);
-    std::fflush(stream_);
-    head_.clear();
-    body_.clear();
-    phase_ = Phase::Idle;
+ExchangeCapture::MessageDone tracePrinter(std::FILE* stream, Redactor redactor) {
+    return [stream, redactor = std::move(redactor)](const CapturedMessage& message, bool response) {
+        const std::string text =
+            std::string(response ? "--- response ---\n" : "--- request ---\n") +
+            readableMessage(message.head, message.body, redactor);
+        std::fwrite(text.data(), 1, text.size(), stream);
+        std::fflush(stream);
+    };
 }
 
 }  // namespace shell

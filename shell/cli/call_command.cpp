@@ -1,20 +1,16 @@
 #include "shell/cli/call_command.h"
 
-#include <optional>
-
 #include "shell/app/command_line.h"
 #include "shell/app/error_text.h"
 #include "shell/app/params_json.h"
 #include "shell/app/result_json.h"
-#include "shell/app/result_size.h"
 #include "shell/app/result_table.h"
 #include "shell/app/service_connection.h"
+#include "shell/app/service_session.h"
 #include "shell/app/settings_sources.h"
-#include "shell/app/signed_call.h"
 #include "shell/app/trace_printer.h"
 #include "shell/cli/call_arguments.h"
 #include "shell/cli/console_output.h"
-#include "soap/service_proxy.h"
 
 namespace shell {
 
@@ -53,26 +49,11 @@ int runCallCommand(const QStringList& arguments, std::FILE* out, std::FILE* err)
     const ServiceTestSettings& settings = program.service;
     completeCall(call, settings.browserName);
 
-    // Declared before the proxy, so it outlives the transport that feeds it.
-    std::optional<TracePrinter> tracer;
-    if (call.trace) tracer.emplace(err, settings.password);
+    ServiceSession session(program);
+    if (call.trace) session.capture({}, tracePrinter(err, session.redactor()));
     try {
-        std::shared_ptr<soap::Remotable> result;
-        {
-            auto proxy = std::make_shared<soap::HttpServiceProxy>();
-            if (tracer) {
-                proxy->transport().trace = [&tracer](soap::TraceEvent event,
-                                                     std::string_view data) {
-                    tracer->onEvent(event, data);
-                };
-            }
-            const std::shared_ptr<dataquery::DataQueryService> service =
-                connectService(settings, program.connection, std::move(proxy));
-            result = callSigned(service, settings, call.call, params);
-        }
-        if (tracer) tracer->finish();
-        // Before anything is printed: a small response may stand for billions of cells.
-        checkCellLimit(result.get(), program.connection.maxCells);
+        const std::shared_ptr<soap::Remotable> result = session.call(call.call, params);
+        session.finishCapture();
         const TextSink toOut = [out](std::string_view piece) {
             std::fwrite(piece.data(), 1, piece.size(), out);
         };
@@ -83,11 +64,10 @@ int runCallCommand(const QStringList& arguments, std::FILE* out, std::FILE* err)
         }
         std::fflush(out);
     } catch (...) {
-        if (tracer) tracer->finish();
+        session.finishCapture();
         const std::exception_ptr error = std::current_exception();
         if (!isSilentAbort(error)) {
-            writeText(err,
-                      scrubPassword(errorBoxText(error).toStdString(), settings.password) + "\n");
+            writeText(err, session.errorText(error) + "\n");
             if (const auto hint = connectionHint(error)) writeText(err, *hint + "\n");
         }
         return 1;

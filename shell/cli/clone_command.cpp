@@ -8,7 +8,7 @@
 #include "shell/app/command_line.h"
 #include "shell/app/error_text.h"
 #include "shell/app/result_table.h"
-#include "shell/app/service_side.h"
+#include "shell/app/service_session.h"
 #include "shell/app/settings_sources.h"
 #include "shell/cli/console_output.h"
 #include "shell/cli/interrupt_guard.h"
@@ -113,7 +113,7 @@ int runCloneCommand(const QStringList& arguments, std::FILE* out, std::FILE* err
     }
 
     const InterruptGuard interrupt;
-    ServiceSide side("the service", std::move(settings), &interrupt.flag());
+    ServiceSession side(std::move(settings), {"the service", &interrupt.flag(), {}});
     ProgressLine progress(err);
     CloneOptions options;
     options.browsers = clone.browsers;

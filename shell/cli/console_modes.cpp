@@ -1,10 +1,13 @@
 #include "shell/cli/console_modes.h"
 
+#include <optional>
+
 #include "shell/app/command_line.h"
 #include "shell/app/console_presenter.h"
 #include "shell/app/error_text.h"
 #include "shell/app/keyring.h"
 #include "shell/app/service_connection.h"
+#include "shell/app/service_session.h"
 #include "shell/app/service_test_action.h"
 #include "shell/app/settings_sources.h"
 #include "shell/cli/call_command.h"
@@ -62,13 +65,16 @@ int runConsole(const QStringList& arguments, std::FILE* out, std::FILE* err) {
         return 0;
     }
     ConsolePresenter presenter(out, err);
+    std::optional<ServiceSession> session;
     try {
-        const ProgramSettings settings = resolveProgramSettings(commandLine.settings);
-        runServiceTest(settings.service, presenter, settings.connection);
+        session.emplace(resolveProgramSettings(commandLine.settings));
+        runServiceTest(*session, presenter);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         if (!isSilentAbort(error)) {
-            presenter.showError(errorBoxText(error));
+            // A setting that cannot be read names the setting, never a secret.
+            presenter.showError(session ? QString::fromStdString(session->errorText(error))
+                                        : errorBoxText(error));
             if (const auto hint = connectionHint(error))
                 writeText(err, QString::fromStdString(*hint + "\n"));
         }

@@ -6,6 +6,7 @@
 #include "shell/app/params_json.h"
 #include "shell/app/report_file.h"
 #include "shell/app/result_table.h"
+#include "shell/app/service_session.h"
 #include "shell/app/service_side.h"
 #include "shell/app/settings_sources.h"
 #include "shell/cli/call_arguments.h"
@@ -133,13 +134,13 @@ int runDiffCommand(const QStringList& arguments, std::FILE* out, std::FILE* err)
                                 "\nRun 'dataquery-client diff --help' for the options.");
     }
 
-    std::optional<ServiceSide> sides[2];
+    std::optional<ServiceSession> sides[2];
     const std::string* names[2] = {&diff.left, &diff.right};
     for (int i = 0; i < 2; ++i) {
         const char* which = i == 0 ? "left" : "right";
         try {
-            sides[i].emplace(sideLabel(*names[i]),
-                             resolveSideSettings(*names[i], diff.call.settings));
+            sides[i].emplace(resolveSideSettings(*names[i], diff.call.settings),
+                             SessionOptions{sideLabel(*names[i]), nullptr, {}});
         } catch (const SettingsError& error) {
             return trouble(err,
                            "the " + std::string(which) + " side (" + sideLabel(*names[i]) +
@@ -160,11 +161,15 @@ int runDiffCommand(const QStringList& arguments, std::FILE* out, std::FILE* err)
     }
     comparison.left = sides[0]->label();
     comparison.right = sides[1]->label();
+    // What either service answered may echo a secret of either side.
+    const auto redacted = [&sides](std::string text) {
+        return sides[1]->redacted(sides[0]->redacted(std::move(text)));
+    };
 
     if (diff.junitFile) {
         try {
             ReportFile file(*diff.junitFile, out);
-            file.write(junitReport(comparison));
+            file.write(redacted(junitReport(comparison)));
             file.commit();
         } catch (const std::runtime_error&) {
             return trouble(err, "cannot write the JUnit report to " + *diff.junitFile);
@@ -172,7 +177,7 @@ int runDiffCommand(const QStringList& arguments, std::FILE* out, std::FILE* err)
     }
     // A report on standard output stands there alone.
     if (diff.junitFile != ReportFile::standardOutputPath) {
-        writeText(out, diff.json ? jsonReport(comparison) : readableReport(comparison));
+        writeText(out, redacted(diff.json ? jsonReport(comparison) : readableReport(comparison)));
     }
     return comparison.same() ? 0 : 1;
 }

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "shell/app/page_walk.h"
-#include "shell/app/service_side.h"
+#include "shell/app/service_session.h"
 #include "shell/compare/outcome_facts.h"
 #include "shell/compare/row_matcher.h"
 
@@ -15,7 +15,7 @@ namespace {
 
 // Runs `call` for both sides at once; the first side that raised is the trouble.
 template <class Result, class Call>
-std::pair<Result, Result> onBothSides(ServiceSide& left, ServiceSide& right, Call call) {
+std::pair<Result, Result> onBothSides(ServiceSession& left, ServiceSession& right, Call call) {
     auto leftDone = std::async(std::launch::async, [&] { return call(left, 0); });
     std::optional<Result> rightResult;
     std::exception_ptr rightError;
@@ -52,22 +52,26 @@ bool answersRows(const CallOutcome& outcome) {
     return outcome.rows() != nullptr;
 }
 
-Comparison compareCall(ServiceSide& left, ServiceSide& right, const ComparisonRequest& request) {
-    auto [leftOutcome, rightOutcome] = onBothSides<CallOutcome>(
-        left, right,
-        [&](ServiceSide& side, int) { return callForOutcome(side, request.call, request.params); });
+Comparison compareCall(ServiceSession& left, ServiceSession& right,
+                       const ComparisonRequest& request) {
+    auto [leftOutcome, rightOutcome] =
+        onBothSides<CallOutcome>(left, right, [&](ServiceSession& side, int) {
+            return callForOutcome(side, request.call, request.params);
+        });
     return compareOutcomes(leftOutcome, rightOutcome, request.options,
                            std::string(dataquery::operationInfo(request.call.operation).name));
 }
 
-Comparison compareWalk(ServiceSide& left, ServiceSide& right, const ComparisonRequest& request) {
-    PageWalk walks[2] = {PageWalk(left, request.call, request.params, request.maxRows),
-                         PageWalk(right, request.call, request.params, request.maxRows)};
+Comparison compareWalk(ServiceSession& left, ServiceSession& right,
+                       const ComparisonRequest& request) {
+    PageWalk walks[2] = {
+        PageWalk(left, request.call, request.params, request.maxRows, request.leftObserver),
+        PageWalk(right, request.call, request.params, request.maxRows)};
     RowMatcher matcher(request.options);
     Comparison comparison;
     for (int number = 1;; ++number) {
         auto [leftPage, rightPage] = onBothSides<std::optional<Page>>(
-            left, right, [&](ServiceSide&, int side) { return walks[side].next(); });
+            left, right, [&](ServiceSession&, int side) { return walks[side].next(); });
         if (!leftPage && !rightPage) break;
         ComparedCase compared;
         compared.name = "page " + std::to_string(number);
@@ -110,7 +114,7 @@ Comparison compareOutcomes(const CallOutcome& left, const CallOutcome& right,
     return comparison;
 }
 
-Comparison compareServices(ServiceSide& left, ServiceSide& right,
+Comparison compareServices(ServiceSession& left, ServiceSession& right,
                            const ComparisonRequest& request) {
     const auto start = std::chrono::steady_clock::now();
     Comparison comparison =

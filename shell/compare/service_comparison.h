@@ -15,7 +15,8 @@
 
 namespace shell {
 
-class ServiceSide;
+class PageObserver;
+class ServiceSession;
 
 // A side that could not be called (unreachable, an HTTP error, a response that is no
 // message, paging that never ends); the message names the side.
@@ -32,6 +33,9 @@ struct ComparisonRequest {
     bool walk = false;
     std::optional<std::int64_t> maxRows;  // a walk's rows per side
     CompareOptions options;
+    // Told of every page of the left side's walk (a suite's paging checks), so a side is
+    // walked once however many look at it.
+    PageObserver* leftObserver = nullptr;
 };
 
 // Two outcomes of one call, compared as `compareServices` compares them; `name` names the
@@ -40,6 +44,7 @@ Comparison compareOutcomes(const CallOutcome& left, const CallOutcome& right,
                            const CompareOptions& options, std::string name);
 
 // Raises SideTrouble; a SOAP fault is an outcome, compared like any other.
-Comparison compareServices(ServiceSide& left, ServiceSide& right, const ComparisonRequest& request);
+Comparison compareServices(ServiceSession& left, ServiceSession& right,
+                           const ComparisonRequest& request);
 
 }  // namespace shell

@@ -29,15 +29,18 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     }
 }
 
-void Application::handleException(QObject* /*sender*/, const std::exception_ptr& error) {
+void Application::handleException(QObject* /*sender*/, const std::exception_ptr& error,
+                                  const Redactor* redactor) {
     // No drag or press may stay pending behind the box.
     if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
     if (isSilentAbort(error)) return;
-    showException(error);
+    showException(error, redactor);
 }
 
-void Application::showException(const std::exception_ptr& error) {
-    presenter_->showError(errorBoxText(error));
+void Application::showException(const std::exception_ptr& error, const Redactor* redactor) {
+    QString text = errorBoxText(error);
+    if (redactor != nullptr) text = QString::fromStdString((*redactor)(text.toStdString()));
+    presenter_->showError(text);
 }
 
 }  // namespace shell

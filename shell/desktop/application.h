@@ -8,6 +8,7 @@
 #include <QApplication>
 
 #include "shell/app/presenter.h"
+#include "shell/app/redactor.h"
 
 namespace shell {
 
@@ -27,9 +28,11 @@ public:
     // each event is dispatched, and the loop goes on.
     bool notify(QObject* receiver, QEvent* event) override;
 
-    // A silent abort says nothing; any other error is shown in the error box.
-    void handleException(QObject* sender, const std::exception_ptr& error);
-    void showException(const std::exception_ptr& error);
+    // A silent abort says nothing; any other error is shown in the error box, masked by
+    // the redactor when one is given (an error of a session's call).
+    void handleException(QObject* sender, const std::exception_ptr& error,
+                         const Redactor* redactor = nullptr);
+    void showException(const std::exception_ptr& error, const Redactor* redactor = nullptr);
 
 private:
     QString title_;

@@ -1,33 +1,28 @@
 #include "shell/desktop/call_worker.h"
 
-#include "soap/service_proxy.h"
+#include "shell/app/service_session.h"
 
 namespace shell {
 
-CallWorker::Session::Session(std::shared_ptr<soap::HttpServiceProxy> proxy)
-    : proxy_(std::move(proxy)) {}
-
-CallWorker::CallWorker(QObject* parent)
-    : QObject(parent),
-      context_(new QObject),
-      session_(new Session(std::make_shared<soap::HttpServiceProxy>())) {
-    context_->moveToThread(&thread_);
-    // Read on the worker thread only; the signal crosses to the window's thread queued.
-    session_->proxy()->transport().progress = [this, session = session_.get()](
-                                                  std::int64_t received, std::int64_t total) {
+CallWorker::CallWorker(QObject* parent) : QObject(parent), context_(new QObject) {
+    SessionOptions options;
+    options.cancelled = &cancelled_;
+    // Told on the worker thread only; the signal crosses to the window's thread queued.
+    options.progress = [this](std::int64_t received, std::int64_t total) {
         const auto now = std::chrono::steady_clock::now();
         if (now - lastProgress_ >= progressSpacing) {
             lastProgress_ = now;
             Q_EMIT progress(received, total);
         }
-        return !session->cancelled();
     };
+    session_ = std::make_shared<ServiceSession>(ProgramSettings{}, std::move(options));
+    context_->moveToThread(&thread_);
     thread_.setObjectName(QStringLiteral("call worker"));
     thread_.start();
 }
 
 CallWorker::~CallWorker() {
-    session_->cancelled_ = true;
+    cancelled_ = true;
     thread_.quit();
     thread_.wait();
     delete context_;
@@ -36,17 +31,12 @@ CallWorker::~CallWorker() {
 bool CallWorker::start(Job job, Completion done) {
     if (busy_) return false;
     busy_ = true;
-    session_->cancelled_ = false;
+    cancelled_ = false;
     lastProgress_ = {};
     QMetaObject::invokeMethod(
         context_,
         [this, session = session_, job = std::move(job), done = std::move(done)]() mutable {
             std::exception_ptr error;
-            // Nothing a failed job left queued or hooked carries over to the next one.
-            soap::HttpServiceProxy& proxy = *session->proxy();
-            proxy.soapHeaders().clearOutgoing();
-            proxy.soapHeaders().clearIncoming();
-            proxy.transport().trace = nullptr;
             try {
                 job(*session);
             } catch (...) {
@@ -66,7 +56,7 @@ bool CallWorker::start(Job job, Completion done) {
 }
 
 void CallWorker::cancel() {
-    if (busy_) session_->cancelled_ = true;
+    if (busy_) cancelled_ = true;
 }
 
 }  // namespace shell

@@ -1,8 +1,8 @@
 // A thread of its own for a window's calls, so the window keeps answering while a call is
-// on the wire. The worker owns its proxy (a proxy and its transport are used by one thread
-// at a time); a job runs on the worker thread and its completion comes back to the
-// window's thread through a queued call. Cancel sets a flag that the transport's progress
-// hook reads, so the exchange in progress ends with SilentAbort within the hook's interval.
+// on the wire. The worker owns its session (a session is used by one thread at a time); a
+// job runs on the worker thread and its completion comes back to the window's thread
+// through a queued call. Cancel sets the flag the session's progress hook reads, so the
+// exchange in progress ends with SilentAbort within the hook's interval.
 #pragma once
 
 #include <atomic>
@@ -14,32 +14,17 @@
 #include <QObject>
 #include <QThread>
 
-namespace soap {
-class HttpServiceProxy;
-}
-
 namespace shell {
+
+class ServiceSession;
 
 class CallWorker : public QObject {
     Q_OBJECT
 public:
-    // What a job sees on the worker thread.
-    class Session {
-    public:
-        // The worker's proxy, the same from job to job. Each job finds its header lists
-        // empty and no trace hook set; the progress hook is the worker's.
-        const std::shared_ptr<soap::HttpServiceProxy>& proxy() const { return proxy_; }
-        // True once cancel() was asked for the running job.
-        bool cancelled() const { return cancelled_.load(); }
-
-    private:
-        friend class CallWorker;
-        explicit Session(std::shared_ptr<soap::HttpServiceProxy> proxy);
-        std::shared_ptr<soap::HttpServiceProxy> proxy_;
-        std::atomic<bool> cancelled_{false};
-    };
-
-    using Job = std::function<void(Session&)>;
+    // A job gets the worker's session, the same from job to job: it sets the settings the
+    // job calls with (ServiceSession::reset). session.cancelled() says whether cancel() was
+    // asked for the running job.
+    using Job = std::function<void(ServiceSession&)>;
     // Runs on the thread of the worker object with the exception the job ended in, if any.
     using Completion = std::function<void(std::exception_ptr)>;
 
@@ -64,8 +49,9 @@ Q_SIGNALS:
 
 private:
     QThread thread_;
-    QObject* context_;  // lives on thread_; the jobs run as its queued calls
-    std::shared_ptr<Session> session_;
+    QObject* context_;                    // lives on thread_; the jobs run as its queued calls
+    std::atomic<bool> cancelled_{false};  // of the running job
+    std::shared_ptr<ServiceSession> session_;
     bool busy_ = false;
     std::chrono::steady_clock::time_point lastProgress_;
 };

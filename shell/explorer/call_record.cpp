@@ -4,7 +4,6 @@
 
 #include "dataquery/result_status.h"
 #include "shell/app/error_text.h"
-#include "shell/app/password_masks.h"
 #include "shell/explorer/operation_call.h"
 
 namespace shell {
@@ -27,12 +26,12 @@ CallRecord::Outcome outcomeOf(const soap::Remotable* result, QString* errorMessa
 }
 
 CallRecord failedRecord(const dataquery::Call& call, const std::exception_ptr& error,
-                        const std::string& password) {
+                        const Redactor& redactor) {
     CallRecord record;
     record.call = call;
-    record.arguments = QString::fromStdString(scrubPassword(argumentSummary(call), password));
+    record.arguments = QString::fromStdString(redactor(argumentSummary(call)));
     record.outcome = CallRecord::Outcome::error;
-    record.message = errorBoxText(error);
+    record.message = QString::fromStdString(redactor(errorBoxText(error).toStdString()));
     record.summary = summaryOf(record);
     return record;
 }

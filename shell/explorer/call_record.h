@@ -49,7 +49,7 @@ struct CallRecord {
 
 // The record of a call whose failure escaped where the call keeps its failures.
 CallRecord failedRecord(const dataquery::Call& call, const std::exception_ptr& error,
-                        const std::string& password);
+                        const Redactor& redactor);
 
 // The summary of a record whose outcome, result and message are set.
 QString summaryOf(const CallRecord& record);

@@ -14,6 +14,7 @@
 
 #include "shell/app/params_json.h"
 #include "shell/app/profiles.h"
+#include "shell/app/service_session.h"
 #include "shell/app/service_side.h"
 #include "shell/compare/aligned_rows.h"
 #include "shell/compare/outcome_facts.h"
@@ -270,10 +271,10 @@ void CompareWindow::compare() {
         if (ask.exec() != QMessageBox::Yes) return;
     }
     rightName_ = QString::fromStdString(sideLabel(other.toStdString()));
-    sides_[0] =
-        std::make_unique<ServiceSide>(tr("this service").toStdString(), leftSettings_, &cancelled_);
-    sides_[1] =
-        std::make_unique<ServiceSide>(rightName_.toStdString(), std::move(right), &cancelled_);
+    sides_[0] = std::make_unique<ServiceSession>(
+        leftSettings_, SessionOptions{tr("this service").toStdString(), &cancelled_, {}});
+    sides_[1] = std::make_unique<ServiceSession>(
+        std::move(right), SessionOptions{rightName_.toStdString(), &cancelled_, {}});
     run(calls_[0], calls_[0]);
 }
 

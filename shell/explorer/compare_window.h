@@ -23,7 +23,7 @@ class QTableWidget;
 
 namespace shell {
 
-class ServiceSide;
+class ServiceSession;
 
 class CompareWindow : public QWidget {
     Q_OBJECT
@@ -65,7 +65,7 @@ private:
     QString settingsFile_;
     std::optional<dataquery::Call> calls_[2];
     std::optional<CallOutcome> outcomes_[2];
-    std::unique_ptr<ServiceSide> sides_[2];
+    std::unique_ptr<ServiceSession> sides_[2];
     QString rightName_;
 
     std::thread job_;

@@ -1,20 +1,17 @@
-// What one call of the explorer does on the worker thread: a proxy from the program's
-// settings, the request signed as the test action signs it, the result held to the cell
-// limit, and the exchange captured for the Raw tab. Every failure ends up in the record.
+// What one call of the explorer does on the worker thread: the call in the worker's
+// session (its settings, signed, the result held to the cell limit), the exchange captured
+// for the Raw tab, and every text the record shows redacted. Every failure ends up in the
+// record.
 #pragma once
 
-#include "shell/app/service_connection.h"
-#include "shell/app/settings.h"
-#include "shell/desktop/call_worker.h"
+#include "shell/app/service_session.h"
 #include "shell/explorer/call_record.h"
 
 namespace shell {
 
-// `resolver`, when given, is asked when the server or a proxy wants credentials or a client
-// certificate the settings lack. The worker's proxy keeps a service description from call to
-// call; `reloadDescription` loads it again.
-CallRecord runExplorerCall(CallWorker::Session& session, const ProgramSettings& settings,
-                           const dataquery::Call& call, SendFailureResolver resolver = {},
+// The session keeps a service description from call to call; `reloadDescription` loads it
+// again.
+CallRecord runExplorerCall(ServiceSession& session, const dataquery::Call& call,
                            bool reloadDescription = false);
 
 }  // namespace shell

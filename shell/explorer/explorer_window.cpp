@@ -19,8 +19,10 @@
 
 #include "dataquery/result_status.h"
 #include "shell/app/error_text.h"
+#include "shell/app/masking_sink.h"
 #include "shell/app/page_edges.h"
 #include "shell/app/result_json.h"
+#include "shell/app/service_session.h"
 #include "shell/app/settings_owner.h"
 #include "shell/app/trace_printer.h"
 #include "shell/desktop/call_worker.h"
@@ -33,7 +35,6 @@
 #include "shell/explorer/file_output.h"
 #include "shell/explorer/history_panel.h"
 #include "shell/explorer/info_panel.h"
-#include "shell/explorer/masking_sink.h"
 #include "shell/explorer/operation_form.h"
 #include "shell/explorer/paging_bar.h"
 #include "shell/explorer/params_editor.h"
@@ -318,15 +319,15 @@ void ExplorerWindow::start(const dataquery::Call& call) {
     auto record = std::make_shared<CallRecord>();
     worker_->start(
         [settings = settings_, call, record, file = settingsFile_, window = QPointer<QWidget>(this),
-         reload = std::exchange(reloadDescription_, false)](CallWorker::Session& session) {
+         reload = std::exchange(reloadDescription_, false)](ServiceSession& session) {
             const auto cancelled = [&session] { return session.cancelled(); };
-            *record = runExplorerCall(
-                session, settings, call,
-                windowResolver(window.data(), cancelled, {file, settings.profile}), reload);
+            session.reset(settings,
+                          windowResolver(window.data(), cancelled, {file, settings.profile}));
+            *record = runExplorerCall(session, call, reload);
         },
         // On this thread, once the job is done with the record.
         [this, record, call](const std::exception_ptr& error) {
-            if (error) *record = failedRecord(call, error, settings_.service.password);
+            if (error) *record = failedRecord(call, error, redactorOf(settings_));
             ended(record);
         });
     running_.start();
@@ -379,7 +380,7 @@ void ExplorerWindow::showRecord(const std::shared_ptr<const CallRecord>& record,
     shown_ = record ? std::make_shared<const CallRecord>(*record) : nullptr;
     const auto rows = rowsOf(shown_.get());
     rows_->showRows(rows);
-    info_->showRecord(shown_.get(), settings_.service.password);
+    info_->showRecord(shown_.get(), redactorOf(settings_));
     raw_->showExchange(shown_ ? shown_->raw : nullptr);
     if (pickTab && shown_) {
         const bool rowsToShow = rows && shown_->outcome == CallRecord::Outcome::result;
@@ -457,13 +458,13 @@ void ExplorerWindow::offerNames() {
 }
 
 std::optional<QString> ExplorerWindow::saveCsv(const QString& path) const {
-    return rows_->saveCsv(path, settings_.service.password);
+    return rows_->saveCsv(path, redactorOf(settings_));
 }
 
 std::optional<QString> ExplorerWindow::saveJson(const QString& path) const {
     const soap::Remotable* result = shown_ ? shown_->result.get() : nullptr;
     return writeWholeFile(path, [&](const TextSink& out) {
-        MaskingSink masked(settings_.service.password, out);
+        MaskingSink masked(redactorOf(settings_), out);
         writeJson(result, masked.sink());
         masked.finish();
     });
@@ -502,7 +503,7 @@ void ExplorerWindow::saveCaseFromDialog(const std::shared_ptr<const CallRecord>&
 }
 
 void ExplorerWindow::copySelectedRows() {
-    rows_->copySelectedRows(settings_.service.password);
+    rows_->copySelectedRows(redactorOf(settings_));
 }
 
 void ExplorerWindow::closeEvent(QCloseEvent* event) {

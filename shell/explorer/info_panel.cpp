@@ -6,7 +6,6 @@
 #include <QTableWidget>
 
 #include "dataquery/result_status.h"
-#include "shell/app/trace_printer.h"
 
 namespace shell {
 
@@ -51,11 +50,11 @@ void InfoPanel::addFilters(const dataquery::DataQueryBrowserInfo& info) {
     form_->addRow(tr("filters:"), filters);
 }
 
-void InfoPanel::showRecord(const CallRecord* record, const std::string& password) {
+void InfoPanel::showRecord(const CallRecord* record, const Redactor& redactor) {
     while (form_->rowCount() > 0) form_->removeRow(0);
     if (record == nullptr) return;
-    const auto masked = [&password](const std::string& text) {
-        return QString::fromStdString(scrubPassword(text, password));
+    const auto masked = [&redactor](const std::string& text) {
+        return QString::fromStdString(redactor(text));
     };
     const auto flag = [](bool value) {
         return value ? QStringLiteral("true") : QStringLiteral("false");

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include "shell/app/redactor.h"
 #include "shell/explorer/call_record.h"
 
 class QFormLayout;
@@ -18,9 +19,9 @@ class InfoPanel : public QWidget {
 public:
     explicit InfoPanel(QWidget* parent = nullptr);
 
-    // Shows the record; null shows nothing. The password never shows, not even where
-    // the service echoes an argument that holds it.
-    void showRecord(const CallRecord* record, const std::string& password = {});
+    // Shows the record; null shows nothing. No secret shows, not even where
+    // the service echoes an argument that holds one.
+    void showRecord(const CallRecord* record, const Redactor& redactor = {});
     // Every line on show, "Label: value", for reading it as a whole (and in tests).
     QString text() const;
 

@@ -15,9 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "shell/app/password_masks.h"
+#include "shell/app/masking_sink.h"
 #include "shell/explorer/file_output.h"
-#include "shell/explorer/masking_sink.h"
 #include "shell/explorer/result_export.h"
 #include "shell/explorer/result_sort_filter.h"
 #include "shell/explorer/result_table_model.h"
@@ -115,23 +114,23 @@ QList<QWidget*> RowsPanel::focusChain() const {
     return {filter_, view_, copyButton_, csvButton_, jsonButton_};
 }
 
-std::optional<QString> RowsPanel::saveCsv(const QString& path, const std::string& password) const {
+std::optional<QString> RowsPanel::saveCsv(const QString& path, const Redactor& redactor) const {
     const std::vector<int> rows = proxy_->sourceRows();
     return writeWholeFile(path, [&](const TextSink& out) {
-        MaskingSink masked(password, out);
+        MaskingSink masked(redactor, out);
         writeCsv(*model_, rows, masked.sink());
         masked.finish();
     });
 }
 
-void RowsPanel::copySelectedRows(const std::string& password) {
+void RowsPanel::copySelectedRows(const Redactor& redactor) {
     const std::vector<int> rows = proxy_->sourceRows(view_->selectionModel()->selectedIndexes());
     if (rows.empty()) {
         Q_EMIT status(tr("No rows selected."));
         return;
     }
     QApplication::clipboard()->setText(
-        QString::fromStdString(scrubPassword(tabSeparated(*model_, rows), password)));
+        QString::fromStdString(redactor(tabSeparated(*model_, rows))));
     Q_EMIT status(rows.size() == 1 ? tr("Copied 1 row.") : tr("Copied %1 rows.").arg(rows.size()));
 }
 

@@ -1,6 +1,6 @@
 // The Rows tab: the page's rows in a table the user can sort and filter, with the count of
 // rows shown, and copying or saving them as the table shows them. Whatever leaves the
-// panel has the password scrubbed from it.
+// panel has every secret of the settings masked.
 #pragma once
 
 #include <memory>
@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "dataquery/records.h"
+#include "shell/app/redactor.h"
 
 class QLabel;
 class QLineEdit;
@@ -36,12 +37,12 @@ public:
 
     // The rows as the table shows them (sorted, filtered) as CSV; the reason when the file
     // could not be written.
-    std::optional<QString> saveCsv(const QString& path, const std::string& password) const;
+    std::optional<QString> saveCsv(const QString& path, const Redactor& redactor) const;
     // The selected rows, tab-separated, to the clipboard; says how many on `status`.
-    void copySelectedRows(const std::string& password);
+    void copySelectedRows(const Redactor& redactor);
 
 Q_SIGNALS:
-    // The Copy button and the table's Ctrl+C: the window copies with its password.
+    // The Copy button and the table's Ctrl+C: the window copies with its masks.
     void copyRequested();
     // The buttons of the window's own Save actions.
     void saveCsvRequested();

@@ -6,12 +6,11 @@
 #include "shell/app/call_outcome.h"
 #include "shell/app/error_text.h"
 #include "shell/app/page_edges.h"
-#include "shell/app/password_masks.h"
-#include "shell/app/service_side.h"
 #include "shell/cli/call_arguments.h"
 #include "shell/compare/comparison_report.h"
 #include "shell/compare/service_comparison.h"
 #include "shell/suite/case_judge.h"
+#include "shell/suite/kept_exchange.h"
 #include "shell/suite/query_walk.h"
 #include "soap/errors.h"
 
@@ -62,7 +61,7 @@ void saveFromWalk(const SuiteCase& item, const WalkOutcome& walk, SavedValues& s
 }
 
 // The other side's differences from this one, each a failure naming the other side.
-void addDifferences(const Comparison& comparison, const ServiceSide& other,
+void addDifferences(const Comparison& comparison, const ServiceSession& other,
                     std::vector<std::string>& failures) {
     for (const std::string& line : differenceLines(comparison)) {
         failures.push_back("differs from " + other.label() + ": " + line);
@@ -70,7 +69,7 @@ void addDifferences(const Comparison& comparison, const ServiceSide& other,
 }
 
 // The case's call made on the other side too, compared with this side's outcome.
-void compareCall(const CallOutcome& here, const CaseCall& call, ServiceSide& other,
+void compareCall(const CallOutcome& here, const CaseCall& call, ServiceSession& other,
                  std::vector<std::string>& failures) {
     CallOutcome there;
     try {
@@ -83,45 +82,29 @@ void compareCall(const CallOutcome& here, const CaseCall& call, ServiceSide& oth
                    failures);
 }
 
-// A walk compared page by page with the same walk on the other side.
-void compareWalk(const SuiteCase& item, const Arguments* row, const VariableLookup& variables,
-                 SuiteConnection& connection, ServiceSide& other,
-                 std::vector<std::string>& failures) {
-    Arguments arguments = item.arguments;
-    arguments.push_back({"query", item.walkQuery});
-    const CaseCall first = makeCaseCall(dataquery::Operation::first, arguments, row, variables,
-                                        connection.settings().service.browserName);
-    ServiceSide here("this side", connection.settings(), connection.cancelled());
-    ComparisonRequest request{
-        first.call, first.params, true, item.expect.maxRows.value_or(defaultWalkCap), {}};
-    addDifferences(compareServices(here, other, request), other, failures);
-}
-
 }  // namespace
 
 CaseReport runCase(const SuiteCase& item, const Arguments* row, const VariableLookup& variables,
-                   SuiteConnection& connection, SavedValues& saved, bool keepDetails,
-                   ServiceSide* other) {
+                   ServiceSession& session, SavedValues& saved, bool keepDetails,
+                   ServiceSession* other) {
     CaseReport report;
     report.name = item.name;
-    const std::string& password = connection.settings().service.password;
-    const std::string& browser = connection.settings().service.browserName;
+    const std::string& browser = session.settings().service.browserName;
+    session.finishCapture();  // the report shows this case's exchange, or none
     const auto start = std::chrono::steady_clock::now();
     bool completed = false;
     try {
         if (item.walk) {
-            const WalkOutcome walk = walkQuery(item, row, variables, connection);
+            const WalkOutcome walk = walkQuery(item, row, variables, session, other);
             report.failures = walk.failures;
             saveFromWalk(item, walk, saved, report.failures);
-            if (other != nullptr) {
-                compareWalk(item, row, variables, connection, *other, report.failures);
-            }
+            if (walk.comparison) addDifferences(*walk.comparison, *other, report.failures);
         } else {
             const CaseCall call =
                 makeCaseCall(item.operation, item.arguments, row, variables, browser);
             CallOutcome outcome;
             try {
-                outcome.result = connection.call(call);
+                outcome.result = session.call(call.call, call.params);
                 report.failures = judgeResult(item.expect, outcome.result.get());
                 saveFromResult(item, outcome.result.get(), saved, report.failures);
                 if (keepDetails) report.result = outcome.result;
@@ -135,14 +118,13 @@ CaseReport runCase(const SuiteCase& item, const Arguments* row, const VariableLo
         completed = true;
     } catch (const CaseCallError& error) {
         report.verdict = Verdict::error;
-        report.failures = {scrubPassword(error.what(), password)};
+        report.failures = {error.what()};
     } catch (const soap::SilentAbort&) {
         report.verdict = Verdict::skipped;
         report.failures = {"cancelled"};
     } catch (...) {
         report.verdict = Verdict::error;
-        report.failures = {
-            scrubPassword(errorBoxText(std::current_exception()).toStdString(), password)};
+        report.failures = {session.errorText(std::current_exception())};
     }
     const auto elapsed = std::chrono::steady_clock::now() - start;
     report.seconds = std::chrono::duration<double>(elapsed).count();
@@ -156,8 +138,13 @@ CaseReport runCase(const SuiteCase& item, const Arguments* row, const VariableLo
         report.verdict = report.failures.empty() ? Verdict::passed : Verdict::failed;
         report.slow = item.expect.warnMs && ms > *item.expect.warnMs;
     }
+    // What the service answered may echo a secret: no failure quotes one.
+    for (std::string& failure : report.failures) {
+        failure = session.redacted(std::move(failure));
+        if (other != nullptr) failure = other->redacted(std::move(failure));
+    }
     if (report.verdict != Verdict::skipped && (keepDetails || report.verdict != Verdict::passed)) {
-        report.exchange = connection.exchange();
+        report.exchange = keptExchangeText(session);
     }
     return report;
 }

@@ -5,14 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "shell/app/service_session.h"
 #include "shell/suite/case_call.h"
 #include "shell/suite/case_report.h"
-#include "shell/suite/suite_connection.h"
 #include "shell/suite/suite_model.h"
-
-namespace shell {
-class ServiceSide;
-}
 
 namespace shell::suite {
 
@@ -23,9 +19,11 @@ using SavedValues = std::vector<std::pair<std::string, std::string>>;
 // its call returned them. With `keepDetails` the report keeps the result and the exchange
 // of a passed case too. Never raises: whatever goes wrong is the report's error.
 // With `other`, the case is also made on that service and fails where the two differ (its
-// own expectations are judged on `connection`'s side).
+// own expectations are judged on `session`'s side, a walk read once on each). Every error
+// text is the session's redactor's. The session keeps its exchanges for the report
+// (keepExchanges).
 CaseReport runCase(const SuiteCase& item, const Arguments* row, const VariableLookup& variables,
-                   SuiteConnection& connection, SavedValues& saved, bool keepDetails = false,
-                   ServiceSide* other = nullptr);
+                   ServiceSession& session, SavedValues& saved, bool keepDetails = false,
+                   ServiceSession* other = nullptr);
 
 }  // namespace shell::suite

@@ -3,7 +3,10 @@
 #include <unordered_set>
 
 #include "dataquery/result_status.h"
+#include "shell/app/page_walk.h"
+#include "shell/compare/service_comparison.h"
 #include "shell/suite/case_judge.h"
+#include "soap/errors.h"
 
 namespace shell::suite {
 
@@ -15,60 +18,66 @@ using dataquery::Operation;
 // Past this many, further paging faults are counted, not listed.
 constexpr std::size_t listedFaults = 10;
 
-class Walk {
+// The suite's checks of a walk, told each page as the walk reads it; they stop the walk at
+// the first page that is no page of rows, a full page with no new key, or past the cap.
+class PagingChecks : public PageObserver {
 public:
-    Walk(const SuiteCase& item, SuiteConnection& connection)
-        : expect_(item.expect), connection_(connection) {}
+    PagingChecks(const Expectations& expect, std::int32_t pageSize, bool descending)
+        : expect_(expect),
+          pageSize_(pageSize),
+          descending_(descending),
+          cap_(expect.maxRows.value_or(defaultWalkCap)) {}
 
-    WalkOutcome run(CaseCall call) {
-        const std::int32_t pageSize = call.call.number(p::maxCount);
-        if (pageSize < 1) {
-            outcome_.failures.emplace_back("max: a walk needs pages of at least 1 row");
-            return std::move(outcome_);
+    bool onPage(int number, const CallOutcome& outcome) override {
+        if (outcome.fault) {
+            // A fault ends the case as an error, as any call's fault does.
+            soap::SoapFault fault(outcome.fault->text);
+            fault.faultCode = outcome.fault->code;
+            throw fault;
         }
-        descending_ = call.call.flag(p::reverse);
-        const std::int64_t cap = expect_.maxRows.value_or(defaultWalkCap);
-        bool ended = false;
-        for (int page = 1;; ++page) {
-            const std::shared_ptr<soap::Remotable> result = connection_.call(call);
-            const auto status = dataquery::statusOf(result.get());
-            if (!status || status->rows == nullptr) {
-                outcome_.failures.push_back("page " + std::to_string(page) +
-                                            ": expected a page of rows, got none");
-                break;
-            }
-            if (!status->successful) {
-                outcome_.failures.push_back("page " + std::to_string(page) +
-                                            ": expected success, got " +
-                                            quoted(status->errorMessage));
-                break;
-            }
-            const std::size_t seenBefore = seen_.size();
-            const std::int64_t rows = take(*status->rows, page);
-            if (rows < pageSize) {
-                ended = true;
-                break;
-            }
-            // A full page of nothing new: paging on from it would ask for the same page again.
-            if (seen_.size() == seenBefore) {
-                outcome_.failures.push_back("page " + std::to_string(page) +
-                                            ": a full page without a new key; the paging does "
-                                            "not move on");
-                break;
-            }
-            if (outcome_.rows > cap) {
-                outcome_.failures.push_back("rows: the walk did not end within " +
-                                            std::to_string(cap) + " rows");
-                break;
-            }
-            call.call.operation = Operation::next;
-            call.call.set(p::refPrimaryKey, *outcome_.lastKey);
+        const auto status = dataquery::statusOf(outcome.result.get());
+        if (!status || status->rows == nullptr) {
+            outcome_.failures.push_back("page " + std::to_string(number) +
+                                        ": expected a page of rows, got none");
+            return false;
         }
+        if (!status->successful) {
+            outcome_.failures.push_back("page " + std::to_string(number) +
+                                        ": expected success, got " + quoted(status->errorMessage));
+            return false;
+        }
+        const std::size_t seenBefore = seen_.size();
+        if (take(*status->rows, number) < pageSize_) {
+            ended_ = true;
+            return true;
+        }
+        // A full page of nothing new: paging on from it would ask for the same page again.
+        if (seen_.size() == seenBefore) {
+            outcome_.failures.push_back("page " + std::to_string(number) +
+                                        ": a full page without a new key; the paging does "
+                                        "not move on");
+            return false;
+        }
+        if (outcome_.rows > cap_) {
+            outcome_.failures.push_back("rows: the walk did not end within " +
+                                        std::to_string(cap_) + " rows");
+            return false;
+        }
+        return true;
+    }
+
+    // The walk's rows a side reads: one past the cap, so that a walk of exactly the cap's
+    // rows still ends by its own last page.
+    std::int64_t rowLimit() const { return cap_ + 1; }
+
+    // After the walk: the total and the page before the last checked when the walk came to
+    // its last page, then the case's expectations.
+    WalkOutcome finish(ServiceSession& session, const CaseCall& first) {
         if (faults_ > listedFaults) {
             outcome_.failures.push_back("... and " + std::to_string(faults_ - listedFaults) +
                                         " more paging faults");
         }
-        if (ended) checkConsistency(call);
+        if (ended_) checkConsistency(session, first);
         judgeRowCount(expect_, outcome_.rows, outcome_.failures);
         if (expect_.keys && *expect_.keys != keys_) {
             outcome_.failures.push_back("keys: expected " + keyList(*expect_.keys) + ", got " +
@@ -112,9 +121,9 @@ private:
         return static_cast<std::int64_t>(page.rows.size());
     }
 
-    void checkConsistency(CaseCall call) {
+    void checkConsistency(ServiceSession& session, CaseCall call) {
         call.call.operation = Operation::getRowCount;
-        const auto counted = connection_.call(call);
+        const auto counted = session.call(call.call, call.params);
         const auto count = dataquery::statusOf(counted.get());
         if (!count || !count->count || !count->successful) {
             outcome_.failures.emplace_back("getRowCount: expected a count, got none");
@@ -125,7 +134,7 @@ private:
         if (lastPage_.empty()) return;
         call.call.operation = Operation::previous;
         call.call.set(p::refPrimaryKey, lastPage_.front());
-        const auto before = connection_.call(call);
+        const auto before = session.call(call.call, call.params);
         const auto page = dataquery::statusOf(before.get());
         std::vector<std::int32_t> keys;
         if (page && page->rows != nullptr) {
@@ -141,9 +150,11 @@ private:
     }
 
     const Expectations& expect_;
-    SuiteConnection& connection_;
+    std::int64_t pageSize_;
+    bool descending_;
+    std::int64_t cap_;
     WalkOutcome outcome_;
-    bool descending_ = false;
+    bool ended_ = false;  // a short page came: the walk reached the query's end
     std::unordered_set<std::int32_t> seen_;
     std::vector<std::int32_t> keys_;  // only when the case expects the keys
     std::vector<std::int32_t> lastPage_;
@@ -155,12 +166,29 @@ private:
 }  // namespace
 
 WalkOutcome walkQuery(const SuiteCase& item, const Arguments* row, const VariableLookup& variables,
-                      SuiteConnection& connection) {
+                      ServiceSession& session, ServiceSession* other) {
     Arguments arguments = item.arguments;
     arguments.push_back({"query", item.walkQuery});
-    CaseCall call = makeCaseCall(Operation::first, arguments, row, variables,
-                                 connection.settings().service.browserName);
-    return Walk(item, connection).run(std::move(call));
+    const CaseCall first = makeCaseCall(Operation::first, arguments, row, variables,
+                                        session.settings().service.browserName);
+    const std::int32_t pageSize = first.call.number(p::maxCount);
+    if (pageSize < 1) {
+        WalkOutcome outcome;
+        outcome.failures.emplace_back("max: a walk needs pages of at least 1 row");
+        return outcome;
+    }
+    PagingChecks checks(item.expect, pageSize, first.call.flag(p::reverse));
+    std::optional<Comparison> comparison;
+    if (other != nullptr) {
+        ComparisonRequest request{first.call, first.params, true, checks.rowLimit(), {}, &checks};
+        comparison = compareServices(session, *other, request);
+    } else {
+        PageWalk walk(session, first.call, first.params, checks.rowLimit(), &checks);
+        while (!walk.ended()) walk.next();
+    }
+    WalkOutcome outcome = checks.finish(session, first);
+    outcome.comparison = std::move(comparison);
+    return outcome;
 }
 
 }  // namespace shell::suite

@@ -10,11 +10,10 @@
 
 #include <QString>
 
-#include "shell/app/error_text.h"
-#include "shell/app/password_masks.h"
-#include "shell/app/service_side.h"
+#include "shell/app/service_session.h"
 #include "shell/suite/case_runner.h"
 #include "shell/suite/csv_rows.h"
+#include "shell/suite/kept_exchange.h"
 
 namespace shell::suite {
 
@@ -206,8 +205,8 @@ private:
     }
 
     void work() {
-        std::optional<SuiteConnection> connection;
-        std::optional<ServiceSide> other;  // with --compare: the other service
+        std::optional<ServiceSession> session;
+        std::optional<ServiceSession> other;  // with --compare: the other service
         for (;;) {
             std::unique_lock lock(mutex_);
             if (cancelled()) return;
@@ -236,35 +235,35 @@ private:
                 report.verdict = Verdict::error;
                 report.failures = {*item->rowError};
             } else {
-                report = runWith(connection, other, *item, suiteCase, saved);
+                report = runWith(session, other, *item, suiteCase, saved);
             }
             finish(*item, suiteCase, std::move(report), saved);
         }
     }
 
-    CaseReport runWith(std::optional<SuiteConnection>& connection,
-                       std::optional<ServiceSide>& other, const WorkItem& item,
-                       const SuiteCase& suiteCase, SavedValues& saved) {
+    CaseReport runWith(std::optional<ServiceSession>& session, std::optional<ServiceSession>& other,
+                       const WorkItem& item, const SuiteCase& suiteCase, SavedValues& saved) {
         if (options_.compareWith && !other) {
-            other.emplace(options_.compareWith->label, options_.compareWith->settings, cancelled_);
+            other.emplace(options_.compareWith->settings,
+                          SessionOptions{options_.compareWith->label, cancelled_, {}});
         }
-        if (!connection) {
-            try {
-                connection.emplace(settings_, cancelled_);
-            } catch (...) {
-                CaseReport report;
-                report.verdict = Verdict::error;
-                report.failures = {
-                    scrubPassword(errorBoxText(std::current_exception()).toStdString(),
-                                  settings_.service.password)};
-                return report;
-            }
+        if (!session) {
+            session.emplace(settings_, SessionOptions{"this side", cancelled_, {}});
+            keepExchanges(*session);
+        }
+        try {
+            session->connect();
+        } catch (...) {
+            CaseReport report;
+            report.verdict = Verdict::error;
+            report.failures = {session->errorText(std::current_exception())};
+            return report;
         }
         const VariableLookup lookup = [&](const std::string& name) {
             const std::lock_guard lock(mutex_);
             return valueOf(item.suite, name);
         };
-        return runCase(suiteCase, item.row ? &*item.row : nullptr, lookup, *connection, saved,
+        return runCase(suiteCase, item.row ? &*item.row : nullptr, lookup, *session, saved,
                        options_.keepDetails, other ? &*other : nullptr);
     }
 

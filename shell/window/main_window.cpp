@@ -9,6 +9,8 @@
 #include <QPushButton>
 
 #include "shell/app/error_text.h"
+#include "shell/app/redactor.h"
+#include "shell/app/service_session.h"
 #include "shell/app/service_test_action.h"
 #include "shell/app/settings_owner.h"
 #include "shell/desktop/application.h"
@@ -113,27 +115,35 @@ void MainWindow::onTestClicked() {
     }
     const bool hadFocus = testButton_->hasFocus();
     testButton_->setEnabled(false);
+    // The masks of the session's error, handed from the worker once the job is done with them.
+    auto redactor = std::make_shared<Redactor>(redactorOf(settings_));
     worker_->start(
         [settings = settings_, target = &presenter_, context = worker_, file = settingsFile_,
-         window = QPointer<QWidget>(this)](CallWorker::Session& session) {
+         window = QPointer<QWidget>(this), redactor](ServiceSession& session) {
             const auto cancelled = [&session] { return session.cancelled(); };
             ForwardingPresenter boxes(*target, context, cancelled);
-            runServiceTest(settings.service, boxes, settings.connection, session.proxy(),
-                           windowResolver(window.data(), cancelled, {file, settings.profile}));
+            session.reset(settings,
+                          windowResolver(window.data(), cancelled, {file, settings.profile}));
+            try {
+                runServiceTest(session, boxes);
+            } catch (...) {
+                *redactor = session.redactor();
+                throw;
+            }
         },
-        [this, hadFocus](const std::exception_ptr& error) {
-            testEnded(error);  // its box belongs to the action
+        [this, hadFocus, redactor](const std::exception_ptr& error) {
+            testEnded(error, *redactor);  // its box belongs to the action
             testButton_->setEnabled(true);
             if (hadFocus && QApplication::focusWidget() == nullptr) testButton_->setFocus();
         });
 }
 
-void MainWindow::testEnded(const std::exception_ptr& error) {
+void MainWindow::testEnded(const std::exception_ptr& error, const Redactor& redactor) {
     if (!error) return;
     if (auto* application = dynamic_cast<Application*>(QCoreApplication::instance())) {
-        application->handleException(this, error);
+        application->handleException(this, error, &redactor);
     } else if (!isSilentAbort(error)) {
-        presenter_.showError(errorBoxText(error));
+        presenter_.showError(QString::fromStdString(redactor(errorBoxText(error).toStdString())));
     }
 }
 

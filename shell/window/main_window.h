@@ -9,6 +9,7 @@
 #include <QMainWindow>
 
 #include "shell/app/presenter.h"
+#include "shell/app/redactor.h"
 #include "shell/app/settings.h"
 
 class QPushButton;
@@ -57,7 +58,7 @@ public Q_SLOTS:
     void showAbout();
 
 private:
-    void testEnded(const std::exception_ptr& error);
+    void testEnded(const std::exception_ptr& error, const Redactor& redactor);
     void editSettingsOver(QWidget* parent);
 
     SettingsOwner* owner_;             // a child of the window

@@ -16,6 +16,7 @@
 #include "dataquery/registrations.h"
 #include "in_process_mock.h"
 #include "shell/app/browser_clone.h"
+#include "shell/app/service_session.h"
 #include "shell/app/service_side.h"
 #include "shell/cli/clone_command.h"
 #include "shell/cli/diff_command.h"
@@ -175,8 +176,8 @@ private Q_SLOTS:
         const QByteArray before = fileHash(file);
 
         std::atomic<bool> cancelled{false};
-        shell::ServiceSide side("the service",
-                                shell::resolveSideSettings(original_->endpoint(), {}), &cancelled);
+        shell::ServiceSession side(shell::resolveSideSettings(original_->endpoint(), {}),
+                                   {"the service", &cancelled, {}});
         shell::CloneOptions options;
         options.browsers = {"KTRVOrderBrowser", "KTRVItemBrowser"};
         options.file = file.toStdString();

@@ -204,16 +204,18 @@ private Q_SLOTS:
 
     void rawCaptureMasksThePasswordAcrossPiecesAndSpoolsLongBodies() {
         const std::string password = "Split-Secret-9";
-        shell::RawCapture capture(password, 64);
+        const shell::Redactor redactor = shell::Redactor::ofSecrets({password});
+        shell::ExchangeCapture capture(redactor, shell::RawExchange::keeping(64));
         const std::string request =
             "<E><H><Password>" + password + "</Password></H><B><q>" + password + "</q></B></E>";
         capture.onEvent(soap::TraceEvent::RequestHead, "POST /s HTTP/1.1\r\nHost: h\r\n\r\n");
         // Every cut of the request into two pieces.
         for (std::size_t cut = 0; cut <= request.size(); cut += 7) {
-            shell::RawCapture pieces(password, 1024);
+            shell::ExchangeCapture pieces(redactor, shell::RawExchange::keeping(1024));
             pieces.onEvent(soap::TraceEvent::RequestBody, std::string_view(request).substr(0, cut));
             pieces.onEvent(soap::TraceEvent::RequestBody, std::string_view(request).substr(cut));
-            const shell::RawExchange exchange = pieces.finish();
+            const shell::RawExchange exchange =
+                shell::RawExchange::of(pieces.finish(), redactor, 1024);
             QVERIFY(exchange.request.shown().find(password) == std::string::npos);
             std::string saved;
             exchange.request.save([&saved](std::string_view piece) { saved.append(piece); });
@@ -230,7 +232,7 @@ private Q_SLOTS:
         for (std::size_t at = 0; at < body.size(); at += 13) {
             capture.onEvent(soap::TraceEvent::ResponseBody, std::string_view(body).substr(at, 13));
         }
-        const shell::RawExchange exchange = capture.finish();
+        const shell::RawExchange exchange = shell::RawExchange::of(capture.finish(), redactor, 64);
         QVERIFY(exchange.response.cut());
         QCOMPARE(exchange.response.bodyBytes(), std::int64_t(body.size()));
         QVERIFY(exchange.response.shown().size() < 400);
@@ -245,13 +247,13 @@ private Q_SLOTS:
     }
 
     void rawCaptureKeepsTheLastExchangeOfARepeatedRequest() {
-        shell::RawCapture capture("");
+        shell::ExchangeCapture capture(shell::Redactor(), shell::RawExchange::keeping());
         capture.onEvent(soap::TraceEvent::RequestHead, "POST /a HTTP/1.1\r\n\r\n");
         capture.onEvent(soap::TraceEvent::ResponseHead, "HTTP/1.1 401 Unauthorized\r\n\r\n");
         capture.onEvent(soap::TraceEvent::RequestHead, "POST /b HTTP/1.1\r\n\r\n");
         capture.onEvent(soap::TraceEvent::RequestBody, "<b/>");
         capture.onEvent(soap::TraceEvent::ResponseHead, "HTTP/1.1 200 OK\r\n\r\n");
-        const shell::RawExchange exchange = capture.finish();
+        const shell::RawExchange exchange = shell::RawExchange::of(capture.finish(), {});
         QVERIFY(exchange.request.shown().starts_with("POST /b"));
         QVERIFY(exchange.response.shown().starts_with("HTTP/1.1 200 OK"));
     }

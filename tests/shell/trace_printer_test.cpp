@@ -218,9 +218,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, text);
         QFETCH(QByteArray, password);
         QFETCH(QByteArray, scrubbed);
-        QCOMPARE(QByteArray::fromStdString(
-                     shell::scrubPassword(text.toStdString(), password.toStdString())),
-                 scrubbed);
+        const shell::Redactor redactor = shell::Redactor::ofSecrets({password.toStdString()});
+        QCOMPARE(QByteArray::fromStdString(redactor(text.toStdString())), scrubbed);
     }
 };
 

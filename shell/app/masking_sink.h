@@ -1,18 +1,19 @@
-// Text written piece by piece with the password masked on the way, also where it is cut
+// Text written piece by piece with the secrets masked on the way, also where one is cut
 // between two pieces: the last few bytes of each piece wait for the next.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "shell/app/result_table.h"
+#include "shell/app/redactor.h"
+#include "shell/app/text_sink.h"
 
 namespace shell {
 
 class MaskingSink {
 public:
     // `out` receives the masked text; finish() hands on what still waits.
-    MaskingSink(std::string password, TextSink out);
+    MaskingSink(Redactor redactor, TextSink out);
     MaskingSink(const MaskingSink&) = delete;
     MaskingSink& operator=(const MaskingSink&) = delete;
 
@@ -24,7 +25,7 @@ public:
     }
 
 private:
-    std::string password_;
+    Redactor redactor_;
     std::size_t held_;  // bytes kept back for the next piece
     std::string pending_;
     TextSink out_;

@@ -1,21 +1,18 @@
-#include "shell/explorer/masking_sink.h"
+#include "shell/app/masking_sink.h"
 
 #include <algorithm>
 
-#include "shell/app/trace_printer.h"
-
 namespace shell {
 
-MaskingSink::MaskingSink(std::string password, TextSink out)
-    : password_(std::move(password)),
-      // The XML-escaped form of a character is at most six bytes long.
-      held_(password_.empty() ? 0 : password_.size() * 6 - 1),
+MaskingSink::MaskingSink(Redactor redactor, TextSink out)
+    : redactor_(std::move(redactor)),
+      held_(redactor_.longestForm() == 0 ? 0 : redactor_.longestForm() - 1),
       out_(std::move(out)) {}
 
 void MaskingSink::write(std::string_view piece) {
     if (piece.empty()) return;
     pending_.append(piece);
-    std::string masked = scrubPassword(std::move(pending_), password_);
+    std::string masked = redactor_(std::move(pending_));
     const std::size_t keep = std::min(held_, masked.size());
     pending_.assign(masked, masked.size() - keep, keep);
     masked.resize(masked.size() - keep);
