@@ -13,6 +13,7 @@
 #include "dataquery/registrations.h"
 #include "in_process_mock.h"
 #include "shell/app/json_output.h"
+#include "shell/cli/call_command.h"
 #include "shell/cli/run_command.h"
 #include "support/raw_http_server.h"
 #include "support/response_generator.h"
@@ -259,6 +260,43 @@ cases:
             qPrintable(failuresOf("sound")));
         QVERIFY2(failuresOf("capped").contains(QStringLiteral("did not end within 25 rows")),
                  qPrintable(failuresOf("capped")));
+    }
+
+    // The suite's calls go through the same session as `call`: a result that expands past
+    // the cell limit is refused before anything looks at it, with call's message and exit code.
+    void aResultPastTheCellLimitIsRefusedAsCallRefusesIt() {
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        const int callExit = shell::runCallCommand(
+            {"first", "--query", "KTRVItemBrowser", "--max", "5", "--max-cells", "5", "--endpoint",
+             QString::fromStdString(mock_->endpoint()), "--user", "admin"},
+            out, err);
+        readAll(out);
+        std::string refused = readAll(err);
+        QCOMPARE(callExit, 1);
+        QVERIFY2(refused.find("expands to more than 5 cells") != std::string::npos,
+                 refused.c_str());
+        refused.pop_back();  // the line break call ends its message with
+
+        const QString suite = write(QStringLiteral("cells.yaml"), R"(cases:
+  - name: page
+    call: first
+    args: {query: KTRVItemBrowser, max: 5}
+  - name: walk
+    walk: KTRVItemBrowser
+    args: {max: 5}
+)");
+        const QString report = folder_.filePath(QStringLiteral("cells.json"));
+        const Run result = run({suite, QStringLiteral("--json"), report,
+                                QStringLiteral("--max-cells"), QStringLiteral("5")});
+        QCOMPARE(result.exitCode, callExit);
+        const nlohmann::json cases = nlohmann::json::parse(fileText(report));
+        for (const char* name : {"page", "walk"}) {
+            const auto* item = caseNamed(cases, name);
+            QVERIFY(item != nullptr);
+            QCOMPARE(item->at("status"), "error");
+            QCOMPARE(item->at("failures"), nlohmann::json::array({refused}));
+        }
     }
 
     void aPagingThatDoesNotMoveOnEndsTheWalk() {
