@@ -9,7 +9,8 @@
 
 namespace shelltest {
 
-InProcessMock::InProcessMock(const std::string& extraSql) {
+InProcessMock::InProcessMock(const std::string& extraSql, std::string accountPassword)
+    : accountPassword_(std::move(accountPassword)) {
     if (!folder_.isValid()) throw std::runtime_error("no temporary folder");
     const std::filesystem::path database = folder_.filePath("sample.db").toStdString();
     mock::createSampleDatabase(database);
@@ -32,7 +33,7 @@ InProcessMock::InProcessMock(const Database& database) {
 
 void InProcessMock::serve(const std::filesystem::path& database) {
     store_ = std::make_unique<mock::BrowserStore>(database);
-    service_ = std::make_unique<mock::MockService>(*store_, mock::Account{user, password});
+    service_ = std::make_unique<mock::MockService>(*store_, mock::Account{user, accountPassword_});
     server_ = std::make_unique<mock::HttpServer>(*service_, [](const std::string&) {});
     server_->bind("127.0.0.1", 0);
     thread_ = std::thread([this] {

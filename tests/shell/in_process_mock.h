@@ -22,8 +22,10 @@ public:
     static constexpr const char* user = "admin";
     static constexpr const char* password = "Pw-Explorer-7q!";
 
-    // `extraSql` runs on the sample database before the mock opens it.
-    explicit InProcessMock(const std::string& extraSql = {});
+    // `extraSql` runs on the sample database before the mock opens it; the account's
+    // password is `accountPassword`.
+    explicit InProcessMock(const std::string& extraSql = {},
+                           std::string accountPassword = password);
     // A database of the test's own instead of the sample.
     struct Database {
         std::filesystem::path file;
@@ -38,6 +40,7 @@ public:
 private:
     void serve(const std::filesystem::path& database);
 
+    std::string accountPassword_ = password;
     QTemporaryDir folder_;
     std::unique_ptr<mock::BrowserStore> store_;
     std::unique_ptr<mock::MockService> service_;
