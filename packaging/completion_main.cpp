@@ -9,7 +9,6 @@
 #include "packaging/bash_completion.h"
 #include "packaging/generated_file.h"
 #include "shell/app/command_line.h"
-#include "shell/app/profiles.h"
 #include "shell/cli/call_arguments.h"
 #include "shell/cli/clone_command.h"
 #include "shell/cli/diff_command.h"
@@ -64,8 +63,10 @@ packaging::CompletionModel clientModel() {
     }
     model.otherCommands.push_back(std::move(profile));
     packaging::CompletionCommand secret{"secret", {{"set"}, {"forget"}}};
-    for (const shell::SecretKind& kind : shell::secretKinds()) {
-        secret.options.push_back({std::string(kind.name), packaging::OptionValue::none});
+    for (const shell::Setting& setting : shell::settingsTable()) {
+        if (!setting.description.secret()) continue;
+        secret.options.push_back(
+            {std::string(setting.description.secretKind), packaging::OptionValue::none});
     }
     secret.options.push_back(completionOption(std::string(shell::profileOption), "NAME"));
     secret.options.push_back({"--help", packaging::OptionValue::none});

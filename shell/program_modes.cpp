@@ -20,7 +20,7 @@ namespace {
 // The Query Explorer as the program's only window; File > Settings... edits the settings
 // as the main window does.
 int runExplorer(Application& app, ProgramSettings settings, SettingsSources sources) {
-    const QString settingsFile = defaultSettingsFilePath();
+    const QString settingsFile = SettingsFile::defaultPath();
     SettingsOwner owner(std::move(settings));
     owner.setSources(std::move(sources));
     ExplorerWindow explorer(owner, settingsFile);
@@ -55,14 +55,14 @@ int runDesktop(int& argc, char** argv) {
     ProgramSettings settings;
     SettingsSources sources = programSources(commandLine.settings);
     try {
-        settings = resolveProgramSettings(commandLine.settings);
+        settings = programSettings(commandLine.settings);
     } catch (const SettingsError& error) {
         // The window cannot start with a setting it cannot use; the box says which.
         app.presenter().showError(withFullStop(QString::fromUtf8(error.what())));
         return 1;
     }
     if (explore) return runExplorer(app, std::move(settings), std::move(sources));
-    MainWindow window(settings.service, app.presenter(), defaultSettingsFilePath());
+    MainWindow window(settings.service, app.presenter(), SettingsFile::defaultPath());
     window.settingsOwner().setSources(std::move(sources));
     window.settingsOwner().change(std::move(settings));
     window.show();

@@ -4,7 +4,7 @@
 
 #include <QFile>
 
-#include "shell/app/profiles.h"
+#include "shell/app/settings_file.h"
 #include "soap/writable_text.h"
 
 namespace shell {

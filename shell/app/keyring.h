@@ -1,5 +1,6 @@
 // Where secrets are kept between runs: the system keyring (the Secret Service on Linux,
-// GNOME Keyring or KWallet), one entry per profile and kind of secret. Never a file.
+// GNOME Keyring or KWallet), as a store of texts by key. Never a file. Which entries the
+// program keeps there, and which the settings file says it holds: keyring_secrets.h.
 #pragma once
 
 #include <memory>

@@ -33,7 +33,7 @@ ProgramSettings resolveSideSettings(const std::string& side, const SettingsValue
     } else {
         given.byName.insert_or_assign(std::string(profileChoice), side);
     }
-    ProgramSettings settings = resolveProgramSettings(given);
+    ProgramSettings settings = programSettings(given);
     // A service description would name its own endpoint instead of the side's.
     if (endpoint) settings.connection.serviceDescription.clear();
     return settings;

@@ -1,9 +1,5 @@
 #include "shell/app/settings.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QSettings>
-
 #include <charconv>
 
 #include "dataquery/registrations.h"
@@ -25,7 +21,7 @@ const Setting settingTable[] = {
      "&User name:",
      &ServiceTestSettings::userName},
     {{"SecurityPassword", "DATAQUERY_PASSWORD", "--password-file", "FILE",
-      "the password is the first line of FILE", secret},
+      "the password is the first line of FILE", secret, "password"},
      "&Password:",
      &ServiceTestSettings::password},
     {{"BrowserName", "DATAQUERY_BROWSER", "--browser", "NAME",
@@ -58,7 +54,7 @@ const Setting settingTable[] = {
      "HTTP user:",
      &ConnectionSettings::httpUser},
     {{"HttpPassword", "DATAQUERY_HTTP_PASSWORD", "--http-password-file", "FILE",
-      "its password is the first line of FILE", secret},
+      "its password is the first line of FILE", secret, "http-password"},
      "HTTP password:",
      &ConnectionSettings::httpPassword},
     {{"Proxy", "DATAQUERY_PROXY", "--proxy", "URL",
@@ -74,7 +70,7 @@ const Setting settingTable[] = {
      "Proxy user:",
      &ConnectionSettings::proxyUser},
     {{"ProxyPassword", "DATAQUERY_PROXY_PASSWORD", "--proxy-password-file", "FILE",
-      "its password is the first line of FILE", secret},
+      "its password is the first line of FILE", secret, "proxy-password"},
      "Proxy password:",
      &ConnectionSettings::proxyPassword},
     {{"CaFile", "DATAQUERY_CA_FILE", "--ca-file", "FILE",
@@ -91,7 +87,7 @@ const Setting settingTable[] = {
      "Client key:",
      &ConnectionSettings::clientKey},
     {{"ClientKeyPassword", "DATAQUERY_CLIENT_KEY_PASSWORD", "--client-key-password-file", "FILE",
-      "the key's password is the first line of FILE", secret},
+      "the key's password is the first line of FILE", secret, "client-key-password"},
      "Client key password:",
      &ConnectionSettings::clientKeyPassword},
     {{"ConnectTimeout", "DATAQUERY_CONNECT_TIMEOUT", "--connect-timeout", "S",
@@ -120,47 +116,12 @@ const Setting settingTable[] = {
      &ConnectionSettings::maxCells},
 };
 
-QString keyOf(std::string_view name) {
-    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-}
-
-// The text of the first source that gives the setting; the file never gives a secret.
-const std::string* chosenText(const Setting& setting, const SettingsValues& commandLine,
-                              const SettingsValues& environment, const SettingsValues& file) {
-    for (const SettingsValues* source : {&commandLine, &environment, &file}) {
-        if (source == &file && setting.description.secret()) break;
-        const auto found = source->byName.find(setting.description.name);
-        if (found != source->byName.end()) return &found->second;
-    }
-    return nullptr;
-}
-
-// Takes a text that problemWith() accepted (or any text, for a text setting).
-void assign(const Setting& setting, ProgramSettings& settings, const std::string& text) {
-    std::visit(
-        [&](auto field) {
-            if constexpr (std::is_same_v<decltype(field), std::string ServiceTestSettings::*>) {
-                settings.service.*field = text;
-            } else if constexpr (std::is_same_v<decltype(field),
-                                                std::string ConnectionSettings::*>) {
-                settings.connection.*field = text;
-            } else if constexpr (std::is_same_v<decltype(field),
-                                                std::int64_t ServiceTestSettings::*>) {
-                settings.service.*field = parseCount(text).value_or(0);
-            } else if constexpr (std::is_same_v<decltype(field), bool ServiceTestSettings::*>) {
-                settings.service.*field = parseFlag(text).value_or(false);
-            } else {
-                settings.connection.*field = parseCount(text).value_or(0);
-            }
-        },
-        setting.field);
-}
-
-bool isEndpoint(const Setting& setting) {
-    const auto* field = std::get_if<std::string ServiceTestSettings::*>(&setting.field);
-    return field != nullptr && *field == &ServiceTestSettings::endpointUrl;
-}
 }  // namespace
+
+bool Setting::isEndpoint() const {
+    const auto* member = std::get_if<std::string ServiceTestSettings::*>(&field);
+    return member != nullptr && *member == &ServiceTestSettings::endpointUrl;
+}
 
 std::string Setting::textIn(const ProgramSettings& settings) const {
     return std::visit(
@@ -177,6 +138,26 @@ std::string Setting::textIn(const ProgramSettings& settings) const {
                 return settings.service.*member ? "true" : "false";
             } else {
                 return std::to_string(settings.connection.*member);
+            }
+        },
+        field);
+}
+
+void Setting::setIn(ProgramSettings& settings, const std::string& text) const {
+    std::visit(
+        [&](auto member) {
+            if constexpr (std::is_same_v<decltype(member), std::string ServiceTestSettings::*>) {
+                settings.service.*member = text;
+            } else if constexpr (std::is_same_v<decltype(member),
+                                                std::string ConnectionSettings::*>) {
+                settings.connection.*member = text;
+            } else if constexpr (std::is_same_v<decltype(member),
+                                                std::int64_t ServiceTestSettings::*>) {
+                settings.service.*member = parseCount(text).value_or(0);
+            } else if constexpr (std::is_same_v<decltype(member), bool ServiceTestSettings::*>) {
+                settings.service.*member = parseFlag(text).value_or(false);
+            } else {
+                settings.connection.*member = parseCount(text).value_or(0);
             }
         },
         field);
@@ -228,33 +209,23 @@ const Setting* findSetting(std::string_view name) {
     return nullptr;
 }
 
-SettingsValues environmentSettings() {
-    SettingsValues values;
+const Setting* findSecret(std::string_view kind) {
     for (const Setting& setting : settingTable) {
-        const QByteArray value = qgetenv(std::string(setting.description.environment).c_str());
-        if (!value.isEmpty()) values.byName.emplace(setting.description.name, value.toStdString());
+        if (setting.description.secret() && setting.description.secretKind == kind) {
+            return &setting;
+        }
     }
-    const QByteArray profile = qgetenv(std::string(profileVariable).c_str());
-    if (!profile.isEmpty()) values.byName.emplace(profileChoice, profile.toStdString());
-    return values;
+    return nullptr;
 }
 
-QString defaultSettingsFilePath() {
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.config");
-    return base + QStringLiteral("/dataquery-client/settings.ini");
-}
-
-SettingsValues readSettingsFile(const QString& path) {
-    if (!QFileInfo::exists(path)) return {};
-    const QSettings file(path, QSettings::IniFormat);
-    SettingsValues values;
+std::string secretKindNames() {
+    std::string names;
     for (const Setting& setting : settingTable) {
-        const QString key = keyOf(setting.description.name);
-        if (setting.description.secret() || !file.contains(key)) continue;
-        values.byName.emplace(setting.description.name, file.value(key).toString().toStdString());
+        if (!setting.description.secret()) continue;
+        if (!names.empty()) names += ", ";
+        names += setting.description.secretKind;
     }
-    return values;
+    return names;
 }
 
 // A password inside a URL is a secret too: the URL is stored without it. A file setting may
@@ -263,34 +234,6 @@ std::string storedText(const Setting& setting, const std::string& value) {
     const SettingKind kind = setting.description.kind;
     const bool mayBeUrl = kind == SettingKind::url || kind == SettingKind::file;
     return mayBeUrl ? soap::urlWithoutPassword(value) : value;
-}
-
-void writeSettingsFile(const QString& path, const ServiceTestSettings& settings,
-                       const ConnectionSettings& connection) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSettings file(path, QSettings::IniFormat);
-    const ProgramSettings all{settings, connection};
-    for (const Setting& setting : settingTable) {
-        const QString key = keyOf(setting.description.name);
-        if (setting.description.secret()) {
-            file.remove(key);
-        } else {
-            file.setValue(key, QString::fromStdString(storedText(setting, setting.textIn(all))));
-        }
-    }
-    file.sync();
-}
-
-ServiceTestSettings resolveSettings(const SettingsValues& commandLine,
-                                    const SettingsValues& environment, const SettingsValues& file) {
-    ProgramSettings settings{defaultSettings(), {}};
-    for (const Setting& setting : settingTable) {
-        if (setting.group() != SettingGroup::service) continue;
-        if (const auto* text = chosenText(setting, commandLine, environment, file)) {
-            assign(setting, settings, *text);
-        }
-    }
-    return settings.service;
 }
 
 std::optional<std::int64_t> parseCount(std::string_view text) {
@@ -312,30 +255,12 @@ std::optional<std::string> serviceTestSettingsProblem(const ServiceTestSettings&
     const ProgramSettings all{settings, {}};
     for (const Setting& setting : settingTable) {
         // The endpoint is the transport's to refuse, with its invalid-URL error.
-        if (setting.group() != SettingGroup::service || isEndpoint(setting)) continue;
+        if (setting.group() != SettingGroup::service || setting.isEndpoint()) continue;
         if (const auto problem = setting.problemWith(setting.textIn(all))) {
             return "The setting " + std::string(setting.description.name) + " " + *problem;
         }
     }
     return std::nullopt;
-}
-
-ProgramSettings resolveProgramSettings(const SettingsValues& commandLine,
-                                       const SettingsValues& environment,
-                                       const SettingsValues& file) {
-    ProgramSettings settings{defaultSettings(), {}};
-    for (const Setting& setting : settingTable) {
-        const std::string* text = chosenText(setting, commandLine, environment, file);
-        if (text == nullptr) continue;  // the built-in value stays
-        if (!isEndpoint(setting)) {
-            if (const auto problem = setting.problemWith(*text)) {
-                throw SettingsError("The setting " + std::string(setting.description.name) + " " +
-                                    *problem);
-            }
-        }
-        assign(setting, settings, *text);
-    }
-    return settings;
 }
 
 }  // namespace shell

@@ -1,9 +1,12 @@
-// The program's settings and where they come from: the command line, then the
-// environment, then the settings file, then the built-in values. One table describes
-// every setting; resolving, checking and keeping secrets are done over it here, and the
-// help, the manual, the completion and the Settings dialog are made from it.
-// Secrets (passwords) come only from a file named on the command line, the environment or
-// the Settings dialog, are held in memory and are never written anywhere.
+// The program's settings and the one table that describes them: for every setting its name
+// in the settings file, its environment variable and command-line option, its kind, the
+// group and caption the Settings dialog shows it under, and for a secret the kind the
+// keyring and `secret set` name it by. The help, the manual, the completion, the Settings
+// dialog, the settings file (settings_file.h) and the one resolve of the settings from
+// their sources (settings_sources.h) are all made from the table.
+// Secrets (passwords) come from a file named by an option or a variable, from the Settings
+// dialog, or from the system keyring (keyring_secrets.h); they are held in memory and never
+// written to the settings file.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +18,6 @@
 #include <string_view>
 #include <variant>
 #include <vector>
-
-#include <QString>
 
 namespace shell {
 
@@ -95,6 +96,9 @@ struct SettingDescription {
     std::string_view placeholder;  // of the option's value in the help
     std::string_view help;
     SettingKind kind = SettingKind::text;
+    // A secret's kind as the keyring's entries and `secret set` name it ("http-password");
+    // empty for every other setting.
+    std::string_view secretKind{};
 
     bool secret() const { return kind == SettingKind::secret; }
 };
@@ -114,6 +118,12 @@ struct Setting {
     }
     // The value in `settings` as the settings file and the dialog write it.
     std::string textIn(const ProgramSettings& settings) const;
+    // Sets the value in `settings` from a text problemWith() accepted (any text, for a text
+    // setting).
+    void setIn(ProgramSettings& settings, const std::string& text) const;
+    // The endpoint is checked by the transport, which refuses it with its invalid-URL
+    // error, not by problemWith().
+    bool isEndpoint() const;
     // What is wrong with `value` for this setting (a number that is none, a text no request
     // or header can carry), to follow the setting's name; none when the program can use it.
     std::optional<std::string> problemWith(std::string_view value) const;
@@ -122,6 +132,10 @@ struct Setting {
 std::span<const Setting> settingsTable();
 // The setting of that name; none for a name no setting has.
 const Setting* findSetting(std::string_view name);
+// The secret of that kind ("http-password"); none for a kind no secret has.
+const Setting* findSecret(std::string_view kind);
+// The secrets' kinds for a message: "password, http-password, ...".
+std::string secretKindNames();
 
 // The text the settings file keeps of a value: a URL without its password.
 std::string storedText(const Setting& setting, const std::string& value);
@@ -140,8 +154,8 @@ struct SettingsValues {
     std::optional<std::string> find(std::string_view name) const;
 };
 
-// A setting from the environment or the settings file the program cannot use; the
-// message names the setting and never quotes a secret.
+// A setting the program cannot use, from whichever source, or a stored secret the keyring
+// cannot give; the message names the setting and never quotes a secret.
 class SettingsError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -149,29 +163,6 @@ public:
 
 // The built-in values: the contract's default endpoint, "admin", no password, "KTRVItemBrowser".
 ServiceTestSettings defaultSettings();
-
-// The variables of every setting, and the profile's; empty ones count as unset.
-SettingsValues environmentSettings();
-
-// $XDG_CONFIG_HOME/dataquery-client/settings.ini, else ~/.config/dataquery-client/settings.ini.
-QString defaultSettingsFilePath();
-
-// The file's value of every setting but the secrets, which are ignored there.
-SettingsValues readSettingsFile(const QString& path);
-
-// Stores everything but the secrets, and drops any secret the file held.
-void writeSettingsFile(const QString& path, const ServiceTestSettings& settings,
-                       const ConnectionSettings& connection = {});
-
-// Command line over environment over settings file over the built-in values; the file
-// never supplies a secret. Nothing is checked.
-ServiceTestSettings resolveSettings(const SettingsValues& commandLine,
-                                    const SettingsValues& environment, const SettingsValues& file);
-// The same for every setting; raises SettingsError for a value the program cannot use
-// (a number that is none, a text XML cannot carry), naming the setting.
-ProgramSettings resolveProgramSettings(const SettingsValues& commandLine,
-                                       const SettingsValues& environment,
-                                       const SettingsValues& file);
 
 // What is wrong with the texts that travel in every request (the user name, the password,
 // the browser name), naming the setting; none when they can be sent.

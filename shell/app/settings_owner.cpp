@@ -1,7 +1,6 @@
 #include "shell/app/settings_owner.h"
 
 #include "shell/app/keyring.h"
-#include "shell/app/profiles.h"
 
 namespace shell {
 
@@ -14,7 +13,7 @@ void SettingsOwner::change(ProgramSettings settings) {
 }
 
 std::vector<std::string> SettingsOwner::profiles() const {
-    return sources_.file.isEmpty() ? std::vector<std::string>{} : profileNames(sources_.file);
+    return sources_.file.profileNames();
 }
 
 std::optional<QString> SettingsOwner::chooseProfile(const std::string& profile) {

@@ -1,45 +1,78 @@
 #include "shell/app/settings_sources.h"
 
-#include "shell/app/keyring.h"
-#include "shell/app/profiles.h"
+#include <QByteArray>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "shell/app/keyring_secrets.h"
 
 namespace shell {
 
 namespace {
 
-// The secrets the keyring holds for the profile that no option or variable gives, by the
-// setting's name.
-SettingsValues storedSecretValues(const SettingsSources& sources, const std::string& profile,
-                                  SecretStore& keyring) {
-    SettingsValues values;
-    for (const std::string& name : storedSecrets(sources.file, profile)) {
-        const SecretKind* kind = findSecretKind(name);
-        const Setting* setting = kind ? findSetting(kind->setting) : nullptr;
-        if (setting == nullptr) continue;
-        const std::string_view settingName = setting->description.name;
-        if (sources.commandLine.find(settingName) || sources.environment.find(settingName)) {
-            continue;
+// What the sources give for the profile, by setting: the texts in their order, and whether
+// the profile is production.
+struct Given {
+    SettingsValues texts;
+    bool production = false;
+};
+
+Given given(const SettingsSources& sources, const std::string& profile, SecretStore* keyring) {
+    Given found;
+    SettingsValues fromFile = sources.file.general();
+    if (!profile.empty()) {
+        const std::optional<Profile> chosen = sources.file.profile(profile);
+        if (!chosen) {
+            throw UnknownProfileError("There is no profile \"" + profile + "\" in " +
+                                      sources.file.path().toStdString());
         }
-        try {
-            if (auto secret = keyring.read(keyringKey(profile, *kind))) {
-                values.byName.emplace(settingName, std::move(*secret));
-            }
-        } catch (const KeyringError& error) {
-            const std::string owner = profile.empty() ? std::string("the general settings")
-                                                      : "the profile \"" + profile + "\"";
-            throw SettingsError("The " + std::string(kind->name) + " of " + owner +
-                                " is kept in the system keyring. " + error.what() +
-                                ". Give it with " + std::string(setting->description.option) +
-                                " FILE or " + std::string(setting->description.environment));
-        }
+        // The profile's values over the general ones.
+        for (const auto& [name, value] : chosen->values.byName) fromFile.byName[name] = value;
+        found.production = chosen->production;
     }
-    return values;
+    std::optional<KeyringSecrets> kept;
+    std::vector<const Setting*> stored;
+    if (keyring != nullptr) {
+        kept.emplace(sources.file, *keyring);
+        stored = kept->stored(profile);
+    }
+    for (const Setting& setting : settingsTable()) {
+        const std::string_view name = setting.description.name;
+        std::optional<std::string> text = sources.commandLine.find(name);
+        if (!text) text = sources.environment.find(name);
+        // A kept secret ranks below an option or a variable, which it never replaces; the
+        // file never gives one.
+        if (!text && setting.description.secret()) {
+            if (kept && std::find(stored.begin(), stored.end(), &setting) != stored.end()) {
+                text = kept->read(profile, setting);
+            }
+        } else if (!text) {
+            text = fromFile.find(name);
+        }
+        if (text) found.texts.byName.emplace(name, std::move(*text));
+    }
+    return found;
 }
 
 }  // namespace
 
+SettingsValues environmentSettings() {
+    SettingsValues values;
+    for (const Setting& setting : settingsTable()) {
+        const QByteArray value = qgetenv(std::string(setting.description.environment).c_str());
+        if (!value.isEmpty()) values.byName.emplace(setting.description.name, value.toStdString());
+    }
+    const QByteArray profile = qgetenv(std::string(profileVariable).c_str());
+    if (!profile.isEmpty()) values.byName.emplace(profileChoice, profile.toStdString());
+    return values;
+}
+
 SettingsSources programSources(SettingsValues commandLine) {
-    return {std::move(commandLine), environmentSettings(), defaultSettingsFilePath()};
+    return {std::move(commandLine), environmentSettings(),
+            SettingsFile(SettingsFile::defaultPath())};
 }
 
 std::string chosenProfile(const SettingsSources& sources) {
@@ -49,32 +82,35 @@ std::string chosenProfile(const SettingsSources& sources) {
 
 ProgramSettings resolveSettings(const SettingsSources& sources, const std::string& profile,
                                 SecretStore* keyring) {
-    SettingsValues file =
-        sources.file.isEmpty() ? SettingsValues{} : readSettingsFile(sources.file);
-    bool production = false;
-    if (!profile.empty()) {
-        const std::optional<Profile> chosen = readProfile(sources.file, profile);
-        if (!chosen) {
-            throw UnknownProfileError("There is no profile \"" + profile + "\" in " +
-                                      sources.file.toStdString());
+    const Given found = given(sources, profile, keyring);
+    ProgramSettings settings{defaultSettings(), {}};
+    for (const Setting& setting : settingsTable()) {
+        const auto text = found.texts.byName.find(setting.description.name);
+        if (text == found.texts.byName.end()) continue;  // the built-in value stays
+        if (!setting.isEndpoint()) {
+            if (const auto problem = setting.problemWith(text->second)) {
+                throw SettingsError("The setting " + std::string(setting.description.name) + " " +
+                                    *problem);
+            }
         }
-        // The profile's values over the general ones.
-        for (const auto& [name, value] : chosen->values.byName) file.byName[name] = value;
-        production = chosen->production;
+        setting.setIn(settings, text->second);
     }
-    // A stored secret ranks below an option or a variable, which it never replaces, and is
-    // checked as theirs are.
-    SettingsValues given = sources.commandLine;
-    if (keyring != nullptr && !sources.file.isEmpty()) {
-        given.byName.merge(storedSecretValues(sources, profile, *keyring).byName);
-    }
-    ProgramSettings settings = resolveProgramSettings(given, sources.environment, file);
     settings.profile = profile;
-    settings.production = production;
+    settings.production = found.production;
     return settings;
 }
 
-ProgramSettings resolveProgramSettings(const SettingsValues& commandLine) {
+SettingsValues resolvedTexts(const SettingsSources& sources, const std::string& profile,
+                             SecretStore* keyring) {
+    SettingsValues texts = given(sources, profile, keyring).texts;
+    const ProgramSettings builtIn{defaultSettings(), {}};
+    for (const Setting& setting : settingsTable()) {
+        texts.byName.emplace(setting.description.name, setting.textIn(builtIn));
+    }
+    return texts;
+}
+
+ProgramSettings programSettings(const SettingsValues& commandLine) {
     const SettingsSources sources = programSources(commandLine);
     const std::unique_ptr<SecretStore> keyring = systemKeyring();
     return resolveSettings(sources, chosenProfile(sources), keyring.get());

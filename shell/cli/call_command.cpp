@@ -41,7 +41,7 @@ int runCallCommand(const QStringList& arguments, std::FILE* out, std::FILE* err)
     // Settings from the environment or the settings file: an error, not a usage problem.
     ProgramSettings program;
     try {
-        program = resolveProgramSettings(call.settings);
+        program = programSettings(call.settings);
     } catch (const SettingsError& error) {
         writeText(err, withFullStop(QString::fromUtf8(error.what())).toStdString() + "\n");
         return 1;

@@ -106,7 +106,7 @@ int runCloneCommand(const QStringList& arguments, std::FILE* out, std::FILE* err
     }
     ProgramSettings settings;
     try {
-        settings = resolveProgramSettings(clone.settings);
+        settings = programSettings(clone.settings);
     } catch (const SettingsError& error) {
         writeText(err, withFullStop(QString::fromUtf8(error.what())).toStdString() + "\n");
         return 1;

@@ -32,11 +32,11 @@ int runConsole(const QStringList& arguments, std::FILE* out, std::FILE* err) {
     if (isCloneCommand(arguments)) return runCloneCommand(arguments.mid(1), out, err);
     if (isDiffCommand(arguments)) return runDiffCommand(arguments.mid(1), out, err);
     if (isProfileCommand(arguments)) {
-        return runProfileCommand(arguments.mid(1), defaultSettingsFilePath(), *systemKeyring(), out,
-                                 err);
+        return runProfileCommand(arguments.mid(1), SettingsFile::defaultPath(), *systemKeyring(),
+                                 out, err);
     }
     if (isSecretCommand(arguments)) {
-        return runSecretCommand(arguments.mid(1), defaultSettingsFilePath(), *systemKeyring(),
+        return runSecretCommand(arguments.mid(1), SettingsFile::defaultPath(), *systemKeyring(),
                                 stdin, out, err);
     }
     if (isExploreCommand(arguments)) {
@@ -67,7 +67,7 @@ int runConsole(const QStringList& arguments, std::FILE* out, std::FILE* err) {
     ConsolePresenter presenter(out, err);
     std::optional<ServiceSession> session;
     try {
-        session.emplace(resolveProgramSettings(commandLine.settings));
+        session.emplace(programSettings(commandLine.settings));
         runServiceTest(*session, presenter);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();

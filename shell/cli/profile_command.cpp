@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "shell/app/command_line.h"
-#include "shell/app/keyring.h"
-#include "shell/app/profiles.h"
+#include "shell/app/keyring_secrets.h"
+#include "shell/app/settings_sources.h"
 #include "shell/cli/console_output.h"
 #include "soap/url_password.h"
 
@@ -70,16 +70,6 @@ ProfileRequest parse(const QStringList& arguments) {
     return request;
 }
 
-// The value in effect for the profile: its own, else the file's general one, else the
-// built-in one; never a password.
-std::string effective(const Profile& profile, const SettingsValues& general,
-                      std::string_view name) {
-    if (auto value = profile.values.find(name)) return *value;
-    if (auto value = general.find(name)) return *value;
-    const ProgramSettings builtIn = resolveProgramSettings({}, {}, {});
-    return findSetting(name)->textIn(builtIn);
-}
-
 std::string joined(const std::vector<std::string>& items, const char* none) {
     if (items.empty()) return none;
     std::string text;
@@ -87,15 +77,16 @@ std::string joined(const std::vector<std::string>& items, const char* none) {
     return text;
 }
 
-int list(const QString& file, std::FILE* out) {
-    const SettingsValues general = readSettingsFile(file);
+int list(const SettingsFile& file, std::FILE* out) {
     std::vector<std::vector<std::string>> rows{
         {"PROFILE", "ENDPOINT", "USER", "SECRETS IN KEYRING", "PRODUCTION"}};
-    for (const std::string& name : profileNames(file)) {
-        const std::optional<Profile> profile = readProfile(file, name);
+    for (const std::string& name : file.profileNames()) {
+        const std::optional<Profile> profile = file.profile(name);
         if (!profile) continue;
-        rows.push_back({name, soap::displayedUrl(effective(*profile, general, "EndpointURL")),
-                        effective(*profile, general, "SecurityUserName"),
+        // The values in effect for the profile, as the file alone gives them: no secret is read.
+        const SettingsValues texts = resolvedTexts({{}, {}, file}, name, nullptr);
+        rows.push_back({name, soap::displayedUrl(texts.find("EndpointURL").value_or("")),
+                        texts.find("SecurityUserName").value_or(""),
                         joined(profile->storedSecrets, "-"), profile->production ? "yes" : "no"});
     }
     if (rows.size() == 1) {
@@ -133,38 +124,36 @@ int show(const Profile& profile, std::FILE* out) {
 }
 
 // Keeps each secret given to `add` in the keyring; nothing is written when one cannot be.
-void storeSecrets(const QString& file, const std::string& profile, SettingsValues& values,
+void storeSecrets(const SettingsFile& file, const std::string& profile, SettingsValues& values,
                   SecretStore& keyring) {
-    for (const SecretKind& kind : secretKinds()) {
-        const auto secret = values.byName.find(kind.setting);
+    const KeyringSecrets kept(file, keyring);
+    for (const Setting& setting : settingsTable()) {
+        if (!setting.description.secret()) continue;
+        const auto secret = values.byName.find(setting.description.name);
         if (secret == values.byName.end()) continue;
-        keyring.write(keyringKey(profile, kind), secret->second);
-        markSecretStored(file, profile, kind, true);
+        kept.keep(profile, setting, secret->second);
         values.byName.erase(secret);
     }
 }
 
-int add(const ProfileRequest& request, const QString& file, SecretStore& keyring, std::FILE* out) {
-    const std::optional<Profile> existing = readProfile(file, request.name);
+int add(const ProfileRequest& request, const SettingsFile& file, SecretStore& keyring,
+        std::FILE* out) {
+    const std::optional<Profile> existing = file.profile(request.name);
     Profile profile = existing.value_or(Profile{request.name});
     const bool existed = existing.has_value();
     for (const auto& [name, value] : request.values.byName) profile.values.byName[name] = value;
     if (request.production) profile.production = *request.production;
     storeSecrets(file, profile.name, profile.values, keyring);
-    writeProfile(file, profile);
+    file.writeProfile(profile);
     writeText(out, (existed ? "Changed the profile " : "Added the profile ") + profile.name +
                        (profile.production ? " (production)" : "") + ".\n");
     return done;
 }
 
-int remove(const Profile& profile, const QString& file, SecretStore& keyring, std::FILE* out) {
+int remove(const Profile& profile, const SettingsFile& file, SecretStore& keyring, std::FILE* out) {
     // Its secrets go first: a keyring that cannot be reached leaves the profile as it was.
-    for (const std::string& name : profile.storedSecrets) {
-        if (const SecretKind* kind = findSecretKind(name)) {
-            keyring.forget(keyringKey(profile.name, *kind));
-        }
-    }
-    removeProfile(file, profile.name);
+    KeyringSecrets(file, keyring).forgetEntries(profile.name);
+    file.removeProfile(profile.name);
     writeText(out, "Removed the profile " + profile.name + ".\n");
     return done;
 }
@@ -190,12 +179,11 @@ int runProfileCommand(const QStringList& arguments, const QString& settingsFile,
         writeText(out, profileUsageText());
         return done;
     }
+    const SettingsFile file(settingsFile);
     try {
-        if (request.action == QStringLiteral("list")) return list(settingsFile, out);
-        if (request.action == QStringLiteral("add")) {
-            return add(request, settingsFile, keyring, out);
-        }
-        const std::optional<Profile> profile = readProfile(settingsFile, request.name);
+        if (request.action == QStringLiteral("list")) return list(file, out);
+        if (request.action == QStringLiteral("add")) return add(request, file, keyring, out);
+        const std::optional<Profile> profile = file.profile(request.name);
         if (!profile) {
             writeText(err, "dataquery-client profile: there is no profile \"" + request.name +
                                "\" in " + settingsFile.toStdString() +
@@ -203,7 +191,7 @@ int runProfileCommand(const QStringList& arguments, const QString& settingsFile,
             return failed;
         }
         if (request.action == QStringLiteral("show")) return show(*profile, out);
-        return remove(*profile, settingsFile, keyring, out);
+        return remove(*profile, file, keyring, out);
     } catch (const KeyringError& error) {
         writeText(err, std::string("dataquery-client profile: ") + error.what() +
                            ". Nothing was changed.\n");

@@ -159,7 +159,7 @@ public:
                 request.options.compareWith = RunOptions::CompareWith{
                     sideLabel(right), resolveSideSettings(right, request.settings)};
             } else {
-                settings = resolveProgramSettings(request.settings);
+                settings = programSettings(request.settings);
             }
             if (request.junit) junitFile.emplace(*request.junit, out_);
             if (request.json) jsonFile.emplace(*request.json, out_);

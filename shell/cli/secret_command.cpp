@@ -7,8 +7,7 @@
 #include <string>
 
 #include "shell/app/command_line.h"
-#include "shell/app/keyring.h"
-#include "shell/app/profiles.h"
+#include "shell/app/keyring_secrets.h"
 #include "shell/cli/console_output.h"
 
 namespace shell {
@@ -21,8 +20,8 @@ constexpr int badUsage = 2;
 constexpr std::size_t longestSecret = std::size_t{64} * 1024;
 
 struct SecretRequest {
-    QString action;  // set, forget
-    const SecretKind* kind = nullptr;
+    QString action;                   // set, forget
+    const Setting* secret = nullptr;  // the kind of secret
     std::optional<std::string> profile;
     bool help = false;
 };
@@ -45,9 +44,9 @@ SecretRequest parse(const QStringList& arguments) {
                 throw CommandLineError("unknown secret command " + word.toStdString());
             }
             request.action = word;
-        } else if (request.kind == nullptr) {
-            request.kind = findSecretKind(word.toStdString());
-            if (request.kind == nullptr) {
+        } else if (request.secret == nullptr) {
+            request.secret = findSecret(word.toStdString());
+            if (request.secret == nullptr) {
                 throw CommandLineError("unknown kind of secret " + word.toStdString() +
                                        " (one of " + secretKindNames() + ")");
             }
@@ -57,7 +56,7 @@ SecretRequest parse(const QStringList& arguments) {
     }
     if (request.help) return request;
     if (request.action.isEmpty()) throw CommandLineError("missing secret command");
-    if (request.kind == nullptr) {
+    if (request.secret == nullptr) {
         throw CommandLineError("missing kind of secret (one of " + secretKindNames() + ")");
     }
     return request;
@@ -128,29 +127,27 @@ int runSecretCommand(const QStringList& arguments, const QString& settingsFile,
     }
     const std::string profile =
         request.profile.value_or(qEnvironmentVariable(profileVariable.data()).toStdString());
-    if (!profile.empty() && !readProfile(settingsFile, profile)) {
+    const SettingsFile file(settingsFile);
+    if (!profile.empty() && !file.profile(profile)) {
         writeText(err, "dataquery-client secret: there is no profile \"" + profile + "\" in " +
                            settingsFile.toStdString() + "; 'dataquery-client profile add " +
                            profile + "' adds it.\n");
         return failed;
     }
-    const SecretKind& kind = *request.kind;
-    const Setting& setting = *findSetting(kind.setting);
-    const std::string key = keyringKey(profile, kind);
+    const Setting& setting = *request.secret;
+    const std::string kind(setting.description.secretKind);
+    const KeyringSecrets kept(file, keyring);
     try {
         if (request.action == QStringLiteral("forget")) {
-            keyring.forget(key);
-            markSecretStored(settingsFile, profile, kind, false);
-            writeText(out,
-                      "Forgot the " + std::string(kind.name) + " of " + ownerText(profile) + ".\n");
+            kept.forget(profile, setting);
+            writeText(out, "Forgot the " + kind + " of " + ownerText(profile) + ".\n");
             return done;
         }
         std::optional<std::string> secret;
         {
             HiddenInput hidden(in);
             if (hidden.terminal()) {
-                writeText(err,
-                          "The " + std::string(kind.name) + " of " + ownerText(profile) + ": ");
+                writeText(err, "The " + kind + " of " + ownerText(profile) + ": ");
             }
             secret = firstLine(in);
             if (hidden.terminal()) writeText(err, std::string("\n"));
@@ -160,16 +157,15 @@ int runSecretCommand(const QStringList& arguments, const QString& settingsFile,
         }
         // Never quoted: the message names the kind only.
         if (const auto problem = setting.problemWith(*secret)) {
-            return usageError(err, "the " + std::string(kind.name) + " " + *problem);
+            return usageError(err, "the " + kind + " " + *problem);
         }
-        keyring.write(key, *secret);
-        markSecretStored(settingsFile, profile, kind, true);
-        writeText(out, "Stored the " + std::string(kind.name) + " of " + ownerText(profile) +
-                           " in the system keyring.\n");
+        kept.keep(profile, setting, *secret);
+        writeText(out,
+                  "Stored the " + kind + " of " + ownerText(profile) + " in the system keyring.\n");
         return done;
     } catch (const KeyringError& error) {
         writeText(err, std::string("dataquery-client secret: ") + error.what() +
-                           ". Nothing was stored; give the " + std::string(kind.name) + " with " +
+                           ". Nothing was stored; give the " + kind + " with " +
                            std::string(setting.description.option) + " FILE or " +
                            std::string(setting.description.environment) + " instead.\n");
         return failed;

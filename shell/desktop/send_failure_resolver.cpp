@@ -10,8 +10,7 @@
 #include <memory>
 #include <mutex>
 
-#include "shell/app/keyring.h"
-#include "shell/app/profiles.h"
+#include "shell/app/keyring_secrets.h"
 #include "shell/desktop/credentials_dialog.h"
 #include "soap/url_password.h"
 
@@ -23,10 +22,10 @@ namespace {
 // costs the remembering, not the call.
 void remember(QWidget* parent, const KeyringTarget& target, std::string_view kindName,
               const std::string& secret) {
-    const SecretKind& kind = *findSecretKind(kindName);
     try {
-        systemKeyring()->write(keyringKey(target.profile, kind), secret);
-        markSecretStored(target.settingsFile, target.profile, kind, true);
+        const std::unique_ptr<SecretStore> keyring = systemKeyring();
+        KeyringSecrets(SettingsFile(target.settingsFile), *keyring)
+            .keep(target.profile, *findSecret(kindName), secret);
     } catch (const KeyringError& error) {
         QMessageBox::warning(parent, QObject::tr("System keyring"),
                              QObject::tr("The password was not remembered. %1.")

@@ -13,9 +13,9 @@
 #include <QVBoxLayout>
 
 #include "shell/app/params_json.h"
-#include "shell/app/profiles.h"
 #include "shell/app/service_session.h"
 #include "shell/app/service_side.h"
+#include "shell/app/settings_file.h"
 #include "shell/compare/aligned_rows.h"
 #include "shell/compare/outcome_facts.h"
 #include "shell/explorer/operation_call.h"
@@ -152,7 +152,7 @@ CompareWindow::CompareWindow(ProgramSettings left, QString settingsFile, dataque
     other_->setMinimumContentsLength(40);
     other_->setAccessibleName(tr("Profile or endpoint URL to compare with"));
     other_->setToolTip(tr("A profile name or an endpoint URL (http:// or https://)"));
-    for (const std::string& name : profileNames(settingsFile_)) {
+    for (const std::string& name : SettingsFile(settingsFile_).profileNames()) {
         if (name != leftSettings_.profile) other_->addItem(QString::fromStdString(name));
     }
     other_->setCurrentText(QString());

@@ -1,12 +1,9 @@
 #include "shell/explorer/explorer_state.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QSettings>
-
 #include <optional>
 
 #include "dataquery/result_status.h"
+#include "shell/app/settings_file.h"
 #include "shell/explorer/operation_call.h"
 #include "soap/property_visitor.h"
 
@@ -14,7 +11,6 @@ namespace shell {
 
 namespace {
 
-const QString group = QStringLiteral("Explorer");
 const QString queryNamesKey = QStringLiteral("queryNames");
 const QString suiteFileKey = QStringLiteral("suiteFile");
 constexpr int maxRememberedNames = 20;
@@ -68,25 +64,22 @@ QVariant storable(const dataquery::ArgumentValue& value) {
 
 ExplorerState readExplorerState(const QString& settingsFile) {
     ExplorerState state;
-    if (settingsFile.isEmpty() || !QFileInfo::exists(settingsFile)) return state;
-    QSettings file(settingsFile, QSettings::IniFormat);
-    file.beginGroup(group);
+    const QVariantMap stored = SettingsFile(settingsFile).explorerValues();
     for (const soap::ParameterInfo* parameter : dataquery::parameters::all) {
-        const QVariant stored = file.value(keyOf(*parameter));
-        if (!remembered(*parameter) || !stored.isValid()) continue;
-        auto value = storedValue(stored, *parameter);
+        const QVariant value = stored.value(keyOf(*parameter));
+        if (!remembered(*parameter) || !value.isValid()) continue;
+        auto argument = storedValue(value, *parameter);
         // A comparison code the form has no symbol for is refused.
-        if (value && parameter == &p::searchComparison) {
-            const std::int32_t code = std::get<std::int32_t>(*value);
+        if (argument && parameter == &p::searchComparison) {
+            const std::int32_t code = std::get<std::int32_t>(*argument);
             if (code < 0 || code >= static_cast<std::int32_t>(comparisonSymbols().size())) {
-                value.reset();
+                argument.reset();
             }
         }
-        if (value) state.lastCall.set(*parameter, std::move(*value));
+        if (argument) state.lastCall.set(*parameter, std::move(*argument));
     }
-    state.queryNames = file.value(queryNamesKey).toStringList();
-    state.suiteFile = file.value(suiteFileKey).toString();
-    file.endGroup();
+    state.queryNames = stored.value(queryNamesKey).toStringList();
+    state.suiteFile = stored.value(suiteFileKey).toString();
     return state;
 }
 
@@ -125,25 +118,16 @@ bool rememberNames(ExplorerState& state, const CallRecord& record, const std::st
 }
 
 void writeExplorerState(const QString& settingsFile, const ExplorerState& state) {
-    if (settingsFile.isEmpty()) return;
-    QDir().mkpath(QFileInfo(settingsFile).absolutePath());
-    QSettings file(settingsFile, QSettings::IniFormat);
-    file.beginGroup(group);
+    QVariantMap values;
     for (const soap::ParameterInfo* parameter : dataquery::parameters::all) {
-        if (remembered(*parameter)) {
-            file.setValue(keyOf(*parameter), storable(state.lastCall.value(*parameter)));
-        } else {
-            file.remove(keyOf(*parameter));  // as an earlier version wrote it
-        }
+        // One that is not remembered is removed, as an earlier version wrote it.
+        values.insert(keyOf(*parameter), remembered(*parameter)
+                                             ? storable(state.lastCall.value(*parameter))
+                                             : QVariant());
     }
-    file.setValue(queryNamesKey, state.queryNames);
-    if (state.suiteFile.isEmpty()) {
-        file.remove(suiteFileKey);
-    } else {
-        file.setValue(suiteFileKey, state.suiteFile);
-    }
-    file.endGroup();
-    file.sync();
+    values.insert(queryNamesKey, state.queryNames);
+    values.insert(suiteFileKey, state.suiteFile.isEmpty() ? QVariant() : QVariant(state.suiteFile));
+    SettingsFile(settingsFile).updateExplorerValues(values);
 }
 
 }  // namespace shell

@@ -179,7 +179,7 @@ void ExplorerWindow::buildMenus() {
     // The form's call on this service and another, side by side, in a window of its own.
     compareAction_ = call->addAction(tr("Compa&re with..."), this, [this] {
         auto* window = new CompareWindow(
-            settings_, settingsFile_.isEmpty() ? defaultSettingsFilePath() : settingsFile_,
+            settings_, settingsFile_.isEmpty() ? SettingsFile::defaultPath() : settingsFile_,
             form_->call(), this);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->show();

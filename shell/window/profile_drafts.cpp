@@ -1,14 +1,13 @@
 #include "shell/window/profile_drafts.h"
 
-#include "shell/app/keyring.h"
-#include "shell/app/profiles.h"
+#include "shell/app/keyring_secrets.h"
 
 namespace shell {
 
 namespace {
 
 // The settings a profile inherits: the file's general ones over the built-in values.
-ProgramSettings inherited(const QString& file) {
+ProgramSettings inherited(const SettingsFile& file) {
     return resolveSettings({{}, {}, file}, {}, nullptr);
 }
 
@@ -22,31 +21,34 @@ SettingsValues fieldsOf(const ProgramSettings& settings) {
     return fields;
 }
 
+ProgramSettings settingsOfFields(const SettingsValues& fields) {
+    return resolveSettings({fields}, {}, nullptr);
+}
+
 void addStoredSecrets(ProgramSettings& settings, const QString& settingsFile,
                       SecretStore& keyring) {
+    const SettingsFile file(settingsFile);
+    // A profile the file does not have keeps no secret.
+    if (!settings.profile.empty() && !file.profile(settings.profile)) return;
     SettingsValues fields = fieldsOf(settings);
-    bool added = false;
-    for (const std::string& name : storedSecrets(settingsFile, settings.profile)) {
-        const SecretKind& kind = *findSecretKind(name);
-        std::string& field = fields.byName[std::string(kind.setting)];
-        if (!field.empty()) continue;  // typed in the dialog: that one
-        if (auto secret = keyring.read(keyringKey(settings.profile, kind))) {
-            field = std::move(*secret);
-            added = true;
+    // A secret typed in the dialog is that one; one left empty is the keyring's, if it
+    // keeps one.
+    for (const Setting& setting : settingsTable()) {
+        const auto field = fields.byName.find(setting.description.name);
+        if (setting.description.secret() && field != fields.byName.end() &&
+            field->second.empty()) {
+            fields.byName.erase(field);
         }
     }
-    if (!added) return;
-    ProgramSettings filled = resolveProgramSettings(fields, {}, {});
-    filled.profile = settings.profile;
+    ProgramSettings filled =
+        resolveSettings({std::move(fields), {}, file}, settings.profile, &keyring);
     filled.production = settings.production;
     settings = std::move(filled);
 }
 
 ProfileDrafts::ProfileDrafts(SettingsSources sources, const ProgramSettings& current)
     : sources_(std::move(sources)) {
-    if (!sources_.file.isEmpty()) {
-        for (std::string& name : profileNames(sources_.file)) known_.insert(std::move(name));
-    }
+    for (std::string& name : sources_.file.profileNames()) known_.insert(std::move(name));
     if (!current.profile.empty()) known_.insert(current.profile);
     drafts_[current.profile] = {fieldsOf(current), current.production, current.profile};
 }
@@ -66,7 +68,7 @@ const ProfileDraft* ProfileDrafts::draft(const std::string& profile) {
         } catch (const SettingsError&) {
             // A value the program cannot use: the dialog shows the general ones to mend.
         }
-        stored.production = readProfile(sources_.file, profile).value_or(Profile{}).production;
+        stored.production = sources_.file.profile(profile).value_or(Profile{}).production;
     }
     return &(drafts_[profile] = {fieldsOf(stored), stored.production, profile});
 }
@@ -116,37 +118,28 @@ void ProfileDrafts::remove(const std::string& profile) {
 }
 
 void ProfileDrafts::commit(SecretStore& keyring) const {
-    const QString& file = sources_.file;
-    if (file.isEmpty()) return;
+    const SettingsFile& file = sources_.file;
+    if (file.none()) return;
     // The keyring first: when it cannot be reached, nothing has been written.
-    for (const std::string& name : removed_) {
-        for (const std::string& kind : storedSecrets(file, name)) {
-            keyring.forget(keyringKey(name, *findSecretKind(kind)));
-        }
-    }
+    const KeyringSecrets kept(file, keyring);
+    for (const std::string& name : removed_) kept.forgetEntries(name);
     for (const auto& [name, draft] : drafts_) {
-        if (draft.storedAs.empty() || draft.storedAs == name) continue;
-        for (const std::string& kind : storedSecrets(file, draft.storedAs)) {
-            const SecretKind& secretKind = *findSecretKind(kind);
-            if (auto secret = keyring.read(keyringKey(draft.storedAs, secretKind))) {
-                keyring.write(keyringKey(name, secretKind), *secret);
-            }
-            keyring.forget(keyringKey(draft.storedAs, secretKind));
+        if (!draft.storedAs.empty() && draft.storedAs != name) {
+            kept.moveEntries(draft.storedAs, name);
         }
     }
 
-    for (const std::string& name : removed_) removeProfile(file, name);
+    for (const std::string& name : removed_) file.removeProfile(name);
     const SettingsValues general = fieldsOf(inherited(file));
     for (const auto& [name, draft] : drafts_) {
         if (name.empty()) {
-            const ProgramSettings edited = resolveProgramSettings(draft.fields, {}, {});
-            writeSettingsFile(file, edited.service, edited.connection);
+            file.writeGeneral(settingsOfFields(draft.fields));
             continue;
         }
         std::vector<std::string> moved;
         if (!draft.storedAs.empty() && draft.storedAs != name) {
-            moved = storedSecrets(file, draft.storedAs);
-            removeProfile(file, draft.storedAs);
+            moved = file.storedSecrets(draft.storedAs);
+            file.removeProfile(draft.storedAs);
         }
         // A profile keeps only what differs from the general settings, so a change there
         // still reaches it.
@@ -154,10 +147,8 @@ void ProfileDrafts::commit(SecretStore& keyring) const {
         for (const auto& [setting, value] : draft.fields.byName) {
             if (general.find(setting) != value) profile.values.byName.emplace(setting, value);
         }
-        writeProfile(file, profile);
-        for (const std::string& kind : moved) {
-            markSecretStored(file, name, *findSecretKind(kind), true);
-        }
+        file.writeProfile(profile);
+        for (const std::string& kind : moved) file.markSecretStored(name, *findSecret(kind), true);
     }
 }
 

@@ -54,9 +54,13 @@ private:
 
 // Every setting's text in `settings`, by name.
 SettingsValues fieldsOf(const ProgramSettings& settings);
+// The settings the fields' texts make, checked as those of every source; raises
+// SettingsError naming a setting the program cannot use.
+ProgramSettings settingsOfFields(const SettingsValues& fields);
 
-// Fills each secret left empty in `settings` that the keyring holds for its profile (the
-// dialog shows only the secrets of the profile in use). Raises KeyringError.
+// Fills each secret left empty in `settings` that the keyring keeps for its profile (the
+// dialog shows only the secrets of the profile in use). Raises SettingsError when the
+// keyring cannot give one, saying which and what can give it instead.
 void addStoredSecrets(ProgramSettings& settings, const QString& settingsFile, SecretStore& keyring);
 
 }  // namespace shell

@@ -144,12 +144,7 @@ void SettingsDialog::setConnectionSettings(const ConnectionSettings& connection)
 }
 
 ServiceTestSettings SettingsDialog::settings() const {
-    SettingsValues values;
-    const auto table = settingsTable();
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        values.byName.emplace(table[i].description.name, edits_[i]->text().toStdString());
-    }
-    return resolveSettings(values, {}, {});
+    return accepted_.service;
 }
 
 SettingsValues SettingsDialog::fieldValues() const {
@@ -177,7 +172,7 @@ void SettingsDialog::accept() {
     }
     // The fields go through the same checks as every other source of settings.
     try {
-        accepted_ = resolveProgramSettings(fieldValues(), {}, {});
+        accepted_ = settingsOfFields(fieldValues());
     } catch (const SettingsError& error) {
         presenter_.showError(withFullStop(QString::fromUtf8(error.what())));
         return;
@@ -299,7 +294,7 @@ bool editSettings(SettingsOwner& owner, Presenter& presenter, const QString& set
     SettingsDialog dialog(owner.settings().service, presenter, parent);
     dialog.setConnectionSettings(owner.settings().connection);
     SettingsSources sources = owner.sources();
-    sources.file = settingsFile;
+    sources.file = SettingsFile(settingsFile);
     ProfileDrafts drafts(sources, owner.settings());
     if (!settingsFile.isEmpty()) dialog.manageProfiles(drafts, owner.settings().profile);
     if (dialog.exec() != QDialog::Accepted) return false;
@@ -319,7 +314,7 @@ bool editSettings(SettingsOwner& owner, Presenter& presenter, const QString& set
         }
         try {
             addStoredSecrets(edited, settingsFile, *keyring);
-        } catch (const KeyringError& error) {
+        } catch (const SettingsError& error) {
             // The settings apply; calls that need a stored secret will say what is missing.
             presenter.showError(withFullStop(QString::fromUtf8(error.what())));
         }

@@ -35,7 +35,7 @@ public:
     // The connection tab shows these; without a call it shows the built-in values.
     void setConnectionSettings(const ConnectionSettings& connection);
 
-    // The edited values.
+    // The service settings as accepted; before, those the dialog opened with.
     ServiceTestSettings settings() const;
     // Valid once the dialog was accepted.
     const ConnectionSettings& connectionSettings() const { return accepted_.connection; }

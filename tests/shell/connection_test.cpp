@@ -18,6 +18,7 @@
 #include "recording_presenter.h"
 #include "shell/app/remembered_credentials.h"
 #include "shell/app/settings.h"
+#include "shell/app/settings_sources.h"
 #include "shell/desktop/application.h"
 #include "shell/desktop/credentials_dialog.h"
 #include "shell/window/main_window.h"
@@ -105,8 +106,8 @@ private Q_SLOTS:
         shell::SettingsValues commandLine;
         commandLine.byName["Timeout"] = "11";
         const shell::ConnectionSettings settings =
-            shell::resolveProgramSettings(commandLine, shell::environmentSettings(),
-                                          shell::readSettingsFile(path))
+            shell::resolveSettings(
+                {commandLine, shell::environmentSettings(), shell::SettingsFile(path)}, {}, nullptr)
                 .connection;
         QCOMPARE(settings.timeout, std::int64_t(11));
         QCOMPARE(settings.httpUser, std::string("from-env"));
@@ -118,8 +119,8 @@ private Q_SLOTS:
         stored.httpPassword = httpPassword.toStdString();
         stored.proxyPassword = proxyPassword.toStdString();
         stored.clientKeyPassword = "Key-Secret-74";
-        shell::writeSettingsFile(path, {"http://h:1/p", "u", servicePassword.toStdString(), "b"},
-                                 stored);
+        shell::SettingsFile(path).writeGeneral(
+            {{"http://h:1/p", "u", servicePassword.toStdString(), "b"}, stored});
         QFile written(path);
         QVERIFY(written.open(QIODevice::ReadOnly));
         const QByteArray text = written.readAll();

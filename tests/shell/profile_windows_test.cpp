@@ -21,8 +21,7 @@
 #include "explorer_parts.h"
 #include "in_process_mock.h"
 #include "modal_handler.h"
-#include "shell/app/keyring.h"
-#include "shell/app/profiles.h"
+#include "shell/app/keyring_secrets.h"
 #include "shell/app/settings_owner.h"
 #include "shell/app/settings_sources.h"
 #include "shell/desktop/credentials_dialog.h"
@@ -42,7 +41,7 @@ namespace {
 const QString secret = QString::fromLatin1(InProcessMock::password);
 
 QString settingsFile() {
-    return shell::defaultSettingsFilePath();
+    return shell::SettingsFile::defaultPath();
 }
 
 shelltest::ClientRun client(const QStringList& arguments, const QByteArray& input = {}) {
@@ -207,12 +206,12 @@ private Q_SLOTS:
         QCOMPARE(messages, QStringList());
         QCOMPARE(settings->settings().profile, std::string("stage2"));
         QVERIFY(settings->settings().production);
-        const auto stored = shell::readProfile(settingsFile(), "stage2");
+        const auto stored = shell::SettingsFile(settingsFile()).profile("stage2");
         QVERIFY(stored);
         QVERIFY(stored->production);
         QCOMPARE(stored->values.find("SecurityUserName"), std::string("stager"));
-        QVERIFY(!shell::readProfile(settingsFile(), "staging"));
-        QVERIFY(shell::readProfile(settingsFile(), "test"));  // the others stay
+        QVERIFY(!shell::SettingsFile(settingsFile()).profile("staging"));
+        QVERIFY(shell::SettingsFile(settingsFile()).profile("test"));  // the others stay
 
         // Another profile chosen in the dialog comes with the secrets the keyring holds for it.
         actions = [&](shell::SettingsDialog& dialog) {
@@ -233,10 +232,10 @@ private Q_SLOTS:
         };
         QVERIFY(shell::editSettings(*settings, presenter, settingsFile(), nullptr));
         QCOMPARE(messages, QStringList{"There is a profile \"test\" already."});
-        QVERIFY(!shell::readProfile(settingsFile(), "prod"));
-        QCOMPARE(shell::systemKeyring()->read(
-                     shell::keyringKey("prod", *shell::findSecretKind("password"))),
-                 std::nullopt);  // its secret went with it
+        QVERIFY(!shell::SettingsFile(settingsFile()).profile("prod"));
+        QCOMPARE(
+            shell::systemKeyring()->read(shell::keyringKey("prod", *shell::findSecret("password"))),
+            std::nullopt);  // its secret went with it
         QCOMPARE(settings->settings().profile, std::string());
     }
 
@@ -267,7 +266,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!window.busy(), 20000);
         QCOMPARE(asked, 1);
         QCOMPARE(server.accepted(), 1);
-        QCOMPARE(shell::readProfile(settingsFile(), "web")->storedSecrets,
+        QCOMPARE(shell::SettingsFile(settingsFile()).profile("web")->storedSecrets,
                  std::vector<std::string>{"http-password"});
         // A new run of the command line: the keyring gives it.
         const auto again = client({"call", "first", "--profile", "web"});

@@ -10,8 +10,7 @@
 #include <string>
 
 #include "client_process.h"
-#include "shell/app/keyring.h"
-#include "shell/app/profiles.h"
+#include "shell/app/keyring_secrets.h"
 #include "shell/app/settings_sources.h"
 #include "shell/cli/profile_command.h"
 #include "shell/cli/secret_command.h"
@@ -158,9 +157,9 @@ private Q_SLOTS:
         }
         Profile dev{"dev"};
         if (!profile.isEmpty()) dev.values.byName[name] = profile.toStdString();
-        writeProfile(file_, dev);
+        SettingsFile(file_).writeProfile(dev);
 
-        SettingsSources sources{{}, {}, file_};
+        SettingsSources sources{{}, {}, SettingsFile(file_)};
         if (!option.isEmpty()) sources.commandLine.byName[name] = option.toStdString();
         if (!environment.isEmpty()) sources.environment.byName[name] = environment.toStdString();
         const ProgramSettings resolved = resolveSettings(sources, "dev", nullptr);
@@ -174,7 +173,7 @@ private Q_SLOTS:
     }
 
     void theProfileIsChosenByOptionThenVariable() {
-        SettingsSources sources{{}, {}, file_};
+        SettingsSources sources{{}, {}, SettingsFile(file_)};
         QCOMPARE(chosenProfile(sources), std::string());
         sources.environment.byName[std::string(profileChoice)] = "test";
         QCOMPARE(chosenProfile(sources), std::string("test"));
@@ -190,7 +189,7 @@ private Q_SLOTS:
         QCOMPARE(secret({"set", "password", "--profile", "dev"}, set), 0);
         QVERIFY(set.outText().contains("Stored the password of the profile dev"));
 
-        SettingsSources sources{{}, {}, file_};
+        SettingsSources sources{{}, {}, SettingsFile(file_)};
         QCOMPARE(resolveSettings(sources, "dev", keyring_.get()).service.password,
                  std::string("kept-in-keyring-1"));
         // The general settings have none of the profile's secrets.
@@ -205,9 +204,10 @@ private Q_SLOTS:
 
         Streams forget;
         QCOMPARE(secret({"forget", "password", "--profile", "dev"}, forget), 0);
-        QCOMPARE(resolveSettings({{}, {}, file_}, "dev", keyring_.get()).service.password,
-                 std::string());
-        QVERIFY(readProfile(file_, "dev")->storedSecrets.empty());
+        QCOMPARE(
+            resolveSettings({{}, {}, SettingsFile(file_)}, "dev", keyring_.get()).service.password,
+            std::string());
+        QVERIFY(SettingsFile(file_).profile("dev")->storedSecrets.empty());
     }
 
     void secretCommandRefusals_data() {
@@ -270,7 +270,7 @@ private Q_SLOTS:
             QVERIFY(!text.contains("profile-secret-9"));
             QVERIFY(!text.contains("urlpw"));
         }
-        SettingsSources sources{{}, {}, file_};
+        SettingsSources sources{{}, {}, SettingsFile(file_)};
         const ProgramSettings prod = resolveSettings(sources, "prod", keyring_.get());
         QCOMPARE(prod.service.password, std::string("profile-secret-9"));
         QVERIFY(prod.production);
@@ -279,12 +279,13 @@ private Q_SLOTS:
         Streams change;
         QCOMPARE(profile({"add", "prod", "--browser", "Other"}, change), 0);
         QVERIFY(change.outText().contains("Changed the profile prod"));
-        QCOMPARE(readProfile(file_, "prod")->values.find("SecurityUserName"), std::string("ops"));
+        QCOMPARE(SettingsFile(file_).profile("prod")->values.find("SecurityUserName"),
+                 std::string("ops"));
 
         Streams remove;
         QCOMPARE(profile({"remove", "prod"}, remove), 0);
-        QVERIFY(!readProfile(file_, "prod"));
-        QCOMPARE(keyring_->read(keyringKey("prod", *findSecretKind("password"))), std::nullopt);
+        QVERIFY(!SettingsFile(file_).profile("prod"));
+        QCOMPARE(keyring_->read(keyringKey("prod", *findSecret("password"))), std::nullopt);
     }
 
     void profileCommandRefusals_data() {

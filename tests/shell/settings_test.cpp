@@ -7,6 +7,8 @@
 
 #include "shell/app/command_line.h"
 #include "shell/app/settings.h"
+#include "shell/app/settings_file.h"
+#include "shell/app/settings_sources.h"
 
 namespace {
 const char* const environmentNames[] = {
@@ -103,8 +105,10 @@ private Q_SLOTS:
 
         const shell::CommandLine commandLine = shell::parseCommandLine(arguments);
         const shell::ServiceTestSettings settings =
-            shell::resolveSettings(commandLine.settings, shell::environmentSettings(),
-                                   shell::readSettingsFile(settingsPath));
+            shell::resolveSettings({commandLine.settings, shell::environmentSettings(),
+                                    shell::SettingsFile(settingsPath)},
+                                   {}, nullptr)
+                .service;
         const QStringList actual = {QString::fromStdString(settings.endpointUrl),
                                     QString::fromStdString(settings.userName),
                                     QString::fromStdString(settings.password),
@@ -129,6 +133,16 @@ private Q_SLOTS:
             QVERIFY2(number == (d.kind == shell::SettingKind::number), qPrintable(name));
             if (d.secret()) {
                 QVERIFY2(d.option.ends_with("-file") && d.placeholder == "FILE", qPrintable(name));
+                // Each secret has its kind, by which the keyring and `secret set` find it.
+                QVERIFY2(!d.secretKind.empty(), qPrintable(name));
+                QCOMPARE(shell::findSecret(d.secretKind), &setting);
+                QVERIFY2(QString::fromStdString(shell::secretKindNames())
+                             .contains(QString::fromUtf8(d.secretKind.data(),
+                                                         qsizetype(d.secretKind.size()))),
+                         qPrintable(name));
+            } else {
+                QVERIFY2(d.secretKind.empty(), qPrintable(name));
+                QVERIFY2(shell::findSecret(d.name) == nullptr, qPrintable(name));
             }
             QVERIFY2(!setting.caption.empty(), qPrintable(name));
             QCOMPARE(shell::findSetting(d.name), &setting);
@@ -143,10 +157,10 @@ private Q_SLOTS:
     void settingsFileFollowsXdgConfigHome() {
         const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", "/tmp/xdg-here");
-        QCOMPARE(shell::defaultSettingsFilePath(),
+        QCOMPARE(shell::SettingsFile::defaultPath(),
                  QStringLiteral("/tmp/xdg-here/dataquery-client/settings.ini"));
         qunsetenv("XDG_CONFIG_HOME");
-        QCOMPARE(shell::defaultSettingsFilePath(),
+        QCOMPARE(shell::SettingsFile::defaultPath(),
                  QDir::homePath() + QStringLiteral("/.config/dataquery-client/settings.ini"));
         if (!saved.isNull()) qputenv("XDG_CONFIG_HOME", saved);
     }
@@ -154,22 +168,55 @@ private Q_SLOTS:
     void writtenFileHoldsEverythingButThePassword() {
         QTemporaryDir dir;
         const QString path = dir.filePath("sub/settings.ini");
-        shell::writeSettingsFile(path, {"http://h:1/p", "someone", "Pa55-never-stored", "B1"});
+        shell::SettingsFile(path).writeGeneral(
+            {{"http://h:1/p", "someone", "Pa55-never-stored", "B1"}, {}});
         const QString text = readAll(path);
         QVERIFY(!text.contains("Pa55-never-stored"));
         QVERIFY(!text.contains("SecurityPassword"));
-        const shell::SettingsValues back = shell::readSettingsFile(path);
+        const shell::SettingsValues back = shell::SettingsFile(path).general();
         QCOMPARE(back.find("EndpointURL").value_or(""), std::string("http://h:1/p"));
         QCOMPARE(back.find("SecurityUserName").value_or(""), std::string("someone"));
         QCOMPARE(back.find("BrowserName").value_or(""), std::string("B1"));
         QVERIFY(!back.find("SecurityPassword"));
     }
 
+    // The file's groups each change alone: the general settings, a profile, the marks of
+    // the kept secrets and the explorer's group leave one another as they were.
+    void theFileGroupsChangeAlone() {
+        QTemporaryDir dir;
+        const shell::SettingsFile file(dir.filePath("settings.ini"));
+        file.writeGeneral({{"http://h:1/p", "u", "Never-Written-7", "b"}, {}});
+        shell::Profile dev{"dev", true};
+        dev.values.byName["SecurityUserName"] = "d";
+        file.writeProfile(dev);
+        file.markSecretStored("dev", *shell::findSecret("password"), true);
+        file.updateExplorerValues(
+            {{"queryNames", QStringList{"Q1", "Q2"}}, {"suiteFile", QStringLiteral("s.yaml")}});
+        file.writeGeneral({{"http://h:2/p", "v", "Never-Written-7", "b"}, {}});
+        file.updateExplorerValues({{"suiteFile", QVariant()}});
+        QCOMPARE(file.general().find("SecurityUserName"), std::string("v"));
+        QCOMPARE(file.profileNames(), std::vector<std::string>{"dev"});
+        const auto stored = file.profile("dev");
+        QVERIFY(stored && stored->production);
+        QCOMPARE(stored->values.find("SecurityUserName"), std::string("d"));
+        QCOMPARE(stored->storedSecrets, std::vector<std::string>{"password"});
+        QCOMPARE(file.storedSecrets({}), std::vector<std::string>{});
+        const QVariantMap explorer = file.explorerValues();
+        QCOMPARE(explorer.value("queryNames").toStringList(), (QStringList{"Q1", "Q2"}));
+        QVERIFY(!explorer.contains("suiteFile"));
+        QVERIFY(!readAll(file.path()).contains("Never-Written-7"));
+        // No file: nothing read, nothing written.
+        const shell::SettingsFile none;
+        none.writeGeneral({{"http://h:3/p", "w", "x", "b"}, {}});
+        QVERIFY(none.general().byName.empty());
+        QVERIFY(none.profileNames().empty());
+    }
+
     void writingDropsAHandWrittenPassword() {
         QTemporaryDir dir;
         const QString path = dir.filePath("settings.ini");
         writeFile(path, "[General]\nSecurityPassword=handwritten\n");
-        shell::writeSettingsFile(path, {"http://h:1/p", "u", "x", "b"});
+        shell::SettingsFile(path).writeGeneral({{"http://h:1/p", "u", "x", "b"}, {}});
         QVERIFY(!readAll(path).contains("handwritten"));
     }
 
@@ -205,9 +252,10 @@ private Q_SLOTS:
             const auto equals = entry.indexOf('=');
             qputenv(entry.left(equals).toUtf8().constData(), entry.mid(equals + 1).toUtf8());
         }
-        const shell::ProgramSettings settings = shell::resolveProgramSettings(
-            shell::parseCommandLine(arguments).settings, shell::environmentSettings(),
-            shell::readSettingsFile(path));
+        const shell::ProgramSettings settings =
+            shell::resolveSettings({shell::parseCommandLine(arguments).settings,
+                                    shell::environmentSettings(), shell::SettingsFile(path)},
+                                   {}, nullptr);
         const auto& s = settings.service;
         QCOMPARE(QString::fromStdString(s.passwordType + (s.nonce ? " true " : " false ") +
                                         std::to_string(s.timestampSeconds)),
@@ -223,7 +271,7 @@ private Q_SLOTS:
                          "The setting Timestamp is not a whole number of at least 0"}}) {
             qputenv(name, value);
             try {
-                shell::resolveProgramSettings({}, shell::environmentSettings(), {});
+                shell::resolveSettings({{}, shell::environmentSettings()}, {}, nullptr);
                 QFAIL(name);
             } catch (const shell::SettingsError& error) {
                 QCOMPARE(QString::fromUtf8(error.what()), QString::fromUtf8(message));

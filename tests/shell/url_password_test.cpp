@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 
 #include "client_process.h"
-#include "shell/app/settings.h"
+#include "shell/app/settings_file.h"
 #include "soap/url_password.h"
 #include "test_action_check.h"
 
@@ -144,9 +144,9 @@ private Q_SLOTS:
         ConnectionSettings connection;
         connection.serviceDescription = "https://d:S3CRETPW@host/d?wsdl";
         connection.proxy = "http://p:S3CRETPW@proxy:3128";
-        writeSettingsFile(path, service, connection);
+        SettingsFile(path).writeGeneral({service, connection});
         QVERIFY(!secretStored());
-        const SettingsValues read = readSettingsFile(path);
+        const SettingsValues read = SettingsFile(path).general();
         QCOMPARE(read.find("EndpointURL").value_or(""), std::string("http://u@host/x"));
         QCOMPARE(read.find("ServiceDescription").value_or(""),
                  std::string("https://d@host/d?wsdl"));
