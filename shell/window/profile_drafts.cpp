@@ -35,8 +35,7 @@ void addStoredSecrets(ProgramSettings& settings, const QString& settingsFile,
     // keeps one.
     for (const Setting& setting : settingsTable()) {
         const auto field = fields.byName.find(setting.description.name);
-        if (setting.description.secret() && field != fields.byName.end() &&
-            field->second.empty()) {
+        if (setting.description.secret() && field != fields.byName.end() && field->second.empty()) {
             fields.byName.erase(field);
         }
     }
