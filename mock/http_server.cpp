@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <sys/socket.h>
 
+#include <cerrno>
 #include <stdexcept>
 
 #include "dataquery/contract.h"
@@ -37,6 +38,15 @@ public:
     // Listening again on a listening socket only sets its queue length (Linux).
     bool lengthenListenQueue(int length) { return ::listen(svr_sock_, length) == 0; }
 };
+
+// cpp-httplib's default sets SO_REUSEPORT, with which a second mock binds the port a first
+// one listens on and the kernel splits the connections between them (two databases, answers
+// that change from call to call). SO_REUSEADDR alone lets a restarted mock take its port
+// back from connections still closing, and refuses a port another socket listens on.
+void reuseAddressOnly(socket_t socket) {
+    const int yes = 1;
+    ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
 }  // namespace
 
 struct HttpServer::Impl {
@@ -61,6 +71,7 @@ HttpServer::HttpServer(MockService& service, LogSink log)
     // An answer leaves in more than one write; with Nagle's algorithm the second waits for
     // the client's delayed acknowledgement (40 ms) on a kept-alive connection.
     impl.server.set_tcp_nodelay(true);
+    impl.server.set_socket_options(reuseAddressOnly);
     impl.server.new_task_queue = [] { return new WorkerPool(initialThreads, maxThreads); };
     const std::string path(dataquery::servicePath);
     impl.server.Post(path, [&impl](const httplib::Request& request, httplib::Response& response) {
@@ -98,9 +109,15 @@ int HttpServer::bind(const std::string& address, int port) {
         impl_->port = impl_->server.bind_to_any_port(address);
         if (impl_->port < 0) throw std::runtime_error("cannot listen on " + address);
     } else {
+        errno = 0;
         if (!impl_->server.bind_to_port(address, port)) {
-            throw std::runtime_error("cannot listen on " + address + " port " +
-                                     std::to_string(port) + " (in use, or not an address here)");
+            const std::string where = address + " port " + std::to_string(port);
+            if (errno == EADDRINUSE) {
+                throw std::runtime_error("cannot listen on " + where +
+                                         ": another process listens there (--port picks another)");
+            }
+            throw std::runtime_error("cannot listen on " + where +
+                                     " (in use, or not an address here)");
         }
         impl_->port = port;
     }

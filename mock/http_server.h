@@ -19,7 +19,8 @@ public:
     HttpServer& operator=(const HttpServer&) = delete;
     ~HttpServer();
 
-    // Binds the address and port (0: a free one) and answers the port; throws std::runtime_error.
+    // Binds the address and port (0: a free one) and answers the port; throws
+    // std::runtime_error, also for a port another process listens on (never shared).
     int bind(const std::string& address, int port);
     // Serves until stop(); false when serving failed.
     bool run();

@@ -197,6 +197,30 @@ TEST_F(RunningMock, IdleConnectionsDoNotHoldUpAnotherClient) {
     EXPECT_EQ(stillOpen, 24);
 }
 
+// Sharing the port would split the connections between two databases, so answers would
+// change from call to call: the second mock refuses to start, the first serves on.
+TEST_F(RunningMock, ASecondMockOnItsPortIsRefusedAndTheFirstKeepsServing) {
+    const TemporaryFolder second;
+    ChildProcess intruder(DQ_MOCK_PATH, {"--port", std::to_string(port_)},
+                          {"DATAQUERY_MOCK_PASSWORD=other-" + mockPassword,
+                           "XDG_DATA_HOME=" + (second.path() / "data").string()},
+                          second.path() / "out", second.path() / "err");
+    EXPECT_EQ(intruder.wait(20s), 1);
+    const std::string err = readFile(second.path() / "err");
+    EXPECT_NE(err.find("cannot start: cannot listen on 127.0.0.1 port " + std::to_string(port_) +
+                       ": another process listens there (--port picks another)"),
+              std::string::npos)
+        << err;
+    for (int call = 0; call < 8; ++call) {
+        const auto answer = post(requestEnvelope("test", "", &testUser, &mockPassword));
+        ASSERT_TRUE(answer) << "no answer";
+        EXPECT_EQ(answer->status, 200) << answer->body;
+    }
+    // Every call reached the first: three lines at its start, then one per call.
+    const std::string text = log();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3 + 8) << text;
+}
+
 TEST_F(RunningMock, PublishesTheServiceDescriptionWithItsAddress) {
     httplib::Client client("127.0.0.1", port_);
     const auto answer = client.Get((path + "?wsdl").c_str());

@@ -61,7 +61,8 @@ std::string md5Hex(const std::string& text) {
     return out;
 }
 
-AuthServer::AuthServer(Scheme scheme, std::string user, std::string password, std::string fixture)
+AuthServer::AuthServer(Scheme scheme, std::string user, std::string password, std::string fixture,
+                       int port)
     : scheme_(scheme),
       user_(std::move(user)),
       password_(std::move(password)),
@@ -76,7 +77,7 @@ AuthServer::AuthServer(Scheme scheme, std::string user, std::string password, st
                                              scheme_ == Scheme::Basic
                                                  ? std::string("Basic realm=\"") + realm + "\""
                                                  : std::string("Digest realm=\"") + realm +
-                                                       "\", qop=\"auth\", algorithm=MD5, nonce=\"" +
+                                                       R"(", qop="auth", algorithm=MD5, nonce=")" +
                                                        nonce + "\"");
                          response.set_content("unauthorized", "text/plain");
                          return;
@@ -85,7 +86,7 @@ AuthServer::AuthServer(Scheme scheme, std::string user, std::string password, st
                      response.status = fixtureStatus(fixture_);
                      response.set_content(fixtureBody(fixture_), "text/xml; charset=utf-8");
                  });
-    listener_.emplace(server_);
+    listener_.emplace(server_, port);
 }
 
 bool AuthServer::authorized(const httplib::Request& request) const {

@@ -17,8 +17,9 @@ class AuthServer {
 public:
     enum class Scheme { Basic, Digest };
 
+    // `port` 0: a free one; a port in use is refused (std::runtime_error).
     AuthServer(Scheme scheme, std::string user, std::string password,
-               std::string fixture = "test.http");
+               std::string fixture = "test.http", int port = 0);
     AuthServer(const AuthServer&) = delete;
     AuthServer& operator=(const AuthServer&) = delete;
 

@@ -6,7 +6,7 @@
 
 namespace testsupport {
 
-ForwardingProxy::ForwardingProxy(std::string user, std::string password)
+ForwardingProxy::ForwardingProxy(std::string user, std::string password, int port)
     : user_(std::move(user)), password_(std::move(password)) {
     const auto forward = [this](const httplib::Request& request, httplib::Response& response) {
         const std::string authorization = request.get_header_value("Proxy-Authorization");
@@ -48,7 +48,7 @@ ForwardingProxy::ForwardingProxy(std::string user, std::string password)
     };
     server_.Post(".*", forward);
     server_.Get(".*", forward);
-    listener_.emplace(server_);
+    listener_.emplace(server_, port);
 }
 
 std::string ForwardingProxy::url() const {

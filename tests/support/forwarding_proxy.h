@@ -16,8 +16,9 @@ namespace testsupport {
 
 class ForwardingProxy {
 public:
-    // With an empty user, no authentication is asked for.
-    explicit ForwardingProxy(std::string user = {}, std::string password = {});
+    // With an empty user, no authentication is asked for. `port` 0: a free one; a port in
+    // use is refused (std::runtime_error).
+    explicit ForwardingProxy(std::string user = {}, std::string password = {}, int port = 0);
     ForwardingProxy(const ForwardingProxy&) = delete;
     ForwardingProxy& operator=(const ForwardingProxy&) = delete;
 

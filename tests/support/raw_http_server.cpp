@@ -8,9 +8,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <stdexcept>
 #include <string_view>
+
+#include "support/loopback_listener.h"
 
 namespace testsupport {
 
@@ -19,6 +22,8 @@ namespace {
 constexpr int pollMs = 50;
 constexpr auto requestDeadline = std::chrono::seconds(10);
 
+// `port` 0 asks for a free one and answers it. SO_REUSEADDR alone (never SO_REUSEPORT):
+// a port another socket listens on is refused rather than shared.
 int listenOnLoopback(int& port, bool listen) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) throw std::runtime_error("socket failed");
@@ -27,12 +32,14 @@ int listenOnLoopback(int& port, bool listen) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
     socklen_t length = sizeof address;
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
         (listen && ::listen(fd, 8) != 0) ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        const int error = errno;
         ::close(fd);
-        throw std::runtime_error("cannot listen on 127.0.0.1");
+        throw std::runtime_error(cannotListenText(port, error));
     }
     port = ntohs(address.sin_port);
     return fd;
@@ -81,7 +88,8 @@ bool sendPaced(int fd, std::string_view bytes, std::int64_t bytesPerSecond) {
 }
 }  // namespace
 
-RawHttpServer::RawHttpServer(std::vector<Reply> script) : script_(std::move(script)) {
+RawHttpServer::RawHttpServer(std::vector<Reply> script, int port)
+    : script_(std::move(script)), port_(port) {
     if (script_.empty()) throw std::invalid_argument("RawHttpServer needs a script");
     listener_ = listenOnLoopback(port_, true);
     thread_ = std::thread([this] { run(); });

@@ -28,8 +28,9 @@ public:
         std::int64_t paceBytesPerSecond = 0;
     };
 
-    // Request n is answered with script[n]; past the end, the last entry repeats.
-    explicit RawHttpServer(std::vector<Reply> script);
+    // Request n is answered with script[n]; past the end, the last entry repeats. `port` 0:
+    // a free one; a port in use is refused (std::runtime_error).
+    explicit RawHttpServer(std::vector<Reply> script, int port = 0);
     RawHttpServer(const RawHttpServer&) = delete;
     RawHttpServer& operator=(const RawHttpServer&) = delete;
     ~RawHttpServer();

@@ -35,7 +35,7 @@ Answer asTestAnswer(Answer firstAnswer) {
     return firstAnswer;
 }
 
-SoapTestServer::SoapTestServer(std::string fixture) : fixture_(std::move(fixture)) {
+SoapTestServer::SoapTestServer(std::string fixture, int port) : fixture_(std::move(fixture)) {
     const std::string path(dataquery::servicePath);
     server_.Post(path, [this](const httplib::Request& request, httplib::Response& response) {
         std::lock_guard lock(mutex_);
@@ -60,7 +60,7 @@ SoapTestServer::SoapTestServer(std::string fixture) : fixture_(std::move(fixture
     server_.set_keep_alive_max_count(1000000);
     // Head and body go out in separate writes; without this Nagle holds the body back.
     server_.set_tcp_nodelay(true);
-    listener_.emplace(server_);
+    listener_.emplace(server_, port);
 }
 
 void SoapTestServer::answerWith(std::string fixture) {

@@ -33,8 +33,9 @@ struct Request {
 class SoapTestServer {
 public:
     // Answers every operation with that peer capture unless told otherwise; with no
-    // capture, an operation without an answer gets status 500 and an empty body.
-    explicit SoapTestServer(std::string fixture = "test.http");
+    // capture, an operation without an answer gets status 500 and an empty body. `port` 0:
+    // a free one; a port in use is refused (std::runtime_error).
+    explicit SoapTestServer(std::string fixture = "test.http", int port = 0);
     SoapTestServer(const SoapTestServer&) = delete;
     SoapTestServer& operator=(const SoapTestServer&) = delete;
 
