@@ -66,6 +66,10 @@ DiffArguments parseDiffArguments(const QStringList& arguments) {
             result.options.ignoredColumns.push_back(option.value());
         } else if (name == QStringLiteral("--ignore-order")) {
             result.options.ignoreOrder = option.flag();
+        } else if (name == QStringLiteral("--ignore-case-columns")) {
+            result.options.ignoreCaseColumns = option.flag();
+        } else if (name == QStringLiteral("--same-errors")) {
+            result.options.sameErrors = option.flag();
         } else if (name == QStringLiteral("--json")) {
             result.json = option.flag();
         } else if (name == QStringLiteral("--junit")) {
@@ -156,7 +160,7 @@ int runDiffCommand(const QStringList& arguments, std::FILE* out, std::FILE* err)
     Comparison comparison;
     try {
         comparison = compareServices(*sides[0], *sides[1], request);
-    } catch (const SideTrouble& error) {
+    } catch (const ComparisonTrouble& error) {  // SideTrouble, a refused option
         return trouble(err, escapeControls(error.what()));
     }
     comparison.left = sides[0]->label();
@@ -179,7 +183,15 @@ int runDiffCommand(const QStringList& arguments, std::FILE* out, std::FILE* err)
     if (diff.junitFile != ReportFile::standardOutputPath) {
         writeText(out, redacted(diff.json ? jsonReport(comparison) : readableReport(comparison)));
     }
-    return comparison.same() ? 0 : 1;
+    switch (comparison.verdict()) {
+        case Verdict::same:
+            return 0;
+        case Verdict::different:
+            return 1;
+        case Verdict::trouble:
+            break;
+    }
+    return 2;
 }
 
 QString diffUsageText() {
@@ -205,6 +217,11 @@ QString diffUsageText() {
     text += optionHelpLine("--ignore-column", "NAME",
                            "leave this column out (by alias; may be repeated)");
     text += optionHelpLine("--ignore-order", {}, "rows in another order are the same");
+    text += optionHelpLine("--ignore-case-columns", {},
+                           "match column aliases without regard to letter case");
+    text += optionHelpLine("--same-errors", {},
+                           "an unsuccessful result on both sides with the same\n"
+                           "error text is the same");
     text += optionHelpLine("--json", {}, "print the comparison as one JSON document");
     text += optionHelpLine("--junit", "FILE",
                            "also write a JUnit report: a case per call or page, and\n"
@@ -214,14 +231,22 @@ QString diffUsageText() {
     text += optionHelpLine("--help", {}, "show this text");
     text += QStringLiteral(
         "\nExit 0 when the two sides are the same, 1 when they differ, 2 for trouble:\n"
-        "bad arguments, an unknown profile, a side that could not be called.\n");
+        "bad arguments, an unknown profile, an ignored column neither side has, a side\n"
+        "that could not be called, or a side that failed (a fault, or a result with\n"
+        "successful false) whatever the other side answered; with --same-errors the same\n"
+        "unsuccessful result on both sides is the same. A fault is always trouble.\n");
     return text;
 }
 
 std::vector<OptionDescription> diffOptionDescriptions() {
-    std::vector<OptionDescription> options{
-        {"--walk", "QUERY"},    {"--max-rows", "N"}, {"--ignore-column", "NAME"},
-        {"--ignore-order", ""}, {"--json", ""},      {"--junit", "FILE"}};
+    std::vector<OptionDescription> options{{"--walk", "QUERY"},
+                                           {"--max-rows", "N"},
+                                           {"--ignore-column", "NAME"},
+                                           {"--ignore-order", ""},
+                                           {"--ignore-case-columns", ""},
+                                           {"--same-errors", ""},
+                                           {"--json", ""},
+                                           {"--junit", "FILE"}};
     for (const CallOptionDescription& option : callOptionDescriptions()) {
         if (option.name == "--json" || option.name == "--trace") continue;
         options.push_back({option.name, option.placeholder});

@@ -7,11 +7,16 @@ namespace shell {
 
 namespace {
 
-const std::string* cellOf(const dataquery::DataQueryResultRow& row, const std::string& alias) {
+// The row's cell of that column (absent when it has none).
+CellValue cellOf(const dataquery::DataQueryResultRow& row, const std::string& alias,
+                 const CompareOptions& options) {
+    const std::string key = options.columnKey(alias);
     for (const auto& column : row.columns) {
-        if (column && column->columnAlias == alias) return &column->columnValue;
+        if (column && options.columnKey(column->columnAlias) == key) {
+            return CellValue::of(column->columnValue, false);
+        }
     }
-    return nullptr;
+    return {};
 }
 
 std::set<std::string> changedColumns(const dataquery::DataQueryResultRow& left,
@@ -22,8 +27,8 @@ std::set<std::string> changedColumns(const dataquery::DataQueryResultRow& left,
         const auto* other = side == &left ? &right : &left;
         for (const auto& column : side->columns) {
             if (!column || options.ignores(column->columnAlias)) continue;
-            const std::string* value = cellOf(*other, column->columnAlias);
-            if (value == nullptr || *value != column->columnValue) {
+            if (cellOf(*other, column->columnAlias, options) !=
+                CellValue::of(column->columnValue, false)) {
                 changed.insert(column->columnAlias);
             }
         }

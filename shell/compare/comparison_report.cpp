@@ -28,9 +28,52 @@ std::string fieldLine(const FieldDifference& field) {
     return escapeControls(field.what + ": " + quoted(field.left) + " | " + quoted(field.right));
 }
 
+// "(none)" where the row has no such cell, nil for a nil value, else the quoted text.
+std::string shown(const CellValue& value) {
+    switch (value.kind) {
+        case CellValue::Kind::absent:
+            return "(none)";
+        case CellValue::Kind::nil:
+            return "nil";
+        case CellValue::Kind::text:
+            break;
+    }
+    return "\"" + value.text + "\"";
+}
+
 std::string cellLine(const CellDifference& cell) {
     return escapeControls("key " + std::to_string(cell.key) + ", " + cell.column + ": " +
-                          quoted(cell.left) + " | " + quoted(cell.right));
+                          shown(cell.left) + " | " + shown(cell.right));
+}
+
+std::string failureLine(const char* side, const SideFailure& failure) {
+    if (failure.kind == SideFailure::Kind::fault) {
+        return escapeControls(std::string(side) + " side failed: fault code " +
+                              quoted(failure.code) + ", fault text " + quoted(failure.text));
+    }
+    return escapeControls(std::string(side) + " side failed: unsuccessful, errorMessage " +
+                          quoted(failure.text));
+}
+
+// What the case's header says of the sides that failed; empty when none did.
+std::string failedSides(const ComparedCase& compared) {
+    if (compared.leftFailure && compared.rightFailure) return "both sides failed";
+    if (compared.leftFailure) return "the left side failed";
+    if (compared.rightFailure) return "the right side failed";
+    return {};
+}
+
+std::string failureDetails(const ComparedCase& compared, const std::string& indent) {
+    std::string text;
+    if (compared.leftFailure) text += indent + failureLine("left", *compared.leftFailure) + "\n";
+    if (compared.rightFailure) {
+        text += indent + failureLine("right", *compared.rightFailure) + "\n";
+    }
+    return text;
+}
+
+bool caseSame(const ComparedCase& compared) {
+    return compared.same() && !compared.troubled();
 }
 
 constexpr const char* rowsCaseName = "rows matched by primary key";
@@ -62,11 +105,46 @@ std::string rowsDetails(const RowsSummary& rows, const std::string& indent) {
 std::string countsLine(const RowsSummary& rows) {
     return std::to_string(rows.unchanged) + " rows unchanged, " + std::to_string(rows.changed) +
            " changed, " + std::to_string(rows.onlyLeft.size()) + " only left, " +
-           std::to_string(rows.onlyRight.size()) + " only right";
+           std::to_string(rows.onlyRight.size()) + " only right" +
+           (rows.uncompared != 0
+                ? ", " + std::to_string(rows.uncompared) + " matched with no column compared"
+                : std::string());
 }
 
 nlohmann::json fieldJson(const FieldDifference& field) {
     return {{"what", field.what}, {"left", field.left}, {"right", field.right}};
+}
+
+// A nil value is null, a cell the row lacks "(none)".
+nlohmann::json cellJson(const CellValue& value) {
+    switch (value.kind) {
+        case CellValue::Kind::absent:
+            return "(none)";
+        case CellValue::Kind::nil:
+            return nullptr;
+        case CellValue::Kind::text:
+            break;
+    }
+    return value.text;
+}
+
+nlohmann::json failureJson(const std::optional<SideFailure>& failure) {
+    if (!failure) return nullptr;
+    return {{"kind", failure->kind == SideFailure::Kind::fault ? "fault" : "unsuccessful"},
+            {"code", failure->code},
+            {"text", failure->text}};
+}
+
+const char* verdictName(Verdict verdict) {
+    switch (verdict) {
+        case Verdict::same:
+            return "same";
+        case Verdict::different:
+            return "different";
+        case Verdict::trouble:
+            break;
+    }
+    return "trouble";
 }
 
 }  // namespace
@@ -88,16 +166,29 @@ std::string readableReport(const Comparison& comparison) {
     bool withRows = false;
     for (const ComparedCase& compared : comparison.cases) {
         withRows = withRows || compared.withRows;
+        const std::string failed = failedSides(compared);
+        const std::string said = caseSame(compared) ? "the same" : failed;
         text += compared.name + ":" +
                 (compared.withRows ? " " + std::to_string(compared.leftRows) + " rows left, " +
                                          std::to_string(compared.rightRows) + " right"
                                    : std::string()) +
-                (compared.same() ? (compared.withRows ? ", the same" : " the same") : "") + "\n";
+                (said.empty() ? "" : (compared.withRows ? ", " : " ") + said) + "\n";
+        text += failureDetails(compared, "  ");
         text += caseDetails(compared, "  ");
     }
     text += rowsDetails(comparison.rows, "");
     if (withRows) text += countsLine(comparison.rows) + ".\n";
-    text += comparison.same() ? "The same.\n" : "Different.\n";
+    switch (comparison.verdict()) {
+        case Verdict::same:
+            text += "The same.\n";
+            break;
+        case Verdict::different:
+            text += "Different.\n";
+            break;
+        case Verdict::trouble:
+            text += "Trouble: a side failed.\n";
+            break;
+    }
     return text;
 }
 
@@ -110,11 +201,14 @@ std::string jsonReport(const Comparison& comparison) {
         for (const CellDifference& cell : compared.cells) {
             cells.push_back({{"key", cell.key},
                              {"column", cell.column},
-                             {"left", cell.left},
-                             {"right", cell.right}});
+                             {"left", cellJson(cell.left)},
+                             {"right", cellJson(cell.right)}});
         }
         cases.push_back({{"name", compared.name},
-                         {"same", compared.same()},
+                         {"same", caseSame(compared)},
+                         {"troubled", compared.troubled()},
+                         {"leftFailure", failureJson(compared.leftFailure)},
+                         {"rightFailure", failureJson(compared.rightFailure)},
                          {"leftRows", compared.leftRows},
                          {"rightRows", compared.rightRows},
                          {"fields", std::move(fields)},
@@ -128,11 +222,13 @@ std::string jsonReport(const Comparison& comparison) {
     const nlohmann::json document = {
         {"left", comparison.left},
         {"right", comparison.right},
-        {"same", comparison.same()},
+        {"same", comparison.verdict() == Verdict::same},
+        {"verdict", verdictName(comparison.verdict())},
         {"cases", std::move(cases)},
         {"rows",
          {{"unchanged", rows.unchanged},
           {"changed", rows.changed},
+          {"uncompared", rows.uncompared},
           {"onlyLeft", rows.onlyLeft},
           {"onlyRight", rows.onlyRight},
           {"columns", std::move(columns)},
@@ -145,9 +241,14 @@ std::string junitReport(const Comparison& comparison) {
     const std::string suite = "diff " + comparison.left + " " + comparison.right;
     JunitWriter writer;
     const std::size_t number = writer.addSuite(suite, {}, comparison.seconds);
-    const auto testCase = [&](const std::string& name, const std::string& details) {
+    const auto testCase = [&](const std::string& name, const std::string& details,
+                              bool troubled = false) {
         JunitCase compared{suite, name};
-        if (!details.empty()) {
+        if (troubled) {
+            compared.result = JunitCase::Result::error;
+            compared.message = "a side failed";
+            compared.details = details;
+        } else if (!details.empty()) {
             compared.result = JunitCase::Result::failure;
             compared.message = "the two sides differ";
             compared.details = details;
@@ -155,7 +256,13 @@ std::string junitReport(const Comparison& comparison) {
         writer.add(number, compared);
     };
     for (const ComparedCase& compared : comparison.cases) {
-        testCase(compared.name, caseDetails(compared, ""));
+        // The same error on both sides, excused by the options, passes.
+        const std::string differences = caseDetails(compared, "");
+        testCase(compared.name,
+                 compared.troubled() || !differences.empty()
+                     ? failureDetails(compared, "") + differences
+                     : std::string(),
+                 compared.troubled());
     }
     testCase(rowsCaseName, comparison.rows.same()
                                ? std::string()

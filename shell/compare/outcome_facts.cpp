@@ -165,4 +165,15 @@ std::vector<FieldDifference> differingFacts(const Facts& left, const Facts& righ
     return found;
 }
 
+std::optional<SideFailure> failureOf(const CallOutcome& outcome) {
+    if (outcome.fault) {
+        return SideFailure{SideFailure::Kind::fault, outcome.fault->code, outcome.fault->text};
+    }
+    const std::optional<dataquery::ResultStatus> status = outcome.status();
+    if (status && !status->successful) {
+        return SideFailure{SideFailure::Kind::unsuccessful, {}, std::string(status->errorMessage)};
+    }
+    return std::nullopt;
+}
+
 }  // namespace shell

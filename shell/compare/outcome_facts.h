@@ -5,6 +5,7 @@
 // their facts differ.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,5 +22,9 @@ Facts factsOf(const CallOutcome& outcome);
 // The facts that differ, in the order the left side names them, then the right's others;
 // "(none)" for a fact one side does not have.
 std::vector<FieldDifference> differingFacts(const Facts& left, const Facts& right);
+
+// How the outcome failed: a fault, or a result that says it did not succeed; none for a
+// successful result, no result or another record.
+std::optional<SideFailure> failureOf(const CallOutcome& outcome);
 
 }  // namespace shell

@@ -20,12 +20,17 @@ void RowMatcher::add(const std::vector<const dataquery::item7*>& left,
 }
 
 void RowMatcher::take(int side, const dataquery::item7& row, ComparedCase& into) {
+    sawRow_ = true;
     Cells cells;
     cells.reserve(row.columns.size());
     for (const auto& column : row.columns) {
-        if (!column || options_.ignores(column->columnAlias)) continue;
-        columns_[side].try_emplace(column->columnAlias, column->columnType);
-        cells.emplace_back(column->columnAlias, column->columnValue);
+        if (!column) continue;
+        std::string key = options_.columnKey(column->columnAlias);
+        seen_.insert(key);
+        if (options_.ignores(column->columnAlias)) continue;
+        columns_[side].try_emplace(key, Column{column->columnAlias, column->columnType});
+        cells.push_back(
+            {std::move(key), column->columnAlias, CellValue::of(column->columnValue, false)});
     }
     const std::int32_t key = row.primaryKey;
     auto& own = pending_[side];
@@ -47,25 +52,30 @@ void RowMatcher::take(int side, const dataquery::item7& row, ComparedCase& into)
 
 void RowMatcher::compareCells(std::int32_t key, const Cells& left, const Cells& right,
                               ComparedCase& into) {
+    if (left.empty() && right.empty()) {
+        ++found_.uncompared;
+        return;
+    }
     bool changed = false;
-    const auto find = [](const Cells& cells, const std::string& alias) -> const std::string* {
-        for (const auto& [name, value] : cells) {
-            if (name == alias) return &value;
+    const auto find = [](const Cells& cells, const std::string& column) -> const Cell* {
+        for (const Cell& cell : cells) {
+            if (cell.key == column) return &cell;
         }
         return nullptr;
     };
-    for (const auto& [alias, value] : left) {
-        const std::string* other = find(right, alias);
-        // A column the other side has nowhere is a difference of the column sets.
-        if (other == nullptr && !columns_[1].contains(alias)) continue;
-        if (other == nullptr || *other != value) {
-            into.cells.push_back({key, alias, value, other != nullptr ? *other : none});
+    // A cell the other row lacks differs, whether or not the other side has the column in
+    // another row: a row is never unchanged for cells that were not compared.
+    for (const Cell& cell : left) {
+        const Cell* other = find(right, cell.key);
+        const CellValue otherValue = other != nullptr ? other->value : CellValue{};
+        if (otherValue != cell.value) {
+            into.cells.push_back({key, cell.alias, cell.value, otherValue});
             changed = true;
         }
     }
-    for (const auto& [alias, value] : right) {
-        if (find(left, alias) == nullptr && columns_[0].contains(alias)) {
-            into.cells.push_back({key, alias, none, value});
+    for (const Cell& cell : right) {
+        if (find(left, cell.key) == nullptr) {
+            into.cells.push_back({key, cell.alias, CellValue{}, cell.value});
             changed = true;
         }
     }
@@ -108,16 +118,24 @@ void RowMatcher::finish(RowsSummary& summary) {
     pending_[0].clear();
     pending_[1].clear();
     drainOrder();
-    for (const auto& [alias, type] : columns_[0]) {
-        const auto other = columns_[1].find(alias);
+    for (const auto& [key, column] : columns_[0]) {
+        const auto other = columns_[1].find(key);
         if (other == columns_[1].end()) {
-            found_.columns.push_back({"column " + alias, type, none});
-        } else if (other->second != type) {
-            found_.columns.push_back({"column " + alias, type, other->second});
+            found_.columns.push_back({"column " + column.alias, column.type, none});
+        } else if (other->second.type != column.type) {
+            found_.columns.push_back({"column " + column.alias, column.type, other->second.type});
         }
     }
-    for (const auto& [alias, type] : columns_[1]) {
-        if (!columns_[0].contains(alias)) found_.columns.push_back({"column " + alias, none, type});
+    for (const auto& [key, column] : columns_[1]) {
+        if (!columns_[0].contains(key)) {
+            found_.columns.push_back({"column " + column.alias, none, column.type});
+        }
+    }
+    if (sawRow_) {
+        for (const std::string& ignored : options_.ignoredColumns) {
+            if (!seen_.contains(options_.columnKey(ignored)))
+                found_.unknownIgnored.push_back(ignored);
+        }
     }
     summary = std::move(found_);
     found_ = RowsSummary{};

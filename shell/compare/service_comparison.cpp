@@ -52,6 +52,16 @@ bool answersRows(const CallOutcome& outcome) {
     return outcome.rows() != nullptr;
 }
 
+// The sides that failed (either outcome may be missing: a walk past a side's last page).
+void judgeFailures(const CallOutcome* left, const CallOutcome* right, const CompareOptions& options,
+                   ComparedCase& into) {
+    if (left != nullptr) into.leftFailure = failureOf(*left);
+    if (right != nullptr) into.rightFailure = failureOf(*right);
+    into.failuresExcused = options.sameErrors && into.leftFailure && into.rightFailure &&
+                           into.leftFailure->kind == SideFailure::Kind::unsuccessful &&
+                           *into.leftFailure == *into.rightFailure;
+}
+
 Comparison compareCall(ServiceSession& left, ServiceSession& right,
                        const ComparisonRequest& request) {
     auto [leftOutcome, rightOutcome] =
@@ -87,6 +97,8 @@ Comparison compareWalk(ServiceSession& left, ServiceSession& right,
         const auto& rightRows = rightPage ? rightPage->rows : noRows;
         compared.leftRows = static_cast<std::int64_t>(leftRows.size());
         compared.rightRows = static_cast<std::int64_t>(rightRows.size());
+        judgeFailures(leftPage ? &leftPage->outcome : nullptr,
+                      rightPage ? &rightPage->outcome : nullptr, request.options, compared);
         matcher.add(leftRows, rightRows, compared);
         comparison.cases.push_back(std::move(compared));
     }
@@ -107,6 +119,7 @@ Comparison compareOutcomes(const CallOutcome& left, const CallOutcome& right,
     compared.leftRows = static_cast<std::int64_t>(leftRows.size());
     compared.rightRows = static_cast<std::int64_t>(rightRows.size());
     compared.withRows = answersRows(left) || answersRows(right);
+    judgeFailures(&left, &right, options, compared);
     RowMatcher matcher(options);
     matcher.add(leftRows, rightRows, compared);
     matcher.finish(comparison.rows);
@@ -121,6 +134,11 @@ Comparison compareServices(ServiceSession& left, ServiceSession& right,
         request.walk ? compareWalk(left, right, request) : compareCall(left, right, request);
     comparison.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!comparison.rows.unknownIgnored.empty()) {
+        const std::string& column = comparison.rows.unknownIgnored.front();
+        throw ComparisonTrouble("--ignore-column " + column + ": neither side has a column " +
+                                column);
+    }
     return comparison;
 }
 

@@ -18,11 +18,17 @@ namespace shell {
 class PageObserver;
 class ServiceSession;
 
-// A side that could not be called (unreachable, an HTTP error, a response that is no
-// message, paging that never ends); the message names the side.
-class SideTrouble : public std::runtime_error {
+// What ends a comparison without a verdict; the message says why.
+class ComparisonTrouble : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A side that could not be called (unreachable, an HTTP error, a response that is no
+// message, paging that never ends); the message names the side.
+class SideTrouble : public ComparisonTrouble {
+public:
+    using ComparisonTrouble::ComparisonTrouble;
 };
 
 struct ComparisonRequest {
@@ -43,7 +49,9 @@ struct ComparisonRequest {
 Comparison compareOutcomes(const CallOutcome& left, const CallOutcome& right,
                            const CompareOptions& options, std::string name);
 
-// Raises SideTrouble; a SOAP fault is an outcome, compared like any other.
+// Raises SideTrouble; a SOAP fault is an outcome, compared like any other (and a failure
+// of its side). Raises ComparisonTrouble for an ignored column that neither side has
+// although rows came.
 Comparison compareServices(ServiceSession& left, ServiceSession& right,
                            const ComparisonRequest& request);
 

@@ -96,15 +96,62 @@ private Q_SLOTS:
             << "UPDATE dataquery_browsers SET columns = 'id:Integer,name:Text,amount:Float' "
                "WHERE browser_name = 'KTRVItemBrowser'"
             << "first --max 3" << 1
-            << QStringList{"column name: \"String\" | \"Text\"",
-                           "column posted: \"Date\" | (none)"};
+            << QStringList{"column name: \"String\" | \"Text\"", "column posted: \"Date\" | (none)",
+                           "  key 1, posted: \"2024-01-02\" | (none)\n",
+                           "0 rows unchanged, 3 changed, 0 only left, 0 only right."};
+        // Nothing is unchanged that was not compared: each cell is a difference of its row.
+        QTest::newRow("column aliases in another letter case")
+            << "UPDATE dataquery_browsers SET columns = 'ID:Integer,NAME:String,AMOUNT:Float' "
+               "WHERE browser_name = 'KTRVItemBrowser'"
+            << "first --max 3" << 1
+            << QStringList{"column ID: (none) | \"Integer\"",
+                           "column id: \"Integer\" | (none)",
+                           "  key 1, id: \"1\" | (none)\n",
+                           "  key 1, ID: (none) | \"1\"\n",
+                           "  key 3, posted: \"2024-01-04\" | (none)\n",
+                           "0 rows unchanged, 3 changed, 0 only left, 0 only right."};
+        QTest::newRow("aliases matched without regard to case")
+            << "UPDATE dataquery_browsers SET columns = 'ID:Integer,NAME:String,AMOUNT:Float,"
+               "POSTED:Date' WHERE browser_name = 'KTRVItemBrowser'; UPDATE ktrv_items SET "
+               "name = 'Café 7 €' WHERE id = 7"
+            << "first --max 10 --ignore-case-columns" << 1
+            << QStringList{"  key 7, name: \"Item 7\" | \"Café 7 €\"\n",
+                           "9 rows unchanged, 1 changed, 0 only left, 0 only right."};
+        QTest::newRow("an ignored column in another case")
+            << "UPDATE dataquery_browsers SET columns = 'ID:Integer,NAME:String,AMOUNT:Float,"
+               "POSTED:Date' WHERE browser_name = 'KTRVItemBrowser'; UPDATE ktrv_items SET "
+               "name = 'Café 7 €' WHERE id = 7"
+            << "first --max 10 --ignore-case-columns --ignore-column Name" << 0
+            << QStringList{"10 rows unchanged, 0 changed, 0 only left, 0 only right.", "The same."};
+        QTest::newRow("every column ignored")
+            << "UPDATE ktrv_items SET name = 'Item seven' WHERE id = 2"
+            << "first --max 2 --ignore-column id --ignore-column name --ignore-column amount "
+               "--ignore-column posted"
+            << 0
+            << QStringList{
+                   "0 rows unchanged, 0 changed, 0 only left, 0 only right, 2 matched "
+                   "with no column compared."};
+        // A side that fails is trouble, whatever the other side answers.
         QTest::newRow("an unsuccessful side")
             << "UPDATE dataquery_browsers SET browser_name = 'Other', query_name = 'OtherQuery' "
                "WHERE browser_name = 'KTRVItemBrowser'"
-            << "first --query KTRVItemBrowserQuery --max 3" << 1
-            << QStringList{"  successful: \"true\" | \"false\"",
+            << "first --query KTRVItemBrowserQuery --max 3" << 2
+            << QStringList{"first: 3 rows left, 0 right, the right side failed\n",
+                           "  right side failed: unsuccessful, errorMessage \"Unknown query "
+                           "'KTRVItemBrowserQuery'\"\n",
+                           "  successful: \"true\" | \"false\"",
                            "  errorMessage: \"\" | \"Unknown query 'KTRVItemBrowserQuery'\"",
-                           "rows only left (3): keys 1, 2, 3"};
+                           "rows only left (3): keys 1, 2, 3",
+                           "Trouble: a side failed.\n"};
+        QTest::newRow("a walk of a query neither side knows")
+            << ""
+            << "--walk NoSuchQuery --max 10" << 2
+            << QStringList{"page 1: 0 rows left, 0 right, both sides failed\n",
+                           "Trouble: a side failed.\n"};
+        QTest::newRow("a walk of a query neither side knows, with --same-errors")
+            << ""
+            << "--walk NoSuchQuery --max 10 --same-errors" << 0
+            << QStringList{"page 1: 0 rows left, 0 right, the same\n", "The same.\n"};
         QTest::newRow("a count") << "DELETE FROM ktrv_items WHERE id > 250"
                                  << "getRowCount" << 1
                                  << QStringList{"getRowCount:", "  rowCount: \"300\" | \"250\""};
@@ -149,16 +196,172 @@ private Q_SLOTS:
         QVERIFY2(run.out.find(InProcessMock::password) == std::string::npos, "the password");
     }
 
-    void aFaultOnOneSideIsADifference() {
-        shelltest::TestServer faulting;
-        faulting.answer("first", shelltest::fixtureAnswer("first-fault.http"));
-        const CallRun run = diff({QString::fromStdString(left_->endpoint()),
-                                  QString::fromStdString(faulting.endpoint()), "first"});
-        QVERIFY2(run.exitCode == 1, linesOf(run).c_str());
-        QVERIFY2(run.out.find("  outcome: \"rows\" | \"fault\"\n") != std::string::npos,
-                 linesOf(run).c_str());
-        QVERIFY2(run.out.find("  fault code: (none) | \"") != std::string::npos,
-                 linesOf(run).c_str());
+    // Each side: "mock" (the sample), "fault" (the peer's wrong-password fault), "error"
+    // (the peer's unsuccessful result, "Unknown query 'ERROR'"). A side that fails is
+    // trouble; the same unsuccessful result on both sides is the same only when asked.
+    void aFailingSideIsTrouble_data() {
+        QTest::addColumn<QString>("leftSide");
+        QTest::addColumn<QString>("rightSide");
+        QTest::addColumn<QString>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("reported");
+        const QString fault =
+            "fault code \"ns1:FailedAuthentication\", fault text \"WS-Security "
+            "check failed: wrong user name or password\"\n";
+        const QString unknown = "unsuccessful, errorMessage \"Unknown query 'NoSuchQuery'\"\n";
+        QTest::newRow("a fault on one side")
+            << "mock"
+            << "fault"
+            << "--max 2" << 2
+            << QStringList{"first: 2 rows left, 0 right, the right side failed\n",
+                           "  right side failed: " + fault, "  outcome: \"rows\" | \"fault\"\n",
+                           "  fault code: (none) | \"", "Trouble: a side failed.\n"};
+        QTest::newRow("the same fault on both sides")
+            << "fault"
+            << "fault"
+            << "" << 2
+            << QStringList{"first: both sides failed\n", "  left side failed: " + fault,
+                           "  right side failed: " + fault, "Trouble: a side failed.\n"};
+        QTest::newRow("the same fault on both sides with --same-errors")
+            << "fault"
+            << "fault"
+            << "--same-errors" << 2 << QStringList{"Trouble: a side failed.\n"};
+        QTest::newRow("the same unsuccessful result on both sides")
+            << "mock"
+            << "mock"
+            << "--query NoSuchQuery" << 2
+            << QStringList{"first: 0 rows left, 0 right, both sides failed\n",
+                           "  left side failed: " + unknown, "  right side failed: " + unknown,
+                           "Trouble: a side failed.\n"};
+        QTest::newRow("the same unsuccessful result on both sides with --same-errors")
+            << "mock"
+            << "mock"
+            << "--query NoSuchQuery --same-errors" << 0
+            << QStringList{"first: 0 rows left, 0 right, the same\n",
+                           "  left side failed: " + unknown, "The same.\n"};
+        QTest::newRow("two unsuccessful results that differ, with --same-errors")
+            << "error"
+            << "mock"
+            << "--query NoSuchQuery --same-errors" << 2
+            << QStringList{
+                   "  errorMessage: \"Unknown query 'ERROR'\" | \"Unknown query "
+                   "'NoSuchQuery'\"\n",
+                   "Trouble: a side failed.\n"};
+        QTest::newRow("an unsuccessful result on one side, with --same-errors")
+            << "mock"
+            << "error"
+            << "--max 2 --same-errors" << 2
+            << QStringList{
+                   "  right side failed: unsuccessful, errorMessage \"Unknown query "
+                   "'ERROR'\"\n",
+                   "Trouble: a side failed.\n"};
+    }
+    void aFailingSideIsTrouble() {
+        QFETCH(QString, leftSide);
+        QFETCH(QString, rightSide);
+        QFETCH(QString, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, reported);
+        shelltest::TestServer servers[2];
+        QStringList sides;
+        for (int i = 0; i < 2; ++i) {
+            const QString& side = i == 0 ? leftSide : rightSide;
+            if (side == "mock") {
+                sides << QString::fromStdString(left_->endpoint());
+                continue;
+            }
+            servers[i].answer("first",
+                              shelltest::fixtureAnswer(side == "fault" ? "test-wrong-password.http"
+                                                                       : "first-error.http"));
+            sides << QString::fromStdString(servers[i].endpoint());
+        }
+        const CallRun run =
+            diff(sides + QStringList{"first"} + arguments.split(' ', Qt::SkipEmptyParts));
+        QVERIFY2(run.exitCode == exitCode, linesOf(run).c_str());
+        for (const QString& line : reported) {
+            QVERIFY2(run.out.find(line.toStdString()) != std::string::npos,
+                     ("missing: " + line.toStdString() + "\n" + linesOf(run)).c_str());
+        }
+        if (exitCode != 0) {
+            QVERIFY2(run.out.find("The same.") == std::string::npos, linesOf(run).c_str());
+        }
+    }
+
+    // A CI server reads the JSON or the JUnit report: both show each side's fault.
+    void failuresInTheJsonAndJunitReports() {
+        shelltest::TestServer one;
+        shelltest::TestServer two;
+        for (auto* server : {&one, &two}) {
+            server->answer("first", shelltest::fixtureAnswer("test-wrong-password.http"));
+        }
+        QTemporaryDir folder;
+        const QString junit = folder.filePath("diff.xml");
+        const CallRun run =
+            diff({QString::fromStdString(one.endpoint()), QString::fromStdString(two.endpoint()),
+                  "first", "--json", "--junit", junit});
+        QVERIFY2(run.exitCode == 2, linesOf(run).c_str());
+        const auto report = nlohmann::json::parse(run.out);
+        QCOMPARE(report["same"], false);
+        QCOMPARE(report["verdict"], "trouble");
+        QCOMPARE(report["cases"][0]["same"], false);
+        QCOMPARE(report["cases"][0]["troubled"], true);
+        for (const char* side : {"leftFailure", "rightFailure"}) {
+            QCOMPARE(report["cases"][0][side]["kind"], "fault");
+            QCOMPARE(report["cases"][0][side]["code"], "ns1:FailedAuthentication");
+            QCOMPARE(report["cases"][0][side]["text"],
+                     "WS-Security check failed: wrong user name or password");
+        }
+        QFile file(junit);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString xml = QString::fromUtf8(file.readAll());
+        QVERIFY2(xml.contains("left side failed: fault code &quot;ns1:FailedAuthentication&quot;, "
+                              "fault text &quot;WS-Security check failed"),
+                 qPrintable(xml));
+        QVERIFY2(xml.contains("right side failed: fault code"), qPrintable(xml));
+        QProcess reader;
+        reader.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral(DQ_JUNIT_COUNTS_SCRIPT), junit});
+        QVERIFY(reader.waitForFinished(30000));
+        const QString said = QString::fromUtf8(reader.readAllStandardOutput());
+        QVERIFY2(reader.exitCode() == 0, qPrintable(said + reader.readAllStandardError()));
+        QVERIFY2(said.contains("first | errors | a side failed"), qPrintable(said));
+        QVERIFY2(said.contains(" 2 0 1 0\n"), qPrintable(said));
+    }
+
+    // An ignored column neither side has is refused: a misspelt name would ignore nothing.
+    void ignoredColumnsNeitherSideHas_data() {
+        QTest::addColumn<QString>("rightSql");
+        QTest::addColumn<QString>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no such column")
+            << ""
+            << "--ignore-column nosuch" << 2
+            << "dataquery-client diff: --ignore-column nosuch: neither side has a column nosuch\n";
+        QTest::newRow("another letter case")
+            << ""
+            << "--ignore-column NAME" << 2 << "--ignore-column NAME: neither side";
+        QTest::newRow("another letter case, aliases without case")
+            << ""
+            << "--ignore-column NAME --ignore-case-columns" << 0 << "";
+        QTest::newRow("a column only the right side has")
+            << "ALTER TABLE ktrv_items ADD COLUMN extra TEXT; UPDATE dataquery_browsers SET "
+               "columns = 'id:Integer,name:String,amount:Float,posted:Date,extra:String' WHERE "
+               "browser_name = 'KTRVItemBrowser'"
+            << "--ignore-column extra" << 0 << "";
+    }
+    void ignoredColumnsNeitherSideHas() {
+        QFETCH(QString, rightSql);
+        QFETCH(QString, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, error);
+        const InProcessMock right(rightSql.toStdString());
+        const CallRun run =
+            diff(QStringList{QString::fromStdString(left_->endpoint()),
+                             QString::fromStdString(right.endpoint()), "first", "--max", "3"} +
+                 arguments.split(' '));
+        QVERIFY2(run.exitCode == exitCode, linesOf(run).c_str());
+        QVERIFY2(run.err.find(error.toStdString()) != std::string::npos, linesOf(run).c_str());
     }
 
     void aPeerWhosePagingNeverEndsIsTrouble() {
