@@ -3,22 +3,21 @@
 #include <pugixml.hpp>
 
 #include "dataquery/registrations.h"
+#include "mock/peer_encoding.h"
 #include "soap/namespaces.h"
 #include "soap/type_registry.h"
-#include "soap/value_writer.h"
 #include "soap/xml_writer.h"
 
 namespace mock {
 
 namespace {
 
-// An Envelope with the prefixes the value writer uses, and its Body.
+// An Envelope with the prefixes the peer binds there, and its Body.
 pugi::xml_node startEnvelope(pugi::xml_document& document) {
     pugi::xml_node envelope = document.append_child("soapenv:Envelope");
     envelope.append_attribute("xmlns:soapenv") = std::string(soap::ns::soapEnvelope).c_str();
     envelope.append_attribute("xmlns:xsd") = std::string(soap::ns::xsd).c_str();
     envelope.append_attribute("xmlns:xsi") = std::string(soap::ns::xsi).c_str();
-    envelope.append_attribute("xmlns:SOAP-ENC") = std::string(soap::ns::soapEncoding).c_str();
     return envelope.append_child("soapenv:Body");
 }
 
@@ -39,9 +38,7 @@ std::string writeResponse(dataquery::Operation operation, const soap::Remotable*
     response.append_attribute("soapenv:encodingStyle") =
         std::string(soap::ns::soapEncoding).c_str();
     response.append_attribute("xmlns:ns1") = dataquery::contractSettings().serviceNamespace.c_str();
-    soap::ValueWriter writer(soap::typeRegistry());
-    writer.reset();
-    writer.writeValue(body, response, name + "Return", *info.result, result);
+    writePeerReturn(soap::typeRegistry(), body, response, name + "Return", *info.result, result);
     return text(document);
 }
 

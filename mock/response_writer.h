@@ -1,6 +1,6 @@
-// Writes response envelopes: a "<op>Response" element in the service namespace with one
-// "<op>Return" reference, and the result record written by the runtime's value writer
-// as multi-reference elements of the Body, as an RPC/encoded peer answers.
+// Writes response envelopes as the peer does: a "<op>Response" element in the service
+// namespace with one "<op>Return" reference, and the result record as multiRef elements of
+// the Body in the peer's layout (peer_encoding.h).
 #pragma once
 
 #include <string>
