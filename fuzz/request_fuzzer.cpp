@@ -34,12 +34,13 @@ std::string read(std::string_view body, std::uint32_t seed) {
         for (const soap::RequestArgument& a : request.arguments) {
             out += "|" + std::to_string(a.present) + std::to_string(a.nil) +
                    std::to_string(a.markup) + std::to_string(a.unresolved) +
-                   std::to_string(a.problem != nullptr) + a.reference + "'" + a.text + "'" +
+                   std::to_string(static_cast<bool>(a.problem)) + a.reference + "'" + a.text + "'" +
                    records.of(a.record.get());
         }
         for (const soap::RequestHeaderBlock& block : request.headerBlocks) {
             out += "|" + std::string(block.type->name) + records.of(block.record.get()) +
-                   std::to_string(request.problemWithin(block.record.get()) != nullptr);
+                   std::to_string(static_cast<bool>(
+                       request.problemWithin(block.record.get(), block.type->name)));
         }
         return out;
     } catch (const soap::SoapError& error) {

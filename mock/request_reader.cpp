@@ -11,14 +11,27 @@ namespace mock {
 
 namespace {
 
-// What could not be read, after the name of what it was read for.
-[[noreturn]] void refuse(const std::string& what, const std::exception_ptr& problem) {
+// What could not be read, after the name of what it was read for: the element inside the
+// value that cannot be read, with its path when it lies deeper than the value's children.
+[[noreturn]] void refuse(const std::string& what, const soap::RequestProblem& problem) {
+    std::string said = what + " cannot be read";
+    const std::string& path = problem.path;
+    const bool inside = path.find('/') != std::string::npos;
+    if (inside) {
+        said += ": the element '" + problem.element + "'";
+        if (path.find('/') != path.rfind('/') || path.find('@') != std::string::npos) {
+            said += " at " + path;
+        }
+    }
     try {
-        std::rethrow_exception(problem);
+        std::rethrow_exception(problem.error);
     } catch (const std::exception& e) {
-        throw RequestError(what + " cannot be read: " + e.what());
+        // A scalar's problem is worded to follow its element: "... holds 'x', which is not".
+        const std::string_view why = e.what();
+        throw RequestError(said + (inside && why.starts_with("holds ") ? " " : ": ") +
+                           std::string(why));
     } catch (...) {
-        throw RequestError(what + " cannot be read");
+        throw RequestError(said);
     }
 }
 
@@ -84,7 +97,7 @@ std::optional<UsernameToken> RequestReader::usernameToken() const {
     const wsse::Security* block = security();
     if (block == nullptr || !block->usernameToken()) return std::nullopt;
     const wsse::UsernameToken& token = *block->usernameToken();
-    if (const std::exception_ptr problem = message_.problemWithin(&token)) {
+    if (const soap::RequestProblem problem = message_.problemWithin(&token, "UsernameToken")) {
         refuse("the UsernameToken", problem);
     }
     if (!token.username() || !token.password()) return std::nullopt;
@@ -103,7 +116,7 @@ std::optional<MessageTimestamp> RequestReader::timestamp() const {
     const wsse::Security* block = security();
     if (block == nullptr || !block->timestamp()) return std::nullopt;
     const wsse::Timestamp& stamp = *block->timestamp();
-    if (const std::exception_ptr problem = message_.problemWithin(&stamp)) {
+    if (const soap::RequestProblem problem = message_.problemWithin(&stamp, "Timestamp")) {
         refuse("the Timestamp", problem);
     }
     return MessageTimestamp{textOf(stamp.created()), textOf(stamp.expires())};

@@ -1,6 +1,8 @@
 #include "soap/request_reader.h"
 
+#include <deque>
 #include <unordered_set>
+#include <utility>
 
 #include "soap/errors.h"
 #include "soap/internal/envelope_input.h"
@@ -28,28 +30,52 @@ const RequestHeaderBlock* RequestMessage::headerBlock(const TypeInfo& type) cons
     return nullptr;
 }
 
-std::exception_ptr RequestMessage::problemWithin(const Remotable* record) const {
-    if (problems_.empty()) return nullptr;
-    // References may make a record hold itself: each is looked at once.
+RequestProblem RequestMessage::problemWithin(const Remotable* record, std::string_view name) const {
+    if (problems_.empty()) return {};
+    // Breadth first, so the shortest path is told. References may make a record hold
+    // itself: each is looked at once.
     std::unordered_set<const Remotable*> seen;
-    std::vector<const Remotable*> pending{record};
+    std::deque<std::pair<const Remotable*, std::string>> pending;
+    pending.emplace_back(record, std::string(name));
     while (!pending.empty()) {
-        const Remotable* next = pending.back();
-        pending.pop_back();
+        const Remotable* const next = pending.front().first;
+        const std::string path = std::move(pending.front().second);
+        pending.pop_front();
         if (next == nullptr || !seen.insert(next).second) continue;
         if (const auto found = problems_.find(next); found != problems_.end()) {
-            return found->second;
+            const std::string& step = found->second.step;
+            RequestProblem problem{{}, path, found->second.error};
+            if (!step.empty()) problem.path += "/" + step;
+            // The element is the last step that names one; an item's position is no name.
+            std::string_view element = problem.path;
+            if (step.starts_with('@')) element = path;
+            element = element.substr(element.rfind('/') + 1);
+            problem.element = std::string(element.substr(0, element.find('[')));
+            return problem;
         }
         forEachProperty(next->typeInfo(), [&](const PropertyInfo& p) {
             if (p.type->kind == TypeKind::Record) {
-                pending.push_back(p.getRecord(*next));
+                pending.emplace_back(p.getRecord(*next), path + "/" + wireName(*next, p));
             } else if (p.type->kind == TypeKind::Array) {
+                const std::string arrayPath = path + "/" + wireName(*next, p);
                 const ArrayBase& items = p.getArray(*next);
-                for (std::size_t i = 0; i < items.size(); ++i) pending.push_back(items.get(i));
+                for (std::size_t i = 0; i < items.size(); ++i) {
+                    pending.emplace_back(items.get(i),
+                                         arrayPath + "[" + std::to_string(i + 1) + "]");
+                }
             }
         });
     }
-    return nullptr;
+    return {};
+}
+
+std::string RequestMessage::wireName(const Remotable& record, const PropertyInfo& p) const {
+    if (types_ != nullptr) {
+        for (const WireProperty& wp : types_->wirePropertiesOf(record.typeInfo())) {
+            if (wp.info == &p) return wp.wireName;
+        }
+    }
+    return std::string(p.name);
 }
 
 class RequestReader::Decoder {
@@ -89,7 +115,10 @@ RequestMessage RequestReader::finish() {
 
     const RequestRoles& roles = decoder_->roles;
     RequestMessage message;
-    message.problems_ = decoder.propertyProblems();
+    for (const auto& [record, problem] : decoder.propertyProblems()) {
+        message.problems_.emplace(record, RequestMessage::Problem{problem.step, problem.error});
+    }
+    message.types_ = &decoder.types();
     message.operationName = roles.operationName();
     message.operationNamespace = roles.operationNamespace();
     message.operation = roles.operation();
@@ -110,9 +139,11 @@ RequestMessage RequestReader::finish() {
         try {
             joinSurrogatePairs(argument.text);
         } catch (const SoapError&) {
-            argument.problem = std::current_exception();
+            argument.problem = {parameter.wireName, parameter.wireName, std::current_exception()};
         }
-        if (!argument.problem) argument.problem = message.problemWithin(argument.record.get());
+        if (!argument.problem) {
+            argument.problem = message.problemWithin(argument.record.get(), parameter.wireName);
+        }
     }
     return message;
 }

@@ -26,6 +26,18 @@
 
 namespace soap {
 
+// A value of the request that cannot be read: which element, and what is wrong with it.
+struct RequestProblem {
+    std::string element;  // the local name of the element that cannot be read
+    // The element names from the value's own element down to it, "/" between them, an
+    // array's item as the array's name and the item's position from 1 in brackets, an
+    // attribute after "@": "params/browserFilters/filters[2]/id".
+    std::string path;
+    std::exception_ptr error;  // null: nothing is wrong
+
+    explicit operator bool() const { return error != nullptr; }
+};
+
 // What a request gives for one parameter of its operation.
 struct RequestArgument {
     // The operation element holds an element of the parameter's name (the first one counts).
@@ -37,8 +49,8 @@ struct RequestArgument {
     std::string reference;              // the element's href as written, when it has one
     bool unresolved = false;  // the reference led to no element: the element was read itself
     // What could not be read of the value: a scalar's text, or a property of the record or
-    // of a record it holds.
-    std::exception_ptr problem;
+    // of a record it holds (its path starts with the parameter's name).
+    RequestProblem problem;
 };
 
 // One block of the Header whose element names a registered class.
@@ -57,13 +69,22 @@ public:
 
     // The first block of that class or of a class derived from it; null when none came.
     const RequestHeaderBlock* headerBlock(const TypeInfo& type) const;
-    // What could not be read in the record or in a record it holds; null when all was read.
-    std::exception_ptr problemWithin(const Remotable* record) const;
+    // What could not be read in the record or in a record it holds, the record's element
+    // named `name` (the path's first step); nothing wrong when all was read.
+    RequestProblem problemWithin(const Remotable* record, std::string_view name) const;
 
 private:
     friend class RequestReader;
-    // Properties that could not be read, by their record.
-    std::unordered_map<const Remotable*, std::exception_ptr> problems_;
+    struct Problem {
+        std::string step;  // where in the record's element: a child, "@" an attribute, or its text
+        std::exception_ptr error;
+    };
+    // The name a property of the record travels under.
+    std::string wireName(const Remotable& record, const PropertyInfo& p) const;
+
+    // The first property of each record that could not be read.
+    std::unordered_map<const Remotable*, Problem> problems_;
+    const TypeRegistry* types_ = nullptr;  // what the message was read with
 };
 
 class RequestReader {

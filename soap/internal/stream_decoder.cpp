@@ -5,6 +5,7 @@
 #include "soap/internal/stream_walker.h"
 #include "soap/property_visitor.h"
 #include "soap/scalar_property.h"
+#include "soap/scalar_text.h"
 
 namespace soap {
 
@@ -14,6 +15,38 @@ namespace {
 // that send a nil boolean get the boolean's error).
 std::string nilText(const PropertyInfo& p) {
     return p.type->kind == TypeKind::Integer ? "0" : "";
+}
+
+// What a service tells of a request's scalar that cannot be read (called while the error
+// is handled). The client's own texts, the peer's, name no value for a Boolean and quote an
+// empty integer as four quotes: a service says what came and what belongs there. Other
+// problems (a lone surrogate) keep their text.
+std::exception_ptr requestScalarProblem(const PropertyInfo& p, std::string_view text) {
+    const bool boolean = p.type->kind == TypeKind::Boolean;
+    if (!boolean && p.type->kind != TypeKind::Integer) return std::current_exception();
+    try {
+        throw;
+    } catch (const XmlParseError&) {
+        return std::current_exception();
+    } catch (const SoapError&) {
+    }
+    const std::string kind = boolean ? "a boolean (true, false, 1 or 0)" : "an integer";
+    std::string said;
+    if (trimXmlSpace(text).empty()) {
+        said = "holds no value where " + kind + " belongs";
+    } else {
+        // At most 40 bytes of it, cut where a UTF-8 character starts.
+        constexpr std::size_t shown = 40;
+        std::size_t cut = std::min(text.size(), shown);
+        while (cut > 0 && cut < text.size() &&
+               (static_cast<unsigned char>(text[cut]) & 0xC0U) == 0x80U) {
+            --cut;
+        }
+        said = "holds '" + std::string(text.substr(0, cut)) + (cut < text.size() ? "...'" : "'") +
+               ", which is not " + kind;
+    }
+    if (boolean) return std::make_exception_ptr(PropertyConversionError(said));
+    return std::make_exception_ptr(ConversionError(said));
 }
 
 }  // namespace
@@ -53,12 +86,28 @@ void StreamDecoder::Destination::put(std::shared_ptr<Remotable> record,
 }
 
 void StreamDecoder::setProperty(Remotable& record, const PropertyInfo& p, std::string text) {
+    if (!roles_.readsPastPropertyProblems()) {
+        setScalarFromText(record, p, std::move(text));
+        return;
+    }
+    // A request's value is told with its element and what came: a scalar's text is kept.
+    const bool scalar = p.type->kind == TypeKind::Integer || p.type->kind == TypeKind::Boolean;
+    const std::string kept = scalar ? text : std::string();
     try {
         setScalarFromText(record, p, std::move(text));
     } catch (const SoapError&) {
-        if (!roles_.readsPastPropertyProblems()) throw;
-        propertyProblems_.try_emplace(&record, std::current_exception());
+        if (propertyProblems_.contains(&record)) return;
+        propertyProblems_.emplace(
+            &record, PropertyProblem{stepOf(record, p), requestScalarProblem(p, kept)});
     }
+}
+
+std::string StreamDecoder::stepOf(const Remotable& record, const PropertyInfo& p) const {
+    if (p.has(ixText)) return {};
+    for (const WireProperty& wp : types_.wirePropertiesOf(record.typeInfo())) {
+        if (wp.info == &p) return p.isAttribute() ? "@" + wp.wireName : wp.wireName;
+    }
+    return std::string(p.name);
 }
 
 void StreamDecoder::putText(const Destination& to, std::string text, bool markup) {

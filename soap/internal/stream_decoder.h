@@ -44,8 +44,15 @@ public:
         bool markup = false;                // a scalar's element held elements: `text` is their XML
         bool unresolved = false;            // its reference led to no element
     };
-    // Properties that could not be read, by the record that has them (Roles that read past them).
-    using PropertyProblems = std::unordered_map<const Remotable*, std::exception_ptr>;
+    // A property that could not be read: where it stands in its record's element (its
+    // element's name, "@" and an attribute's name, or empty for the element's own text)
+    // and what is wrong with it.
+    struct PropertyProblem {
+        std::string step;
+        std::exception_ptr error;
+    };
+    // The first property of each record that could not be read (Roles that read past them).
+    using PropertyProblems = std::unordered_map<const Remotable*, PropertyProblem>;
 
     // Reading reads the registry only: it is frozen here if start-up has not done so.
     StreamDecoder(TypeRegistry& types, Roles& roles);
@@ -130,6 +137,8 @@ private:
     // A scalar property from its text; one that cannot be read ends the reading or is kept
     // against its record, as the roles say.
     void setProperty(Remotable& record, const PropertyInfo& p, std::string text);
+    // Where a property stands in its record's element (PropertyProblem::step).
+    std::string stepOf(const Remotable& record, const PropertyInfo& p) const;
     // A scalar's text, or its nil, where it goes.
     void putText(const Destination& to, std::string text, bool markup);
     void putNil(const Destination& to);

@@ -196,7 +196,7 @@ TEST(RequestReading, AParamsPropertyThatCannotBeReadIsTheProblemOfTheParamsOnly)
     ASSERT_TRUE(params.problem);
     ASSERT_TRUE(params.record);
     EXPECT_EQ(std::static_pointer_cast<DataQueryParams>(params.record)->period, 2);
-    EXPECT_THROW(std::rethrow_exception(params.problem), soap::ConversionError);
+    EXPECT_THROW(std::rethrow_exception(params.problem.error), soap::ConversionError);
 }
 
 TEST(RequestReading, RefusesWhatIsWrongWithTheMessageItself) {

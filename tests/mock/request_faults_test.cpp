@@ -64,10 +64,12 @@ std::vector<FaultCase> faultCases() {
         {"UnpairedSurrogateInParams",
          edited(requestEnvelope("first", firstCall), "<firm ",
                 "<customization xsi:type=\"xsd:string\">&#xD83D;</customization><firm "),
-         "soapenv:Client", "the parameter 'params' cannot be read: " + unpairedSurrogate},
+         "soapenv:Client",
+         "the parameter 'params' cannot be read: the element 'customization': " +
+             unpairedSurrogate},
         {"UnpairedSurrogateInTheUserName",
          edited(requestEnvelope("test", ""), ">admin<", ">admin&#xD83D;<"), "soapenv:Client",
-         "the UsernameToken cannot be read: " + unpairedSurrogate},
+         "the UsernameToken cannot be read: the element 'Username': " + unpairedSurrogate},
         {"NotAnInteger",
          requestEnvelope("first", stringParameter("queryName", "KTRVItemBrowser") +
                                       "<maxCount xsi:type=\"xsd:int\">ten</maxCount>"),
