@@ -10,10 +10,11 @@ DQ_RUN_PACKAGES=(
   qtkeychain-qt6-dev libsecret-1-0 libyaml-cpp-dev
 )
 # To build and run the tests and the benchmarks (openssl makes the tests' certificates; a
-# private session bus with GNOME Keyring is the real Secret Service the keyring's tests use).
+# private session bus with GNOME Keyring is the real Secret Service the keyring's tests use;
+# junitparser reads the JUnit reports and suds the mock, as other programs do).
 DQ_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev openssl libexpat1-dev
-  dbus-daemon gnome-keyring python3-junitparser
+  dbus-daemon gnome-keyring python3-junitparser python3-suds
 )
 # To fuzz (clang's libFuzzer), lint, and build and check the Debian package.
 DQ_DEVELOP_PACKAGES=(
