@@ -169,7 +169,8 @@ void BrowserWriter::beginBrowser(BrowserDescription browser) {
     current_ = std::move(browser);
 }
 
-void BrowserWriter::addRow(std::int32_t primaryKey, const std::vector<std::string_view>& values) {
+void BrowserWriter::addRow(std::int32_t primaryKey,
+                           const std::vector<std::optional<std::string_view>>& values) {
     if (insert_ == nullptr) throw StoreError("a row before its browser");
     if (values.size() != places_.size()) {
         throw StoreError("the row of key " + std::to_string(primaryKey) + " has " +
@@ -184,14 +185,18 @@ void BrowserWriter::addRow(std::int32_t primaryKey, const std::vector<std::strin
             // The table's key column is the key: a value that is not the key cannot be kept.
             if (values[i] != std::to_string(primaryKey)) {
                 throw StoreError("the column '" + current_.columns[i].name +
-                                 "' of the row of key " + std::to_string(primaryKey) + " holds '" +
-                                 std::string(values[i]) +
-                                 "', not the key, which the mock's key column must be");
+                                 "' of the row of key " + std::to_string(primaryKey) + " holds " +
+                                 (values[i] ? "'" + std::string(*values[i]) + "'" : "nil") +
+                                 ", not the key, which the mock's key column must be");
             }
             continue;
         }
-        sqlite3_bind_text(insert_, places_[i], values[i].data(), static_cast<int>(values[i].size()),
-                          SQLITE_TRANSIENT);
+        if (!values[i]) {
+            sqlite3_bind_null(insert_, places_[i]);
+            continue;
+        }
+        sqlite3_bind_text(insert_, places_[i], values[i]->data(),
+                          static_cast<int>(values[i]->size()), SQLITE_TRANSIENT);
     }
     const int rc = sqlite3_step(insert_);
     if (rc == SQLITE_CONSTRAINT) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,9 +30,11 @@ public:
     // Throws StoreError when the descriptor cannot keep the description or another
     // browser has the same query name.
     void beginBrowser(BrowserDescription browser);
-    // One row of the current browser, a value per column of its description. A column
-    // named like the key column must hold the key. Throws StoreError (a key given twice).
-    void addRow(std::int32_t primaryKey, const std::vector<std::string_view>& values);
+    // One row of the current browser, a value per column of its description; none is a
+    // nil value, kept as NULL (the empty text stays ''). A column named like the key column
+    // must hold the key. Throws StoreError (a key given twice).
+    void addRow(std::int32_t primaryKey,
+                const std::vector<std::optional<std::string_view>>& values);
     // Makes everything written visible in the file at once; throws StoreError.
     void commit();
 

@@ -3,6 +3,7 @@
 namespace dataquery {
 
 using soap::field;
+using soap::nillableField;
 using soap::PropertyInfo;
 using soap::recordType;
 
@@ -80,7 +81,8 @@ constexpr PropertyInfo paramsProperties[] = {
 constexpr PropertyInfo rowPropertyProperties[] = {
     field<&DataQueryRowProperty::columnAlias>("columnAlias"),
     field<&DataQueryRowProperty::columnType>("columnType"),
-    field<&DataQueryRowProperty::columnValue>("columnValue"),
+    nillableField<&DataQueryRowProperty::columnValue, &DataQueryRowProperty::columnValueNil>(
+        "columnValue"),
 };
 constexpr PropertyInfo resultRowProperties[] = {
     field<&DataQueryResultRow::columns>("columns", &arrays::ArrayOf_tns1_DataQueryRowProperty),

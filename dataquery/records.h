@@ -123,6 +123,9 @@ class DataQueryRowProperty : public soap::Remotable {
     std::string columnAlias;
     std::string columnType;
     std::string columnValue;
+    // The value came (or goes) as a nil element: columnValue is then empty, and a nil is
+    // no empty text. Not a property of its own on the wire.
+    bool columnValueNil = false;
 };
 
 class item6 : public DataQueryRowProperty {

@@ -56,6 +56,11 @@ public:
                    : std::string(reinterpret_cast<const char*>(p),
                                  static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
     }
+    // None for NULL.
+    std::optional<std::string> nullableText(int column) const {
+        if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return std::nullopt;
+        return text(column);
+    }
     std::int32_t integer(int column) const { return sqlite3_column_int(stmt_, column); }
 
 private:
@@ -253,7 +258,7 @@ std::vector<Row> BrowserStore::rows(const BrowserDescription& browser, bool asce
         Row row;
         row.primaryKey = select.integer(0);
         for (std::size_t i = 0; i < browser.columns.size(); ++i) {
-            row.values.push_back(select.text(static_cast<int>(i) + 1));
+            row.values.push_back(select.nullableText(static_cast<int>(i) + 1));
         }
         result.push_back(std::move(row));
     }

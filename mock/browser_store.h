@@ -19,7 +19,8 @@ namespace mock {
 
 struct Row {
     std::int32_t primaryKey = 0;
-    std::vector<std::string> values;  // one per column of the browser, NULL as ""
+    // One per column of the browser; none for NULL, which the service answers as nil.
+    std::vector<std::optional<std::string>> values;
 };
 
 // How a row's key compares with a reference key.

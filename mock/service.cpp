@@ -23,7 +23,9 @@ std::shared_ptr<dataquery::item7> toRecord(const BrowserDescription& browser, co
         auto column = std::make_shared<dataquery::item6>();
         column->columnAlias = browser.columns[i].name;
         column->columnType = browser.columns[i].type;
-        column->columnValue = row.values[i];
+        // NULL goes as a nil value, as the peer sends one, never as the empty text.
+        column->columnValueNil = !row.values[i].has_value();
+        column->columnValue = row.values[i].value_or(std::string());
         record->columns.push_back(std::move(column));
     }
     return record;

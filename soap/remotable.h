@@ -154,6 +154,22 @@ constexpr PropertyInfo field(std::string_view name, const TypeInfo* type = nullp
     return p;
 }
 
+// A text property that tells a nil value from the empty text by the bool member NilFlag
+// (no property of its own): a nil element reads as the empty text, as for any text
+// property, and sets the flag; while the flag is set the property is written as a nil
+// element.
+template <auto Member, auto NilFlag>
+constexpr PropertyInfo nillableField(std::string_view name) {
+    using C = typename detail::MemberTraits<decltype(NilFlag)>::Class;
+    static_assert(std::is_same_v<typename detail::MemberTraits<decltype(NilFlag)>::Type, bool>);
+    static_assert(
+        std::is_same_v<typename detail::MemberTraits<decltype(Member)>::Type, std::string>);
+    PropertyInfo p = field<Member>(name);
+    p.isNil = [](const Remotable& o) { return static_cast<const C&>(o).*NilFlag; };
+    p.setNil = [](Remotable& o) { static_cast<C&>(o).*NilFlag = true; };
+    return p;
+}
+
 // The description of a record class.
 template <class T, std::size_t N>
 constexpr TypeInfo recordType(std::string_view name, std::string_view module, const TypeInfo* base,

@@ -69,6 +69,10 @@ struct PropertyInfo {
     ArrayBase& (*array)(Remotable&) = nullptr;
     // For ixOptional properties: whether the value is present.
     bool (*isStored)(const Remotable&) = nullptr;
+    // For text properties that remember a nil element (see nillableField): whether the
+    // value is nil, and marking it nil once read from a nil element.
+    bool (*isNil)(const Remotable&) = nullptr;
+    void (*setNil)(Remotable&) = nullptr;
 
     bool has(unsigned flag) const { return (flags & flag) != 0; }
     // Written as an attribute: flagged so, and of a scalar type.

@@ -86,7 +86,7 @@ ClonedBrowser cloneOne(ServiceSession& side, mock::BrowserWriter& writer,
     first.set(p::reverse, false);
     PageWalk walk(side, first, params, options.maxRows);
     bool begun = false;
-    std::vector<std::string_view> values;
+    std::vector<std::optional<std::string_view>> values;
     try {
         while (true) {
             stopIfCancelled(options);
@@ -112,7 +112,12 @@ ClonedBrowser cloneOne(ServiceSession& side, mock::BrowserWriter& writer,
                 }
                 values.clear();
                 for (const auto& column : row->columns) {
-                    if (column) values.emplace_back(column->columnValue);
+                    // A nil value stays nil (NULL), never the empty text.
+                    if (column) {
+                        values.push_back(column->columnValueNil ? std::nullopt
+                                                                : std::optional<std::string_view>(
+                                                                      column->columnValue));
+                    }
                 }
                 writer.addRow(row->primaryKey, values);
                 ++cloned.rows;

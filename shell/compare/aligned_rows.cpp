@@ -13,7 +13,7 @@ CellValue cellOf(const dataquery::DataQueryResultRow& row, const std::string& al
     const std::string key = options.columnKey(alias);
     for (const auto& column : row.columns) {
         if (column && options.columnKey(column->columnAlias) == key) {
-            return CellValue::of(column->columnValue, false);
+            return CellValue::of(column->columnValue, column->columnValueNil);
         }
     }
     return {};
@@ -28,7 +28,7 @@ std::set<std::string> changedColumns(const dataquery::DataQueryResultRow& left,
         for (const auto& column : side->columns) {
             if (!column || options.ignores(column->columnAlias)) continue;
             if (cellOf(*other, column->columnAlias, options) !=
-                CellValue::of(column->columnValue, false)) {
+                CellValue::of(column->columnValue, column->columnValueNil)) {
                 changed.insert(column->columnAlias);
             }
         }

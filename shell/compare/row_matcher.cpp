@@ -29,8 +29,8 @@ void RowMatcher::take(int side, const dataquery::item7& row, ComparedCase& into)
         seen_.insert(key);
         if (options_.ignores(column->columnAlias)) continue;
         columns_[side].try_emplace(key, Column{column->columnAlias, column->columnType});
-        cells.push_back(
-            {std::move(key), column->columnAlias, CellValue::of(column->columnValue, false)});
+        cells.push_back({std::move(key), column->columnAlias,
+                         CellValue::of(column->columnValue, column->columnValueNil)});
     }
     const std::int32_t key = row.primaryKey;
     auto& own = pending_[side];

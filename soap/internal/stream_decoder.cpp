@@ -125,6 +125,7 @@ void StreamDecoder::putNil(const Destination& to) {
         tops_[to.index].nil = true;
     } else {
         setProperty(*to.owner, *to.property, nilText(*to.property));
+        if (to.property->setNil != nullptr) to.property->setNil(*to.owner);
     }
 }
 

@@ -1,15 +1,20 @@
-// The browser writer against the mock's store: what the writer commits the store reads, and
-// what it refuses or does not commit leaves the file as it was.
+// The browser writer against the mock's store: what the writer commits the store reads (a
+// nil value as NULL, answered as nil), and what it refuses or does not commit leaves the
+// file as it was.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "browserdb/browser_writer.h"
 #include "mock/browser_store.h"
+#include "mock/service.h"
+#include "mock_test_support.h"
 
 namespace {
 
@@ -75,7 +80,7 @@ TEST_F(BrowserWriterTest, TheStoreReadsWhatItCommitted) {
     EXPECT_EQ(read->filters, items().filters);
     const auto rows = store.rows(*read, true, std::nullopt, 0, 10);
     ASSERT_EQ(rows.size(), 3U);
-    EXPECT_EQ(rows[2].values, (std::vector<std::string>{"3", "Items 3"}));
+    EXPECT_EQ(rows[2].values, (std::vector<std::optional<std::string>>{"3", "Items 3"}));
 }
 
 TEST_F(BrowserWriterTest, ABrowserWrittenAgainIsReplacedAndTheOthersKept) {
@@ -127,6 +132,55 @@ TEST_F(BrowserWriterTest, ARefusalLeavesTheFileAsItWas) {
     }
     EXPECT_EQ(bytes(), before);
     EXPECT_EQ(BrowserStore(file_).browsers().size(), 1U);
+}
+
+// A nil value is kept as NULL and read back as none; the empty text stays the empty text.
+TEST_F(BrowserWriterTest, NilAndTheEmptyTextAreKeptApart) {
+    {
+        BrowserWriter writer(file_);
+        writer.beginBrowser(items());
+        writer.addRow(1, {"1", std::nullopt});
+        writer.addRow(2, {"2", ""});
+        writer.addRow(3, {"3", "x"});
+        writer.commit();
+    }
+    BrowserStore store(file_);
+    const std::vector<mock::Row> rows =
+        store.rows(*store.findBrowser("Items"), true, std::nullopt, 0, 10);
+    ASSERT_EQ(rows.size(), 3U);
+    const std::vector<std::optional<std::string>> names{rows[0].values[1], rows[1].values[1],
+                                                        rows[2].values[1]};
+    EXPECT_EQ(names, (std::vector<std::optional<std::string>>{std::nullopt, "", "x"}));
+}
+
+// The service answers NULL as the peer writes a nil value, typed and nil, and the empty
+// text as an empty element; the client reads them apart.
+TEST_F(BrowserWriterTest, TheServiceAnswersNullAsNil) {
+    {
+        BrowserWriter writer(file_);
+        writer.beginBrowser(items());
+        writer.addRow(1, {"1", std::nullopt});
+        writer.addRow(2, {"2", ""});
+        writer.commit();
+    }
+    mocktest::registerTypes();
+    BrowserStore store(file_);
+    mock::MockService service(store, mock::Account{mocktest::testUser, mocktest::testPassword});
+    const mock::Answer answer = service.handle(
+        mocktest::requestEnvelope("first", mocktest::stringParameter("queryName", "ItemsQuery") +
+                                               mocktest::intParameter("maxCount", 10) +
+                                               mocktest::boolParameter("reverse", false)));
+    ASSERT_EQ(answer.status, 200) << answer.body;
+    EXPECT_TRUE(std::regex_search(
+        answer.body, std::regex(R"(<columnValue xsi:type="[A-Za-z0-9]+:string" xsi:nil="true"/>)")))
+        << answer.body;
+    const auto result = mocktest::decodeResult(answer.body);
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->rows.size(), 2U);
+    EXPECT_TRUE(result->rows[0]->columns[1]->columnValueNil);
+    EXPECT_EQ(result->rows[0]->columns[1]->columnValue, "");
+    EXPECT_FALSE(result->rows[1]->columns[1]->columnValueNil);
+    EXPECT_EQ(result->rows[1]->columns[1]->columnValue, "");
 }
 
 TEST_F(BrowserWriterTest, NoFileIsLeftWhereThereWasNone) {

@@ -107,7 +107,8 @@ TEST(BrowserStore, ReadsAUsersDatabase) {
     const auto rows = store.rows(*browser, false, std::nullopt, 0, 10);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].primaryKey, 2);
-    EXPECT_EQ(rows[0].values, (std::vector<std::string>{"2", ""}));
+    // NULL is read as none (the service answers it as nil), not as the empty text.
+    EXPECT_EQ(rows[0].values, (std::vector<std::optional<std::string>>{"2", std::nullopt}));
     ASSERT_EQ(browser->filters.size(), 1u);
     EXPECT_EQ(browser->filters[0].id, 3);
     EXPECT_TRUE(browser->filters[0].range);

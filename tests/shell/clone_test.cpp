@@ -1,7 +1,7 @@
 // `dataquery-client clone` against the mock in this process: the clone served by a second
 // mock answers as the original does (compared with the diff command), hard values survive
-// the round trip, a browser is replaced and the others kept, and a clone that fails or is
-// cancelled leaves the file as it was.
+// the round trip (a nil value stays nil), a browser is replaced and the others kept, and a clone
+// that fails or is cancelled leaves the file as it was.
 #include <QtTest>
 
 #include <QCryptographicHash>
@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+
+#include <sqlite3.h>
 
 #include "call_in_process.h"
 #include "dataquery/registrations.h"
@@ -31,6 +33,25 @@ namespace {
 
 std::string linesOf(const CallRun& run) {
     return "exit " + std::to_string(run.exitCode) + "\nout:\n" + run.out + "err:\n" + run.err;
+}
+
+// The first column of every row a query of the database answers.
+std::vector<std::string> sqlValues(const QString& file, const std::string& sql) {
+    std::vector<std::string> values;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* select = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &select, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(select) == SQLITE_ROW) {
+                const auto* text = sqlite3_column_text(select, 0);
+                values.emplace_back(text != nullptr ? reinterpret_cast<const char*>(text) : "");
+            }
+        }
+        sqlite3_finalize(select);
+    }
+    sqlite3_close(db);
+    return values;
 }
 
 QByteArray fileHash(const QString& path) {
@@ -215,6 +236,50 @@ private Q_SLOTS:
             const CallRun compared = diff(peer.endpoint(), served.endpoint(), how);
             QVERIFY2(compared.exitCode == 0, linesOf(compared).c_str());
         }
+    }
+
+    // A nil value stays nil through the clone: kept as NULL (the empty text as ''), and
+    // served as nil, so a diff of the original against its clone tells them apart.
+    void aNilValueStaysNil() {
+        const QString file = folder_.filePath("nil.db");
+        const CallRun run = clone({"Awkward Browser", "--to", file});
+        QVERIFY2(run.exitCode == 0, linesOf(run).c_str());
+        const std::vector<std::string> tables = sqlValues(
+            file,
+            "SELECT table_name FROM dataquery_browsers WHERE browser_name = 'Awkward Browser'");
+        QCOMPARE(tables.size(), 1U);
+        const std::string& table = tables.front();
+        // quote(): NULL as NULL, the empty text as ''.
+        const std::vector<std::string> notes =
+            sqlValues(file, "SELECT quote(note) FROM \"" + table + "\" ORDER BY id");
+        QCOMPARE(notes, (std::vector<std::string>{"NULL", "''", "'line one\nline two'", "'last'"}));
+
+        // The peer's nil, as it writes one, through a clone and back.
+        shelltest::TestServer peer;
+        peer.answer("getBrowserQueryInfo", shelltest::fixtureAnswer("getBrowserQueryInfo.http"));
+        peer.answer("getRowCount", shelltest::fixtureAnswer("getRowCount.http"));
+        shelltest::Answer rows = shelltest::fixtureAnswer("first-2rows.http");
+        const std::string value = "<columnValue xsi:type=\"soapenc:string\">Item 2</columnValue>";
+        const std::size_t at = rows.body.find(value);
+        QVERIFY(at != std::string::npos);
+        rows.body.replace(at, value.size(),
+                          "<columnValue xsi:type=\"soapenc:string\" xsi:nil=\"true\"/>");
+        peer.answer("first", rows);
+        const QString peerFile = folder_.filePath("peer-nil.db");
+        const CallRun cloned = clone({"KTRVItemBrowser", "--to", peerFile, "--max-rows", "2",
+                                      "--endpoint", QString::fromStdString(peer.endpoint())});
+        QVERIFY2(cloned.exitCode == 0, linesOf(cloned).c_str());
+        const InProcessMock served(InProcessMock::Database{peerFile.toStdString()});
+        const QStringList call{"first", "--query", "KTRVItemBrowserQuery", "--max", "2"};
+        const CallRun same = diff(peer.endpoint(), served.endpoint(), call);
+        QVERIFY2(same.exitCode == 0, linesOf(same).c_str());
+        // Against the captured peer, whose name there is a text.
+        shelltest::TestServer capture;
+        capture.answer("first", shelltest::fixtureAnswer("first-2rows.http"));
+        const CallRun differs = diff(capture.endpoint(), served.endpoint(), call);
+        QVERIFY2(differs.exitCode == 1 &&
+                     differs.out.find("  key 2, NAME: \"Item 2\" | nil\n") != std::string::npos,
+                 linesOf(differs).c_str());
     }
 
     void aTerminalSeesTheProgressLine() {

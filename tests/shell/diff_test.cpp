@@ -1,7 +1,8 @@
 // `dataquery-client diff` against mock services in this process: identical services, each
-// kind of difference the comparison names, the walk across pages, the ignore options, the
-// reports, and trouble on one side (exit 2, the side named). The row matching on its own
-// for the key order.
+// kind of difference the comparison names (a cell only one row has, nil against the empty
+// text), the walk across pages, the ignore options, the reports, a side that fails (exit 2
+// whatever the other side answers), and trouble on one side (exit 2, the side named). The
+// row matching on its own for the key order.
 #include <QtTest>
 
 #include <QFile>
@@ -362,6 +363,49 @@ private Q_SLOTS:
                  arguments.split(' '));
         QVERIFY2(run.exitCode == exitCode, linesOf(run).c_str());
         QVERIFY2(run.err.find(error.toStdString()) != std::string::npos, linesOf(run).c_str());
+    }
+
+    // A nil value (NULL in the mock's database) is no empty text: shown as nil, "" quoted,
+    // and null in the JSON report.
+    void nilIsNotTheEmptyText_data() {
+        QTest::addColumn<QString>("leftName");  // of the row of key 7, as SQL
+        QTest::addColumn<QString>("rightName");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("reported");
+        QTest::newRow("the empty text against nil") << "''"
+                                                    << "NULL" << 1 << "  key 7, name: \"\" | nil\n";
+        QTest::newRow("nil against a text")
+            << "NULL"
+            << "'Item 7'" << 1 << "  key 7, name: nil | \"Item 7\"\n";
+        QTest::newRow("nil on both sides") << "NULL"
+                                           << "NULL" << 0 << "10 rows unchanged, 0 changed";
+        QTest::newRow("the empty text on both sides")
+            << "''"
+            << "''" << 0 << "10 rows unchanged, 0 changed";
+    }
+    void nilIsNotTheEmptyText() {
+        QFETCH(QString, leftName);
+        QFETCH(QString, rightName);
+        QFETCH(int, exitCode);
+        QFETCH(QString, reported);
+        const auto sql = [](const QString& name) {
+            return "UPDATE ktrv_items SET name = " + name.toStdString() + " WHERE id = 7";
+        };
+        const InProcessMock left(sql(leftName));
+        const InProcessMock right(sql(rightName));
+        const QStringList sides{QString::fromStdString(left.endpoint()),
+                                QString::fromStdString(right.endpoint()), "first", "--max", "10"};
+        const CallRun run = diff(sides);
+        QVERIFY2(run.exitCode == exitCode, linesOf(run).c_str());
+        QVERIFY2(run.out.find(reported.toStdString()) != std::string::npos, linesOf(run).c_str());
+        const CallRun json = diff(sides + QStringList{"--json"});
+        QVERIFY2(json.exitCode == exitCode, linesOf(json).c_str());
+        const auto cells = nlohmann::json::parse(json.out)["cases"][0]["cells"];
+        QCOMPARE(cells.size(), exitCode == 0 ? 0U : 1U);
+        if (exitCode != 0) {
+            QCOMPARE(cells[0]["left"].is_null(), leftName == "NULL");
+            QCOMPARE(cells[0]["right"].is_null(), rightName == "NULL");
+        }
     }
 
     void aPeerWhosePagingNeverEndsIsTrouble() {
