@@ -129,7 +129,12 @@ private:
                     [&](const std::string& v) {
                         pugi::xml_node child = element.append_child(name.c_str());
                         child.append_attribute("xsi:type") = "soapenc:string";
-                        if (!v.empty()) child.text().set(writable(name, v).c_str());
+                        // A nil value as the peer writes one: typed, nil, no content.
+                        if (p.isNil != nullptr && p.isNil(record)) {
+                            child.append_attribute("xsi:nil") = "true";
+                        } else if (!v.empty()) {
+                            child.text().set(writable(name, v).c_str());
+                        }
                     },
                     [&](const soap::Remotable* nested) {
                         if (nested != nullptr) {

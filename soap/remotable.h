@@ -156,8 +156,8 @@ constexpr PropertyInfo field(std::string_view name, const TypeInfo* type = nullp
 
 // A text property that tells a nil value from the empty text by the bool member NilFlag
 // (no property of its own): a nil element reads as the empty text, as for any text
-// property, and sets the flag; while the flag is set the property is written as a nil
-// element.
+// property, and sets the flag; a writer that heeds isNil (the mock's) writes a nil element
+// while the flag is set.
 template <auto Member, auto NilFlag>
 constexpr PropertyInfo nillableField(std::string_view name) {
     using C = typename detail::MemberTraits<decltype(NilFlag)>::Class;

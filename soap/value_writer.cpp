@@ -97,15 +97,12 @@ void ValueWriter::writeValue(pugi::xml_node anchor, pugi::xml_node parent, std::
 }
 
 void ValueWriter::writeScalar(pugi::xml_node anchor, pugi::xml_node parent, std::string_view name,
-                              const TypeInfo& type, std::string_view text, bool nil) {
+                              const TypeInfo& type, std::string_view text) {
     pugi::xml_node element = parent.append_child(std::string(name).c_str());
     const WireName wire = types_.typeToWire(type);
     element.append_attribute("xsi:type")
         .set_value(qualified(prefixFor(anchor, wire.uri), wire.name).c_str());
-    // A nil value as peers write one: typed, nil, and no content.
-    if (nil) {
-        element.append_attribute("xsi:nil").set_value("true");
-    } else if (!text.empty()) {
+    if (!text.empty()) {
         element.append_child(pugi::node_pcdata).set_value(writableText(name, text).c_str());
     }
 }
@@ -216,8 +213,7 @@ void ValueWriter::writeContent(pugi::xml_node anchor, pugi::xml_node element,
                 element.append_attribute(wp.wireName.c_str())
                     .set_value(writableText(wp.wireName, text).c_str());
             } else {
-                writeScalar(anchor, element, wp.wireName, *p.type, text,
-                            p.isNil != nullptr && p.isNil(record));
+                writeScalar(anchor, element, wp.wireName, *p.type, text);
             }
         };
         visitValue(

@@ -44,7 +44,7 @@ public:
 
 private:
     void writeScalar(pugi::xml_node anchor, pugi::xml_node parent, std::string_view name,
-                     const TypeInfo& type, std::string_view text, bool nil = false);
+                     const TypeInfo& type, std::string_view text);
     void writeNil(pugi::xml_node parent, std::string_view name);
     void writeTopRecord(pugi::xml_node anchor, pugi::xml_node parent, std::string_view name,
                         const Remotable& record);
