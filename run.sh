@@ -10,9 +10,10 @@ dq_install_missing run
 if [ -f build/CMakeCache.txt ]; then
   cmake -S . -B build >/dev/null
 else
-  # Optimised as usual but without debug information, which costs a quarter of the build.
+  # Optimised as usual but without debug information, which costs a quarter of the build, and
+  # the libraries compiled a few sources at a time (unity build), which saves another third.
   cmake -S . -B build -G Ninja -DDQ_BUILD_TESTS=OFF -DDQ_BUILD_BENCH=OFF -DDQ_PACKAGING=OFF \
-    -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" >/dev/null
+    -DDQ_UNITY_BUILD=ON -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" >/dev/null
 fi
 cmake --build build -j "$(nproc)" --target dataquery-client dataquery-mock
 
