@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets with AddressSanitizer and UndefinedBehaviorSanitizer
 # (clang) and runs each for SECONDS seconds, seeded with the peer captures (the request
 # fuzzer with the request the client writes).
-# Usage: ./fuzz.sh [SECONDS]   (default 60)
+# Usage: ./fuzz.sh [SECONDS]   (default 60; the fuzzers run one per core at a time)
 set -euo pipefail
 cd "$(dirname "$0")"
 seconds="${1:-60}"
@@ -12,7 +12,8 @@ dq_install_missing
 build=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DDQ_FUZZ=ON -DDQ_BUILD_SHELL=OFF \
   -DDQ_BUILD_TESTS=OFF -DDQ_BUILD_BENCH=OFF -DDQ_BUILD_MOCK=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$(nproc)" --target response_fuzzer request_fuzzer wsdl_fuzzer \
+  response_head_fuzzer trace_fuzzer trace_seed
 
 fixtures="$(cd .. && pwd)/shared/fixtures"
 seed() {  # from the peer captures: bodies, heads, whole answers, or the description
@@ -41,14 +42,37 @@ seed() {  # from the peer captures: bodies, heads, whole answers, or the descrip
   esac
 }
 
+targets=(response_fuzzer request_fuzzer wsdl_fuzzer response_head_fuzzer trace_fuzzer)
+for target in "${targets[@]}"; do seed "$target" "$build/corpus/$target"; done
+
+# One fuzzer per core at a time, each for the whole SECONDS; their reports in order afterwards.
+fuzz() {  # fuzz TARGET: runs it, leaves its log and its exit status in the build tree
+  local target="$1" code=0
+  "$build/fuzz/$target" "$build/corpus/$target" -max_total_time="$seconds" -rss_limit_mb=2048 \
+    -timeout=10 -max_len=65536 -print_final_stats=1 -artifact_prefix="$build/$target-" \
+    2>"$build/$target.log" || code=$?
+  echo "$code" >"$build/$target.status"
+}
+running=0
+for target in "${targets[@]}"; do
+  if [ "$running" -ge "$(nproc)" ]; then
+    wait -n
+    running=$((running - 1))
+  fi
+  rm -f "$build/$target.status"
+  fuzz "$target" &
+  running=$((running + 1))
+done
+wait
+
 status=0
-for target in response_fuzzer request_fuzzer wsdl_fuzzer response_head_fuzzer trace_fuzzer; do
-  corpus="$build/corpus/$target"
-  seed "$target" "$corpus"
+for target in "${targets[@]}"; do
   echo "== $target for ${seconds}s"
-  "$build/fuzz/$target" "$corpus" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
-    -max_len=65536 -print_final_stats=1 -artifact_prefix="$build/" 2>"$build/$target.log" || status=1
+  code=$(cat "$build/$target.status" 2>/dev/null || echo 1)
   grep -E '^(#[0-9]+.*(DONE|pulse)|stat::number_of_executed_units|stat::peak_rss_mb)|cov:' "$build/$target.log" | tail -3
-  if [ $status -ne 0 ]; then tail -40 "$build/$target.log"; fi
+  if [ "$code" -ne 0 ]; then
+    status=1
+    tail -40 "$build/$target.log"
+  fi
 done
 exit $status
