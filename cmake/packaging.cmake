@@ -63,13 +63,10 @@ add_custom_command(
 # on its settings).
 set(dq_man_pages)
 foreach(program IN LISTS dq_programs)
-  set(commands)
   set(generated_includes)
   if(program STREQUAL "dataquery-client")
-    set(commands call explore profile secret run diff clone)
     set(generated_includes ${dq_client_settings_h2m})
   endif()
-  list(JOIN commands " " commands)  # one word each for the script's loop
   set(include_options)
   foreach(include IN LISTS generated_includes)
     list(APPEND include_options --include=${include})
@@ -79,7 +76,6 @@ foreach(program IN LISTS dq_programs)
     OUTPUT ${page}.gz
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dq_packaging_build}/man
     COMMAND ${CMAKE_COMMAND} -E env ${dq_source_date} DQ_MAN_PROGRAM=$<TARGET_FILE:${program}>
-            "DQ_MAN_COMMANDS=${commands}"
             ${DQ_HELP2MAN} --no-info --no-discard-stderr --section=1
             "--version-string=${program} ${PROJECT_VERSION}"
             --include=${dq_packaging_source}/${program}.h2m ${include_options}

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # What help2man reads to write a manual page: the --help of DQ_MAN_PROGRAM, then for each
-# command in DQ_MAN_COMMANDS (space separated) that command's --help as a section of its own.
+# command its --help lists under "Commands" that command's --help as a section of its own.
 # The usage lines are put in the form help2man takes for the synopsis: a further form of the
 # command line starts with "or:", a usage line broken in two is joined.
 set -euo pipefail
 if [ "${1-}" != --help ] || [ -z "${DQ_MAN_PROGRAM-}" ]; then
-  echo "usage: DQ_MAN_PROGRAM=PROGRAM [DQ_MAN_COMMANDS='COMMAND...'] $0 --help" >&2
+  echo "usage: DQ_MAN_PROGRAM=PROGRAM $0 --help" >&2
   exit 2
 fi
 name=$(basename "$DQ_MAN_PROGRAM")
@@ -21,7 +21,12 @@ name=$(basename "$DQ_MAN_PROGRAM")
   }
   END { if (!done_usage) print held }'
 
-for command in ${DQ_MAN_COMMANDS-}; do
+# The commands: the first word of each line of the "Commands" section.
+commands=$("$DQ_MAN_PROGRAM" --help | awk '
+  /^Commands/ { listing = 1; next }
+  listing && /^$/ { exit }
+  listing && /^  [a-z]/ { print $1 }')
+for command in $commands; do
   printf '\n*%s command*\n\n' "$command"
   "$DQ_MAN_PROGRAM" "$command" --help
 done

@@ -2,7 +2,6 @@
 #include <QStringList>
 
 #include "dataquery/registrations.h"
-#include "shell/app/command_line.h"
 #include "shell/cli/console_modes.h"
 #include "shell/program_modes.h"
 #include "soap/interface_registry.h"

@@ -2,12 +2,13 @@
 
 #include <cstdio>
 
-#include "shell/app/command_line.h"
 #include "shell/app/display_check.h"
 #include "shell/app/error_text.h"
 #include "shell/app/settings_owner.h"
 #include "shell/app/settings_sources.h"
-#include "shell/cli/console_modes.h"
+#include "shell/cli/argument_parser.h"
+#include "shell/cli/command_table.h"
+#include "shell/cli/usage_text.h"
 #include "shell/desktop/application.h"
 #include "shell/explorer/explorer_window.h"
 #include "shell/window/main_window.h"
@@ -44,18 +45,22 @@ int runDesktop(int& argc, char** argv) {
     Application app(argc, argv);
     // The application has taken its own options (-platform and the like) out by now.
     const QStringList arguments = app.arguments().mid(1);
-    const bool explore = isExploreCommand(arguments);
-    CommandLine commandLine;
+    const CommandRow* command = commandNamedBy(arguments);
+    // wantsConsole() has sent every other command to the console.
+    const bool explore = command != nullptr && command->name == "explore";
+    if (command == nullptr) command = &programCommand();
+    ParsedArguments parsed;
     try {
-        commandLine =
-            explore ? parseExploreCommandLine(arguments.mid(1)) : parseCommandLine(arguments);
+        parsed = parseArguments(*command, explore ? arguments.mid(1) : arguments);
     } catch (const CommandLineError& error) {
-        return reportBadOptions(stderr, error, explore ? exploreUsageText() : usageText());
+        std::fputs(badUsageText(*command, error.what()).toUtf8().constData(), stderr);
+        return 2;
     }
+    const SettingsValues& fromCommandLine = parsed.settings;
     ProgramSettings settings;
-    SettingsSources sources = programSources(commandLine.settings);
+    SettingsSources sources = programSources(fromCommandLine);
     try {
-        settings = programSettings(commandLine.settings);
+        settings = programSettings(fromCommandLine);
     } catch (const SettingsError& error) {
         // The window cannot start with a setting it cannot use; the box says which.
         app.presenter().showError(withFullStop(QString::fromUtf8(error.what())));

@@ -1,6 +1,5 @@
 #include "shell/app/settings.h"
 
-#include <charconv>
 
 #include "dataquery/registrations.h"
 #include "soap/http_transport.h"
@@ -35,7 +34,7 @@ const Setting settingTable[] = {
      "Password t&ype:",
      &ServiceTestSettings::passwordType},
     {{"Nonce", "DATAQUERY_NONCE", "--nonce", "",
-      "a Nonce and Created in the token with the text password\n(true or false; default false)",
+      "a Nonce and Created in the token with the text password;\nthe variable and the file say true or false (default false)",
       flag},
      "&Nonce and Created:",
      &ServiceTestSettings::nonce},
@@ -234,21 +233,6 @@ std::string storedText(const Setting& setting, const std::string& value) {
     const SettingKind kind = setting.description.kind;
     const bool mayBeUrl = kind == SettingKind::url || kind == SettingKind::file;
     return mayBeUrl ? soap::urlWithoutPassword(value) : value;
-}
-
-std::optional<std::int64_t> parseCount(std::string_view text) {
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::optional<bool> parseFlag(std::string_view text) {
-    if (text == "true" || text == "1" || text == "yes") return true;
-    if (text == "false" || text == "0" || text == "no") return false;
-    return std::nullopt;
 }
 
 std::optional<std::string> serviceTestSettingsProblem(const ServiceTestSettings& settings) {

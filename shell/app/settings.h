@@ -19,6 +19,8 @@
 #include <variant>
 #include <vector>
 
+#include "shell/app/value_text.h"
+
 namespace shell {
 
 // What the service test action needs.
@@ -167,10 +169,5 @@ ServiceTestSettings defaultSettings();
 // What is wrong with the texts that travel in every request (the user name, the password,
 // the browser name), naming the setting; none when they can be sent.
 std::optional<std::string> serviceTestSettingsProblem(const ServiceTestSettings& settings);
-
-// A whole number of at least 0 (sizes, counts, seconds); none for anything else.
-std::optional<std::int64_t> parseCount(std::string_view text);
-// A flag's value: true, false, 1, 0, yes or no; none for anything else.
-std::optional<bool> parseFlag(std::string_view text);
 
 }  // namespace shell

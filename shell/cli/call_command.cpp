@@ -1,78 +1,143 @@
 #include "shell/cli/call_command.h"
 
-#include "shell/app/command_line.h"
 #include "shell/app/error_text.h"
 #include "shell/app/params_json.h"
+#include "shell/app/report_file.h"
 #include "shell/app/result_json.h"
 #include "shell/app/result_table.h"
 #include "shell/app/service_connection.h"
 #include "shell/app/service_session.h"
 #include "shell/app/settings_sources.h"
 #include "shell/app/trace_printer.h"
-#include "shell/cli/call_arguments.h"
+#include "shell/cli/call_options.h"
+#include "shell/cli/console_modes.h"
 #include "shell/cli/console_output.h"
+#include "shell/cli/usage_text.h"
+#include "dataquery/result_status.h"
 
 namespace shell {
 
 namespace {
 
-int badArguments(std::FILE* err, const std::string& message) {
-    writeText(err, "dataquery-client call: " + message +
-                       "\nRun 'dataquery-client call --help' for the operations and options.\n");
-    return 2;
+constexpr int returned = 0;
+constexpr int failed = 1;
+constexpr int badArguments = 2;
+
+CallArguments callArgumentsOf(const ParsedArguments& parsed) {
+    const dataquery::Operation operation =
+        operationNamed(parsed.operands.empty() ? std::nullopt
+                                               : std::optional(parsed.operands.front()));
+    CallArguments call;
+    static_cast<CallRequest&>(call) = callFromOptions(operation, parsed);
+    call.json = parsed.text("--json");
+    call.trace = parsed.has("--trace");
+    call.failUnsuccessful = parsed.has("--fail-unsuccessful");
+    call.settings = parsed.settings;
+    return call;
 }
 
-}  // namespace
+int refuse(const std::string& message, const CommandContext& context) {
+    writeText(context.err, badUsageText(*findCommand("call"), message));
+    return badArguments;
+}
 
-int runCallCommand(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+int runCall(const ParsedArguments& parsed, const CommandContext& context) {
     CallArguments call;
     dataquery::DataQueryParams params;
     try {
-        call = parseCallArguments(arguments);
-        if (call.help) {
-            writeText(out, callUsageText().toStdString());
-            return 0;
-        }
-        params = callParams(call);
+        call = callArgumentsOf(parsed);
+        params = call.paramsRecord();
     } catch (const std::runtime_error& error) {  // CommandLineError, ParamsJsonError
-        return badArguments(err, error.what());
+        return refuse(error.what(), context);
     }
 
     // Settings from the environment or the settings file: an error, not a usage problem.
     ProgramSettings program;
+    std::optional<ReportFile> json;
     try {
         program = programSettings(call.settings);
-    } catch (const SettingsError& error) {
-        writeText(err, withFullStop(QString::fromUtf8(error.what())).toStdString() + "\n");
-        return 1;
+        if (call.json) json.emplace(*call.json, context.out);
+    } catch (const std::runtime_error& error) {  // SettingsError, a report file
+        writeText(context.err, withFullStop(QString::fromUtf8(error.what())).toStdString() + "\n");
+        return failed;
     }
-    const ServiceTestSettings& settings = program.service;
-    completeCall(call, settings.browserName);
+    call.complete(program.service.browserName);
 
     ServiceSession session(program);
-    if (call.trace) session.capture({}, tracePrinter(err, session.redactor()));
+    if (call.trace) session.capture({}, tracePrinter(context.err, session.redactor()));
+    std::shared_ptr<soap::Remotable> result;
     try {
-        const std::shared_ptr<soap::Remotable> result = session.call(call.call, params);
+        result = session.call(call.call, params);
         session.finishCapture();
-        const TextSink toOut = [out](std::string_view piece) {
-            std::fwrite(piece.data(), 1, piece.size(), out);
-        };
-        if (call.json) {
-            writeJson(result.get(), toOut);
-        } else {
-            writeReadableResult(result.get(), toOut);
-        }
-        std::fflush(out);
     } catch (...) {
         session.finishCapture();
         const std::exception_ptr error = std::current_exception();
         if (!isSilentAbort(error)) {
-            writeText(err, session.errorText(error) + "\n");
-            if (const auto hint = connectionHint(error)) writeText(err, *hint + "\n");
+            writeText(context.err, session.errorText(error) + "\n");
+            if (const auto hint = connectionHint(error)) writeText(context.err, *hint + "\n");
         }
-        return 1;
+        return failed;
     }
-    return 0;
+    const TextSink toOut = [out = context.out](std::string_view piece) {
+        std::fwrite(piece.data(), 1, piece.size(), out);
+    };
+    // A report on standard output stands there alone.
+    if (!json || !json->toStandardOutput()) writeReadableResult(result.get(), toOut);
+    std::fflush(context.out);
+    if (json) {
+        try {
+            writeJson(result.get(), [&json](std::string_view piece) { json->write(piece); });
+            json->commit();
+        } catch (const std::runtime_error& error) {
+            writeText(context.err, std::string(error.what()) + "\n");
+            return failed;
+        }
+    }
+    const auto status = dataquery::statusOf(result.get());
+    if (call.failUnsuccessful && status && !status->successful) return failed;
+    return returned;
+}
+
+}  // namespace
+
+CommandRow callRow() {
+    CommandRow row;
+    row.name = "call";
+    row.usage = {"call OPERATION [options]"};
+    row.summary = "call one operation and print its result";
+    row.description =
+        "Calls one operation of the DataQueryService and prints its result.\n"
+        "The operations and the options they take:\n" +
+        operationsHelp();
+    for (const dataquery::Operation op : dataquery::allOperations()) {
+        row.operandWords.push_back(operationName(op));
+    }
+    row.mostOperands = 1;
+    row.options = callArgumentRows();
+    OptionRow json{"--json", "FILE", OptionValue::file,
+                   "also write the result as one JSON document (null for none)\n"
+                   "to FILE; -: standard output, instead of the table. Without\n"
+                   "FILE: standard output (this spelling goes in a later release)"};
+    json.omittedValue = std::string(ReportFile::standardOutputPath);
+    row.options.push_back(std::move(json));
+    row.options.push_back({"--trace", "", OptionValue::none,
+                           "write the request and the response as they travelled to\n"
+                           "stderr; the password shows as ********"});
+    row.options.push_back({"--fail-unsuccessful", "", OptionValue::none,
+                           "exit 1 when the result says successful: false"});
+    row.notes =
+        "Exit 0 when the call returned (also a result that says successful: false, unless\n"
+        "--fail-unsuccessful), 1 on an error, 2 for bad arguments.\n";
+    row.run = runCall;
+    return row;
+}
+
+CallArguments parseCallArguments(const QStringList& arguments) {
+    return callArgumentsOf(parseArguments(*findCommand("call"), arguments));
+}
+
+int runCallCommand(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+    return runCommand(*findCommand("call"), arguments, {stdin, out, err});
 }
 
 }  // namespace shell

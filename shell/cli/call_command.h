@@ -3,14 +3,30 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include <QStringList>
 
+#include "shell/app/call_arguments.h"
+#include "shell/app/settings.h"
+
 namespace shell {
 
+// What a call's command line asks for.
+struct CallArguments : CallRequest {
+    std::optional<std::string> json;  // --json: the report's path, "-" standard output
+    bool trace = false;               // --trace
+    bool failUnsuccessful = false;    // --fail-unsuccessful
+    // The settings options given, each password as read from its file.
+    SettingsValues settings;
+};
+
+// Parses what follows "call". Raises CommandLineError naming the culprit.
+CallArguments parseCallArguments(const QStringList& arguments);
+
 // `arguments` are those after "call". The result goes to `out`; the trace, errors and
-// usage problems to `err`. Exit code 0 when the call returned (a result or none), 1 when
-// it ended in an error (a silent abort prints nothing), 2 for bad arguments.
+// usage problems to `err`. Exit codes as call's help says.
 int runCallCommand(const QStringList& arguments, std::FILE* out = stdout, std::FILE* err = stderr);
 
 }  // namespace shell

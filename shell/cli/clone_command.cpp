@@ -3,53 +3,22 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <limits>
 
 #include "shell/app/browser_clone.h"
-#include "shell/app/command_line.h"
 #include "shell/app/error_text.h"
 #include "shell/app/result_table.h"
 #include "shell/app/service_session.h"
 #include "shell/app/settings_sources.h"
+#include "shell/cli/argument_parser.h"
+#include "shell/cli/console_modes.h"
 #include "shell/cli/console_output.h"
 #include "shell/cli/interrupt_guard.h"
+#include "shell/cli/usage_text.h"
 
 namespace shell {
 
 namespace {
-
-struct CloneArguments {
-    bool help = false;
-    std::vector<std::string> browsers;
-    std::string file;
-    std::optional<std::int64_t> maxRows;
-    SettingsValues settings;
-};
-
-CloneArguments parseCloneArguments(const QStringList& arguments) {
-    CloneArguments result;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        if (!arguments[i].startsWith(QLatin1Char('-'))) {
-            result.browsers.push_back(checkedArgument("BROWSER", arguments[i].toStdString()));
-            continue;
-        }
-        ArgumentOption option(arguments, i);
-        const QString& name = option.name();
-        if (name == QStringLiteral("--help") || name == QStringLiteral("-h")) {
-            result.help = option.flag();
-        } else if (name == QStringLiteral("--to")) {
-            result.file = option.value();
-            if (result.file.empty()) throw CommandLineError("--to needs a file name");
-        } else if (name == QStringLiteral("--max-rows")) {
-            result.maxRows = countArgument("--max-rows", option.value());
-        } else if (!takeSettingsOption(option, result.settings)) {
-            throw CommandLineError("unknown argument " + name.toStdString());
-        }
-    }
-    if (result.help) return result;
-    if (result.browsers.empty()) throw CommandLineError("clone needs at least one BROWSER");
-    if (result.file.empty()) throw CommandLineError("clone needs --to FILE.db");
-    return result;
-}
 
 // "KTRVItemBrowser: 1200 of 3000 rows", rewritten in place on a terminal.
 class ProgressLine {
@@ -81,32 +50,31 @@ private:
     std::size_t width_ = 0;
 };
 
-int badArguments(std::FILE* err, const std::string& message) {
-    writeText(err, "dataquery-client clone: " + message +
-                       "\nRun 'dataquery-client clone --help' for the options.\n");
-    return 2;
-}
+struct CloneArguments {
+    std::vector<std::string> browsers;
+    std::string file;
+    std::optional<std::int64_t> maxRows;
+};
 
-}  // namespace
-
-bool isCloneCommand(const QStringList& arguments) {
-    return !arguments.isEmpty() && arguments.front() == QStringLiteral("clone");
-}
-
-int runCloneCommand(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+int runClone(const ParsedArguments& parsed, const CommandContext& context) {
+    std::FILE* out = context.out;
+    std::FILE* err = context.err;
     CloneArguments clone;
     try {
-        clone = parseCloneArguments(arguments);
+        if (parsed.operands.empty()) throw CommandLineError("clone needs at least one BROWSER");
+        for (const std::string& browser : parsed.operands) {
+            clone.browsers.push_back(checkedArgument("BROWSER", browser));
+        }
+        clone.file = parsed.text("--to").value_or("");
+        if (clone.file.empty()) throw CommandLineError("clone needs --to FILE.db");
+        clone.maxRows = parsed.count("--max-rows");
     } catch (const CommandLineError& error) {
-        return badArguments(err, error.what());
-    }
-    if (clone.help) {
-        writeText(out, cloneUsageText());
-        return 0;
+        writeText(err, badUsageText(*findCommand("clone"), error.what()));
+        return 2;
     }
     ProgramSettings settings;
     try {
-        settings = programSettings(clone.settings);
+        settings = programSettings(parsed.settings);
     } catch (const SettingsError& error) {
         writeText(err, withFullStop(QString::fromUtf8(error.what())).toStdString() + "\n");
         return 1;
@@ -149,31 +117,34 @@ int runCloneCommand(const QStringList& arguments, std::FILE* out, std::FILE* err
     return 0;
 }
 
-QString cloneUsageText() {
-    QString text = QStringLiteral(
-        "Usage: dataquery-client clone BROWSER... --to FILE.db [--max-rows N] [options]\n"
-        "\n"
+}  // namespace
+
+CommandRow cloneRow() {
+    CommandRow row;
+    row.name = "clone";
+    row.usage = {"clone BROWSER... --to FILE.db [--max-rows N] [options]"};
+    row.summary = "write browsers into a database the mock serves";
+    row.description =
         "Reads each browser's description, then pages through its query from the first\n"
         "row to the last, and writes them into FILE.db in the schema the mock reads:\n"
         "'dataquery-mock --data FILE.db' then serves those browsers. A browser already in\n"
         "the file is replaced, the others are kept. Everything is written at once at the\n"
         "end: a clone that fails or is interrupted leaves the file as it was. The settings\n"
-        "(profile, credentials, proxy, TLS) apply as to any call; none goes into the file.\n"
-        "\n");
-    text += optionHelpLine("--to", "FILE.db", "the database to write (created when missing)");
-    text += optionHelpLine("--max-rows", "N", "at most N rows of each browser");
-    text += settingsOptionsHelp();
-    text += optionHelpLine("--help", {}, "show this text");
-    text += QStringLiteral(
-        "\nExit 0 when every browser was written, 1 when the clone failed or was\n"
-        "interrupted (the file is unchanged), 2 for bad arguments.\n");
-    return text;
+        "(profile, credentials, proxy, TLS) apply as to any call; none goes into the file.\n";
+    row.mostOperands = std::numeric_limits<std::size_t>::max();
+    row.options = {
+        {"--to", "FILE.db", OptionValue::file, "the database to write (created when missing)"},
+        {"--max-rows", "N", OptionValue::count, "at most N rows of each browser"},
+    };
+    row.notes =
+        "Exit 0 when every browser was written, 1 when the clone failed or was\n"
+        "interrupted (the file is unchanged), 2 for bad arguments.\n";
+    row.run = runClone;
+    return row;
 }
 
-std::vector<OptionDescription> cloneOptionDescriptions() {
-    std::vector<OptionDescription> options{{"--to", "FILE"}, {"--max-rows", "N"}, {"--help", ""}};
-    for (OptionDescription& option : settingsOptionDescriptions()) options.push_back(option);
-    return options;
+int runCloneCommand(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+    return runCommand(*findCommand("clone"), arguments, {stdin, out, err});
 }
 
 }  // namespace shell

@@ -3,25 +3,13 @@
 #pragma once
 
 #include <cstdio>
-#include <string>
-#include <vector>
 
-#include <QString>
 #include <QStringList>
 
-#include "shell/app/command_line.h"
-
 namespace shell {
-
-bool isCloneCommand(const QStringList& arguments);
 
 // `arguments` are those after "clone". Exit code 0 when every browser was written, 1 when
 // the clone failed or was interrupted (the file is as it was), 2 for bad arguments.
 int runCloneCommand(const QStringList& arguments, std::FILE* out = stdout, std::FILE* err = stderr);
-
-QString cloneUsageText();
-
-// The clone command's own options and the settings options.
-std::vector<OptionDescription> cloneOptionDescriptions();
 
 }  // namespace shell

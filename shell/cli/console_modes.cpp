@@ -1,86 +1,77 @@
 #include "shell/cli/console_modes.h"
 
-#include <optional>
-
-#include "shell/app/command_line.h"
-#include "shell/app/console_presenter.h"
-#include "shell/app/error_text.h"
-#include "shell/app/keyring.h"
-#include "shell/app/service_connection.h"
-#include "shell/app/service_session.h"
-#include "shell/app/service_test_action.h"
-#include "shell/app/settings_sources.h"
-#include "shell/cli/call_command.h"
-#include "shell/cli/clone_command.h"
+#include "shell/cli/argument_parser.h"
 #include "shell/cli/console_output.h"
-#include "shell/cli/diff_command.h"
-#include "shell/cli/profile_command.h"
-#include "shell/cli/run_command.h"
-#include "shell/cli/secret_command.h"
+#include "shell/cli/usage_text.h"
 
 namespace shell {
 
-int reportBadOptions(std::FILE* err, const CommandLineError& error, const QString& usage) {
-    writeText(err, QStringLiteral("dataquery-client: %1\n\n").arg(QString::fromUtf8(error.what())) +
-                       usage);
+namespace {
+
+int unknownCommand(const QString& name, const CommandContext& context) {
+    writeText(context.err, badUsageText(programCommand(), "unknown command '" + name.toStdString() +
+                                                              "' (the commands are " +
+                                                              commandNames() + ")"));
     return 2;
 }
 
-int runConsole(const QStringList& arguments, std::FILE* out, std::FILE* err) {
-    if (isCallCommand(arguments)) return runCallCommand(arguments.mid(1), out, err);
-    if (isRunCommand(arguments)) return runRunCommand(arguments.mid(1), out, err);
-    if (isCloneCommand(arguments)) return runCloneCommand(arguments.mid(1), out, err);
-    if (isDiffCommand(arguments)) return runDiffCommand(arguments.mid(1), out, err);
-    if (isProfileCommand(arguments)) {
-        return runProfileCommand(arguments.mid(1), SettingsFile::defaultPath(), *systemKeyring(),
-                                 out, err);
-    }
-    if (isSecretCommand(arguments)) {
-        return runSecretCommand(arguments.mid(1), SettingsFile::defaultPath(), *systemKeyring(),
-                                stdin, out, err);
-    }
-    if (isExploreCommand(arguments)) {
-        // Only its help comes here; the explorer itself is a window.
-        try {
-            if (parseExploreCommandLine(arguments.mid(1)).help) {
-                writeText(out, exploreUsageText());
-                return 0;
-            }
-        } catch (const CommandLineError& error) {
-            return reportBadOptions(err, error, exploreUsageText());
-        }
-    }
-    CommandLine commandLine;
+}  // namespace
+
+int runCommand(const CommandRow& command, const QStringList& arguments,
+               const CommandContext& context) {
+    ParsedArguments parsed;
     try {
-        commandLine = parseCommandLine(arguments);
+        parsed = parseArguments(command, arguments);
     } catch (const CommandLineError& error) {
-        return reportBadOptions(err, error, usageText());
+        if (command.refuse) return command.refuse(error.what(), arguments, context);
+        writeText(context.err, badUsageText(command, error.what()));
+        return 2;
     }
-    if (commandLine.help) {
-        writeText(out, usageText());
+    if (parsed.help || !command.run) {
+        // A window's command comes here for its help only.
+        writeText(context.out, usageText(command));
         return 0;
     }
-    if (commandLine.version) {
-        writeText(out, QStringLiteral("dataquery-client " DQ_VERSION "\n"));
-        return 0;
-    }
-    ConsolePresenter presenter(out, err);
-    std::optional<ServiceSession> session;
-    try {
-        session.emplace(programSettings(commandLine.settings));
-        runServiceTest(*session, presenter);
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        if (!isSilentAbort(error)) {
-            // A setting that cannot be read names the setting, never a secret.
-            presenter.showError(session ? QString::fromStdString(session->errorText(error))
-                                        : errorBoxText(error));
-            if (const auto hint = connectionHint(error))
-                writeText(err, QString::fromStdString(*hint + "\n"));
+    return command.run(parsed, context);
+}
+
+int runConsole(const QStringList& arguments, const CommandContext& context) {
+    const CommandRow* command = commandNamedBy(arguments);
+    if (command == nullptr) return unknownCommand(arguments.front(), context);
+    return runCommand(*command, command->name.empty() ? arguments : arguments.mid(1), context);
+}
+
+QStringList withoutQtOptions(const QStringList& arguments) {
+    QStringList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& word = arguments[i];
+        const bool qtOption = word.size() > 2 && word.startsWith(QLatin1Char('-')) &&
+                              !word.startsWith(QStringLiteral("--"));
+        if (!qtOption) {
+            kept << word;
+            continue;
         }
-        return 1;
+        // Its value, when one follows.
+        if (i + 1 < arguments.size() && !arguments[i + 1].startsWith(QLatin1Char('-')) &&
+            commandNamedBy(arguments.mid(i + 1)) == nullptr) {
+            ++i;
+        }
     }
-    return 0;
+    return kept;
+}
+
+bool wantsConsole(const QStringList& given) {
+    const QStringList arguments = withoutQtOptions(given);
+    const CommandRow* command = commandNamedBy(arguments);
+    if (command == nullptr) return true;  // refused without a window
+    if (command->run && !command->name.empty()) return true;
+    try {
+        const ParsedArguments parsed =
+            parseArguments(*command, command->name.empty() ? arguments : arguments.mid(1));
+        return parsed.help || parsed.has("--check") || parsed.has("--version");
+    } catch (const CommandLineError&) {
+        return true;
+    }
 }
 
 }  // namespace shell

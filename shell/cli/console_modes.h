@@ -1,21 +1,31 @@
-// The modes without a window, for scripts and monitoring: `call`, --check, --help, --version.
-// They need no Widgets: the console program is the shell's core alone.
+// The modes without a window, for scripts and monitoring: every command of the command table
+// but explore, and the program's own --check, --help and --version. They need no Widgets: the
+// console program is the shell's core alone.
 #pragma once
-
-#include <cstdio>
 
 #include <QStringList>
 
+#include "shell/cli/command_table.h"
+
 namespace shell {
 
-class CommandLineError;
+// Runs the command the arguments name (the program's own line when they start with an
+// option) in the console. Outcome messages go to the context's `out`, an error to its `err`.
+// Exit code 0 when the command did what it was asked, 2 for a command line it refuses (an
+// unknown command among them), otherwise as the command's help says.
+int runConsole(const QStringList& arguments, const CommandContext& context = {});
 
-// `call OPERATION`, --check, --help and --version without a window. Outcome messages go to `out`,
-// an error to `err`. Exit code 0 when the action completed, 1 when it ended in an error (a silent
-// abort prints nothing), 2 for bad options.
-int runConsole(const QStringList& arguments, std::FILE* out = stdout, std::FILE* err = stderr);
+// Runs one command with the arguments after its name.
+int runCommand(const CommandRow& command, const QStringList& arguments,
+               const CommandContext& context = {});
 
-// Writes the error and the usage text to `err`; answers the exit code of bad options, 2.
-int reportBadOptions(std::FILE* err, const CommandLineError& error, const QString& usage);
+// Whether the arguments ask for a mode without a window: every command but explore, --check,
+// --help, --version, and any command line the program refuses (told without a window, so
+// that a mistake is not hidden behind a missing display). Qt's own one-dash options are left
+// to Qt.
+bool wantsConsole(const QStringList& arguments);
+
+// The arguments without Qt's one-dash options (-platform NAME, -style NAME, -reverse, ...).
+QStringList withoutQtOptions(const QStringList& arguments);
 
 }  // namespace shell

@@ -3,13 +3,13 @@
 #include <optional>
 
 #include "shell/app/error_text.h"
-#include "shell/app/params_json.h"
 #include "shell/app/report_file.h"
 #include "shell/app/result_table.h"
 #include "shell/app/service_session.h"
 #include "shell/app/service_side.h"
 #include "shell/app/settings_sources.h"
-#include "shell/cli/call_arguments.h"
+#include "shell/cli/call_options.h"
+#include "shell/cli/console_modes.h"
 #include "shell/cli/console_output.h"
 #include "shell/compare/comparison_report.h"
 #include "shell/compare/service_comparison.h"
@@ -24,90 +24,50 @@ namespace p = dataquery::parameters;
 constexpr std::int32_t walkPageSize = 100;
 
 struct DiffArguments {
-    bool help = false;
     std::string left;
     std::string right;
     std::optional<std::string> walkQuery;
     std::optional<std::int64_t> maxRows;
-    bool json = false;
+    std::optional<std::string> json;
     std::optional<std::string> junitFile;
     CompareOptions options;
-    CallArguments call;
+    CallRequest call;
+    SettingsValues settings;
 };
 
-// Whether a call option takes a value, as the call command's table says.
-bool takesValue(const QString& name) {
-    for (const CallOptionDescription& option : callOptionDescriptions()) {
-        if (QString::fromStdString(option.name) == name) return !option.placeholder.empty();
-    }
-    return false;
-}
-
-DiffArguments parseDiffArguments(const QStringList& arguments) {
+DiffArguments diffArgumentsOf(const ParsedArguments& parsed) {
     DiffArguments result;
-    std::vector<std::string> positional;
-    QStringList forwarded;  // the call's options, parsed as the call command parses them
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        if (!argument.startsWith(QLatin1Char('-'))) {
-            positional.push_back(argument.toStdString());
-            continue;
-        }
-        const qsizetype start = i;
-        ArgumentOption option(arguments, i);
-        const QString& name = option.name();
-        if (name == QStringLiteral("--help") || name == QStringLiteral("-h")) {
-            result.help = option.flag();
-        } else if (name == QStringLiteral("--walk")) {
-            result.walkQuery = checkedArgument("--walk", option.value());
-        } else if (name == QStringLiteral("--max-rows")) {
-            result.maxRows = countArgument("--max-rows", option.value());
-        } else if (name == QStringLiteral("--ignore-column")) {
-            result.options.ignoredColumns.push_back(option.value());
-        } else if (name == QStringLiteral("--ignore-order")) {
-            result.options.ignoreOrder = option.flag();
-        } else if (name == QStringLiteral("--ignore-case-columns")) {
-            result.options.ignoreCaseColumns = option.flag();
-        } else if (name == QStringLiteral("--same-errors")) {
-            result.options.sameErrors = option.flag();
-        } else if (name == QStringLiteral("--json")) {
-            result.json = option.flag();
-        } else if (name == QStringLiteral("--junit")) {
-            result.junitFile = option.value();
-        } else if (name == QStringLiteral("--trace")) {
-            throw CommandLineError("--trace does not apply to diff");
-        } else {
-            // Passed on whole: "--name value" or "--name=value".
-            if (takesValue(name)) option.value();
-            for (qsizetype j = start; j <= i; ++j) forwarded << arguments[j];
-        }
-    }
-    if (result.help) return result;
-    if (positional.size() < 2) throw CommandLineError("diff needs LEFT and RIGHT");
-    result.left = positional[0];
-    result.right = positional[1];
-    QStringList callArguments;
+    const std::vector<std::string>& operands = parsed.operands;
+    if (operands.size() < 2) throw CommandLineError("diff needs LEFT and RIGHT");
+    result.left = operands[0];
+    result.right = operands[1];
+    if (const auto walk = parsed.text("--walk")) result.walkQuery = checkedArgument("--walk", *walk);
+    result.maxRows = parsed.count("--max-rows");
+    result.options.ignoredColumns = parsed.texts("--ignore-column");
+    result.options.ignoreOrder = parsed.has("--ignore-order");
+    result.options.ignoreCaseColumns = parsed.has("--ignore-case-columns");
+    result.options.sameErrors = parsed.has("--same-errors");
+    result.json = parsed.text("--json");
+    result.junitFile = parsed.text("--junit");
+    result.settings = parsed.settings;
+    dataquery::Operation operation = dataquery::Operation::first;
     if (result.walkQuery) {
-        if (positional.size() > 2) {
+        if (operands.size() > 2) {
             throw CommandLineError("--walk compares whole browsers: no OPERATION with it");
         }
-        callArguments << QStringLiteral("first") << QStringLiteral("--query")
-                      << QString::fromStdString(*result.walkQuery);
     } else {
-        if (positional.size() < 3)
-            throw CommandLineError("diff needs an OPERATION or --walk QUERY");
-        if (positional.size() > 3) {
-            throw CommandLineError("unexpected argument " + positional[3]);
-        }
+        if (operands.size() < 3) throw CommandLineError("diff needs an OPERATION or --walk QUERY");
         if (result.maxRows) throw CommandLineError("--max-rows applies to --walk only");
-        callArguments << QString::fromStdString(positional[2]);
+        operation = operationNamed(operands[2]);
     }
-    result.call = parseCallArguments(callArguments + forwarded);
-    if (result.walkQuery && !result.call.gave(p::maxCount)) {
-        result.call.call.set(p::maxCount, walkPageSize);
-    }
-    if (result.walkQuery && result.call.call.number(p::maxCount) <= 0) {
-        throw CommandLineError("--max must be at least 1 for a walk");
+    result.call = callFromOptions(operation, parsed);
+    if (result.walkQuery) {
+        result.call.call.set(p::queryName, *result.walkQuery);
+        result.call.given.push_back(&p::queryName);
+        if (!result.call.gave(p::maxCount)) result.call.call.set(p::maxCount, walkPageSize);
+        if (result.call.call.number(p::maxCount) <= 0) {
+            throw CommandLineError("--max must be at least 1 for a walk");
+        }
     }
     return result;
 }
@@ -117,22 +77,15 @@ int trouble(std::FILE* err, const std::string& message) {
     return 2;
 }
 
-}  // namespace
 
-bool isDiffCommand(const QStringList& arguments) {
-    return !arguments.isEmpty() && arguments.front() == QStringLiteral("diff");
-}
-
-int runDiffCommand(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+int runDiff(const ParsedArguments& parsed, const CommandContext& context) {
+    std::FILE* out = context.out;
+    std::FILE* err = context.err;
     DiffArguments diff;
     dataquery::DataQueryParams params;
     try {
-        diff = parseDiffArguments(arguments);
-        if (diff.help) {
-            writeText(out, diffUsageText());
-            return 0;
-        }
-        params = callParams(diff.call);
+        diff = diffArgumentsOf(parsed);
+        params = diff.call.paramsRecord();
     } catch (const std::runtime_error& error) {  // CommandLineError, ParamsJsonError
         return trouble(err, std::string(error.what()) +
                                 "\nRun 'dataquery-client diff --help' for the options.");
@@ -143,7 +96,7 @@ int runDiffCommand(const QStringList& arguments, std::FILE* out, std::FILE* err)
     for (int i = 0; i < 2; ++i) {
         const char* which = i == 0 ? "left" : "right";
         try {
-            sides[i].emplace(resolveSideSettings(*names[i], diff.call.settings),
+            sides[i].emplace(resolveSideSettings(*names[i], diff.settings),
                              SessionOptions{sideLabel(*names[i]), nullptr, {}});
         } catch (const SettingsError& error) {
             return trouble(err,
@@ -153,7 +106,7 @@ int runDiffCommand(const QStringList& arguments, std::FILE* out, std::FILE* err)
     }
     // The query and browser names no option gave: the left side's browser setting, so
     // both sides get the same call.
-    completeCall(diff.call, sides[0]->settings().service.browserName);
+    diff.call.complete(sides[0]->settings().service.browserName);
 
     ComparisonRequest request{diff.call.call, params, diff.walkQuery.has_value(), diff.maxRows,
                               diff.options};
@@ -180,8 +133,19 @@ int runDiffCommand(const QStringList& arguments, std::FILE* out, std::FILE* err)
         }
     }
     // A report on standard output stands there alone.
-    if (diff.junitFile != ReportFile::standardOutputPath) {
-        writeText(out, redacted(diff.json ? jsonReport(comparison) : readableReport(comparison)));
+    if (diff.json) {
+        try {
+            ReportFile file(*diff.json, out);
+            file.write(redacted(jsonReport(comparison)));
+            file.commit();
+        } catch (const std::runtime_error&) {
+            return trouble(err, "cannot write the JSON report to " + *diff.json);
+        }
+    }
+    // A report on standard output stands there alone.
+    if (diff.junitFile != ReportFile::standardOutputPath &&
+        diff.json != ReportFile::standardOutputPath) {
+        writeText(out, redacted(readableReport(comparison)));
     }
     switch (comparison.verdict()) {
         case Verdict::same:
@@ -194,12 +158,15 @@ int runDiffCommand(const QStringList& arguments, std::FILE* out, std::FILE* err)
     return 2;
 }
 
-QString diffUsageText() {
-    QString text = QStringLiteral(
-        "Usage: dataquery-client diff LEFT RIGHT OPERATION [call's options] [options]\n"
-        "       dataquery-client diff LEFT RIGHT --walk QUERY [--max N] [--max-rows N] "
-        "[options]\n"
-        "\n"
+}  // namespace
+
+CommandRow diffRow() {
+    CommandRow row;
+    row.name = "diff";
+    row.usage = {"diff LEFT RIGHT OPERATION [call's options] [options]",
+                 "diff LEFT RIGHT --walk QUERY [--max N] [--max-rows N] [options]"};
+    row.summary = "compare two services (profiles or URLs) on the same call";
+    row.description =
         "Makes the same call on two services and compares the results as records, never\n"
         "as XML text: successful and errorMessage, a fault's code and text, a count, a\n"
         "browser's description, the columns (by alias, with their type), then the rows\n"
@@ -208,50 +175,52 @@ QString diffUsageText() {
         "LEFT and RIGHT are profile names or endpoint URLs; a URL takes the other settings\n"
         "from the current ones. The settings options given apply to both sides; the query\n"
         "and browser names not given are the left side's browser setting.\n"
-        "The call's options are those of 'dataquery-client call OPERATION'.\n"
-        "\n");
-    text += optionHelpLine("--walk", "QUERY", "compare the whole query, page by page");
-    text += optionHelpLine("--max", "N",
-                           "the page size; of a walk default " + std::to_string(walkPageSize));
-    text += optionHelpLine("--max-rows", "N", "a walk reads at most N rows of each side");
-    text += optionHelpLine("--ignore-column", "NAME",
-                           "leave this column out (by alias; may be repeated)");
-    text += optionHelpLine("--ignore-order", {}, "rows in another order are the same");
-    text += optionHelpLine("--ignore-case-columns", {},
-                           "match column aliases without regard to letter case");
-    text += optionHelpLine("--same-errors", {},
-                           "an unsuccessful result on both sides with the same\n"
-                           "error text is the same");
-    text += optionHelpLine("--json", {}, "print the comparison as one JSON document");
-    text += optionHelpLine("--junit", "FILE",
+        "The call's options are those of 'dataquery-client call OPERATION'.\n";
+    for (const dataquery::Operation op : dataquery::allOperations()) {
+        row.operandWords.push_back(operationName(op));
+    }
+    row.mostOperands = 3;
+    row.options = {
+        {"--walk", "QUERY", OptionValue::text, "compare the whole query, page by page"},
+        {"--max-rows", "N", OptionValue::count, "a walk reads at most N rows of each side"},
+        {"--ignore-column", "NAME", OptionValue::text,
+         "leave this column out (by alias; may be repeated)"},
+        {"--ignore-order", "", OptionValue::none, "rows in another order are the same"},
+        {"--ignore-case-columns", "", OptionValue::none,
+         "match column aliases without regard to letter case"},
+        {"--same-errors", "", OptionValue::none,
+         "an unsuccessful result on both sides with the same\n"
+         "error text is the same"},
+    };
+    OptionRow json{"--json", "FILE", OptionValue::file,
+                   "also write the comparison as one JSON document to FILE;\n"
+                   "-: standard output, instead of the text. Without FILE:\n"
+                   "standard output (this spelling goes in a later release)"};
+    json.omittedValue = std::string(ReportFile::standardOutputPath);
+    row.options.push_back(std::move(json));
+    row.options.push_back({"--junit", "FILE", OptionValue::file,
                            "also write a JUnit report: a case per call or page, and\n"
                            "one for the rows matched by key; -: standard output,\n"
-                           "instead of the comparison");
-    text += settingsOptionsHelp();
-    text += optionHelpLine("--help", {}, "show this text");
-    text += QStringLiteral(
-        "\nExit 0 when the two sides are the same, 1 when they differ, 2 for trouble:\n"
+                           "instead of the text"});
+    for (OptionRow& option : callArgumentRows()) {
+        // A walk's page size has its own default.
+        if (option.argument->parameter->name == p::maxCount.name) {
+            option.help = "the page size; of a walk default " + std::to_string(walkPageSize);
+        }
+        row.options.push_back(std::move(option));
+    }
+    row.notes =
+        "Exit 0 when the two sides are the same, 1 when they differ, 2 for trouble:\n"
         "bad arguments, an unknown profile, an ignored column neither side has, a side\n"
         "that could not be called, or a side that failed (a fault, or a result with\n"
         "successful false) whatever the other side answered; with --same-errors the same\n"
-        "unsuccessful result on both sides is the same. A fault is always trouble.\n");
-    return text;
+        "unsuccessful result on both sides is the same. A fault is always trouble.\n";
+    row.run = runDiff;
+    return row;
 }
 
-std::vector<OptionDescription> diffOptionDescriptions() {
-    std::vector<OptionDescription> options{{"--walk", "QUERY"},
-                                           {"--max-rows", "N"},
-                                           {"--ignore-column", "NAME"},
-                                           {"--ignore-order", ""},
-                                           {"--ignore-case-columns", ""},
-                                           {"--same-errors", ""},
-                                           {"--json", ""},
-                                           {"--junit", "FILE"}};
-    for (const CallOptionDescription& option : callOptionDescriptions()) {
-        if (option.name == "--json" || option.name == "--trace") continue;
-        options.push_back({option.name, option.placeholder});
-    }
-    return options;
+int runDiffCommand(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+    return runCommand(*findCommand("diff"), arguments, {stdin, out, err});
 }
 
 }  // namespace shell

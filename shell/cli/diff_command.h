@@ -4,25 +4,14 @@
 #pragma once
 
 #include <cstdio>
-#include <vector>
 
-#include <QString>
 #include <QStringList>
 
-#include "shell/app/command_line.h"
-
 namespace shell {
-
-bool isDiffCommand(const QStringList& arguments);
 
 // `arguments` are those after "diff". The report goes to `out`, trouble to `err`. Exit code
 // 0 when the sides are the same, 1 when they differ, 2 for trouble: bad arguments, an
 // unknown profile, a side that could not be called (the message names the side).
 int runDiffCommand(const QStringList& arguments, std::FILE* out = stdout, std::FILE* err = stderr);
-
-QString diffUsageText();
-
-// The diff command's own options, the call's and the settings options.
-std::vector<OptionDescription> diffOptionDescriptions();
 
 }  // namespace shell

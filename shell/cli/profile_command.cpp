@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "shell/app/command_line.h"
+#include "shell/app/keyring.h"
 #include "shell/app/keyring_secrets.h"
 #include "shell/app/settings_sources.h"
+#include "shell/cli/argument_parser.h"
+#include "shell/cli/console_modes.h"
 #include "shell/cli/console_output.h"
+#include "shell/cli/usage_text.h"
 #include "soap/url_password.h"
 
 namespace shell {
@@ -19,53 +22,37 @@ constexpr int done = 0;
 constexpr int failed = 1;
 constexpr int badUsage = 2;
 
+const std::vector<std::string> actions{"add", "list", "show", "remove"};
+
 struct ProfileRequest {
-    QString action;  // add, list, show, remove
+    std::string action;  // add, list, show, remove
     std::string name;
     SettingsValues values;
     std::optional<bool> production;
-    bool help = false;
 };
 
-ProfileRequest parse(const QStringList& arguments) {
+ProfileRequest profileRequestOf(const ParsedArguments& parsed) {
     ProfileRequest request;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        ArgumentOption option(arguments, i);
-        const QString& word = option.name();
-        if (word == QStringLiteral("--help") || word == QStringLiteral("-h")) {
-            request.help = option.flag();
-        } else if (word.startsWith(QLatin1Char('-'))) {
-            if (request.action != QStringLiteral("add")) {
-                throw CommandLineError("unknown argument " + word.toStdString());
-            }
-            if (word == QStringLiteral("--production")) {
-                request.production = option.flag();
-            } else if (word == QStringLiteral("--no-production")) {
-                request.production = !option.flag();
-            } else if (word.toStdString() == profileOption ||
-                       !takeSettingsOption(option, request.values)) {
-                throw CommandLineError("unknown argument " + word.toStdString());
-            }
-        } else if (request.action.isEmpty()) {
-            static const QStringList actions{QStringLiteral("add"), QStringLiteral("list"),
-                                             QStringLiteral("show"), QStringLiteral("remove")};
-            if (!actions.contains(word)) {
-                throw CommandLineError("unknown profile command " + word.toStdString());
-            }
-            request.action = word;
-        } else if (request.name.empty() && request.action != QStringLiteral("list")) {
-            request.name = word.toStdString();
-            if (const auto problem = profileNameProblem(request.name)) {
-                throw CommandLineError(*problem);
-            }
-        } else {
-            throw CommandLineError("unexpected argument " + word.toStdString());
-        }
+    const std::vector<std::string>& words = parsed.operands;
+    if (words.empty()) throw CommandLineError("missing profile command");
+    request.action = words[0];
+    if (std::find(actions.begin(), actions.end(), request.action) == actions.end()) {
+        throw CommandLineError("unknown profile command " + request.action);
     }
-    if (request.help) return request;
-    if (request.action.isEmpty()) throw CommandLineError("missing profile command");
-    if (request.action != QStringLiteral("list") && request.name.empty()) {
-        throw CommandLineError("missing profile name");
+    if (request.action != "add" && (!parsed.given().empty() || !parsed.settings.byName.empty())) {
+        throw CommandLineError("profile " + request.action + " takes no options");
+    }
+    if (request.action == "list") {
+        if (words.size() > 1) throw CommandLineError("unexpected argument " + words[1]);
+        return request;
+    }
+    if (words.size() < 2) throw CommandLineError("missing profile name");
+    request.name = words[1];
+    if (const auto problem = profileNameProblem(request.name)) throw CommandLineError(*problem);
+    request.values = parsed.settings;
+    // The later of the two wins.
+    for (const auto& [row, value] : parsed.given()) {
+        request.production = row->name == "--production";
     }
     return request;
 }
@@ -158,31 +145,25 @@ int remove(const Profile& profile, const SettingsFile& file, SecretStore& keyrin
     return done;
 }
 
-}  // namespace
-
-bool isProfileCommand(const QStringList& arguments) {
-    return !arguments.isEmpty() && arguments.front() == QStringLiteral("profile");
-}
-
-int runProfileCommand(const QStringList& arguments, const QString& settingsFile,
-                      SecretStore& keyring, std::FILE* out, std::FILE* err) {
+int runProfile(const ParsedArguments& parsed, const CommandContext& context) {
+    std::FILE* out = context.out;
+    std::FILE* err = context.err;
     ProfileRequest request;
     try {
-        request = parse(arguments);
+        request = profileRequestOf(parsed);
     } catch (const CommandLineError& error) {
-        writeText(err, QStringLiteral("dataquery-client profile: %1\n\n")
-                               .arg(QString::fromUtf8(error.what())) +
-                           profileUsageText());
+        writeText(err, badUsageText(*findCommand("profile"), error.what()));
         return badUsage;
     }
-    if (request.help) {
-        writeText(out, profileUsageText());
-        return done;
-    }
+    const QString settingsFile =
+        context.settingsFile.isEmpty() ? SettingsFile::defaultPath() : context.settingsFile;
+    std::unique_ptr<SecretStore> system;
+    if (context.keyring == nullptr) system = systemKeyring();
+    SecretStore& keyring = context.keyring != nullptr ? *context.keyring : *system;
     const SettingsFile file(settingsFile);
     try {
-        if (request.action == QStringLiteral("list")) return list(file, out);
-        if (request.action == QStringLiteral("add")) return add(request, file, keyring, out);
+        if (request.action == "list") return list(file, out);
+        if (request.action == "add") return add(request, file, keyring, out);
         const std::optional<Profile> profile = file.profile(request.name);
         if (!profile) {
             writeText(err, "dataquery-client profile: there is no profile \"" + request.name +
@@ -190,7 +171,7 @@ int runProfileCommand(const QStringList& arguments, const QString& settingsFile,
                                "; 'dataquery-client profile list' lists them.\n");
             return failed;
         }
-        if (request.action == QStringLiteral("show")) return show(*profile, out);
+        if (request.action == "show") return show(*profile, out);
         return remove(*profile, file, keyring, out);
     } catch (const KeyringError& error) {
         writeText(err, std::string("dataquery-client profile: ") + error.what() +
@@ -199,34 +180,47 @@ int runProfileCommand(const QStringList& arguments, const QString& settingsFile,
     }
 }
 
-QString profileUsageText() {
-    return QStringLiteral(
-               "Usage: dataquery-client profile add NAME [SETTING OPTIONS] [--production]\n"
-               "       dataquery-client profile list\n"
-               "       dataquery-client profile show NAME\n"
-               "       dataquery-client profile remove NAME\n"
-               "\n"
-               "A profile is a named set of settings for one deployment of the service,\n"
-               "kept in the settings file; --profile NAME or DATAQUERY_PROFILE chooses it.\n"
-               "An option or a variable still wins over the profile, and the profile over\n"
-               "the file's general settings. A secret given to add (--password-file and\n"
-               "the like) goes to the system keyring, never to the file. The setting\n"
-               "options are those 'dataquery-client --help' lists.\n"
-               "\n"
-               "  add NAME              adds the profile, or changes the settings given of\n"
-               "                        an existing one\n"
-               "  list                  the profiles: endpoint, user, which secrets the\n"
-               "                        keyring holds (never their values), production\n"
-               "  show NAME             the settings the profile sets\n"
-               "  remove NAME           removes the profile and its secrets in the keyring\n") +
-           optionHelpLine("--production", "",
-                          "calls to it matter: the windows show a band and the\n"
-                          "explorer asks before its first call (add)") +
-           optionHelpLine("--no-production", "", "no longer a production profile (add)") +
-           optionHelpLine("--help", "", "show this text") +
-           QStringLiteral(
-               "\nExit status: 0 done, 1 an unknown profile or a keyring that cannot "
-               "be reached,\n2 a bad name or option (nothing changed).\n");
+}  // namespace
+
+CommandRow profileRow() {
+    CommandRow row;
+    row.name = "profile";
+    row.usage = {"profile add NAME [SETTING OPTIONS] [--production]", "profile list",
+                 "profile show NAME", "profile remove NAME"};
+    row.summary = "keep named settings for each deployment of the service";
+    row.description =
+        "A profile is a named set of settings for one deployment of the service,\n"
+        "kept in the settings file; --profile NAME or DATAQUERY_PROFILE chooses it.\n"
+        "An option or a variable still wins over the profile, and the profile over\n"
+        "the file's general settings. A secret given to add (--password-file and\n"
+        "the like) goes to the system keyring, never to the file.\n"
+        "\n"
+        "  add NAME              adds the profile, or changes the settings given of\n"
+        "                        an existing one\n"
+        "  list                  the profiles: endpoint, user, which secrets the\n"
+        "                        keyring holds (never their values), production\n"
+        "  show NAME             the settings the profile sets\n"
+        "  remove NAME           removes the profile and its secrets in the keyring\n";
+    row.operandWords = actions;
+    row.mostOperands = 2;
+    row.options = {
+        {"--production", "", OptionValue::none,
+         "calls to it matter: the windows show a band and the\n"
+         "explorer asks before its first call (add)"},
+        {"--no-production", "", OptionValue::none, "no longer a production profile (add)"},
+    };
+    row.settings = SettingsOptions::allButProfile;
+    row.notes =
+        "The setting options are those of add. Exit status: 0 done, 1 an unknown profile or\n"
+        "a keyring that cannot be reached, 2 a bad name or option (nothing changed).\n";
+    row.run = runProfile;
+    return row;
+}
+
+int runProfileCommand(const QStringList& arguments, const QString& settingsFile,
+                      SecretStore& keyring, std::FILE* out, std::FILE* err) {
+    return runCommand(*findCommand("profile"), arguments,
+                      {stdin, out, err, settingsFile, &keyring});
 }
 
 }  // namespace shell

@@ -11,14 +11,10 @@ namespace shell {
 
 class SecretStore;
 
-bool isProfileCommand(const QStringList& arguments);
-
 // `arguments` are those after "profile"; `keyring` keeps the secrets `add` is given. Exit
 // code 0 when done, 1 for an unknown profile or a keyring that cannot be reached, 2 for a
 // bad name or option (nothing changed).
 int runProfileCommand(const QStringList& arguments, const QString& settingsFile,
                       SecretStore& keyring, std::FILE* out = stdout, std::FILE* err = stderr);
-
-QString profileUsageText();
 
 }  // namespace shell

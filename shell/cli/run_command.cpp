@@ -1,11 +1,13 @@
 #include "shell/cli/run_command.h"
 
 #include <unistd.h>
+#include <limits>
 #include <optional>
 
-#include "shell/app/command_line.h"
 #include "shell/app/service_side.h"
 #include "shell/app/settings_sources.h"
+#include "shell/cli/argument_parser.h"
+#include "shell/cli/console_modes.h"
 #include "shell/cli/console_output.h"
 #include "shell/suite/console_report.h"
 #include "shell/suite/json_report.h"
@@ -28,57 +30,36 @@ struct RunRequest {
     std::optional<std::string> json;
     bool nagios = false;
     RunOptions options;
-    bool help = false;
     SettingsValues settings;
     std::optional<std::pair<std::string, std::string>> compare;  // LEFT, RIGHT
 };
 
-RunRequest parseRunArguments(const QStringList& arguments) {
+RunRequest runRequestOf(const ParsedArguments& parsed) {
     RunRequest request;
+    request.suites = parsed.operands;
+    request.junit = parsed.text("--junit");
+    request.json = parsed.text("--json");
+    request.nagios = parsed.text("--format") == "nagios";
+    request.options.jobs = static_cast<int>(parsed.count("--jobs").value_or(1));
+    request.options.failFast = parsed.has("--fail-fast");
+    request.options.filter = parsed.text("--filter").value_or("");
+    request.compare = parsed.pair("--compare");
+    request.settings = parsed.settings;
+    if (request.suites.empty()) throw CommandLineError("run needs a suite file");
+    return request;
+}
+
+// Whether the arguments ask for the Nagios format: known before parsing, so that even bad
+// options are told as the plugin's line.
+bool asksForNagios(const QStringList& arguments) {
     for (qsizetype i = 0; i < arguments.size(); ++i) {
-        if (!arguments[i].startsWith(QLatin1Char('-')) || arguments[i] == QStringLiteral("-")) {
-            request.suites.push_back(arguments[i].toStdString());
-            continue;
-        }
-        ArgumentOption option(arguments, i);
-        const QString& name = option.name();
-        if (name == QStringLiteral("--help") || name == QStringLiteral("-h")) {
-            request.help = option.flag();
-        } else if (name == QStringLiteral("--junit")) {
-            request.junit = option.value();
-        } else if (name == QStringLiteral("--json")) {
-            request.json = option.value();
-        } else if (name == QStringLiteral("--format")) {
-            const std::string format = option.value();
-            if (format != "text" && format != "nagios") {
-                throw CommandLineError("--format is text or nagios, not '" + format + "'");
-            }
-            request.nagios = format == "nagios";
-        } else if (name == QStringLiteral("--jobs")) {
-            const std::string jobs = option.value();
-            bool ok = false;
-            const int count = QString::fromStdString(jobs).toInt(&ok);
-            if (!ok || count < 1 || count > maxJobs) {
-                throw CommandLineError("--jobs takes 1 to " + std::to_string(maxJobs) + ", not '" +
-                                       jobs + "'");
-            }
-            request.options.jobs = count;
-        } else if (name == QStringLiteral("--fail-fast")) {
-            request.options.failFast = option.flag();
-        } else if (name == QStringLiteral("--filter")) {
-            request.options.filter = option.value();
-        } else if (name == QStringLiteral("--compare")) {
-            const std::string left = option.value();
-            if (i + 1 >= arguments.size() || arguments[i + 1].startsWith(QLatin1Char('-'))) {
-                throw CommandLineError("--compare needs LEFT and RIGHT (profiles or URLs)");
-            }
-            request.compare.emplace(left, arguments[++i].toStdString());
-        } else if (!takeSettingsOption(option, request.settings)) {
-            throw CommandLineError("unknown argument " + name.toStdString());
+        if (arguments[i] == QStringLiteral("--format=nagios") ||
+            (arguments[i] == QStringLiteral("--format") && i + 1 < arguments.size() &&
+             arguments[i + 1] == QStringLiteral("nagios"))) {
+            return true;
         }
     }
-    if (!request.help && request.suites.empty()) throw CommandLineError("run needs a suite file");
-    return request;
+    return false;
 }
 
 // Feeds every report the run asked for, and remembers the first case with a problem for
@@ -122,29 +103,18 @@ private:
 
 class RunCommand {
 public:
-    RunCommand(std::FILE* out, std::FILE* err) : out_(out), err_(err) {}
+    RunCommand(std::FILE* out, std::FILE* err, bool nagios)
+        : out_(out), err_(err), nagios_(nagios) {}
 
-    int run(const QStringList& arguments) {
-        // Known before parsing, so that even bad options are told as the plugin's line.
-        for (qsizetype i = 0; i < arguments.size(); ++i) {
-            if (arguments[i] == QStringLiteral("--format=nagios") ||
-                (arguments[i] == QStringLiteral("--format") && i + 1 < arguments.size() &&
-                 arguments[i + 1] == QStringLiteral("nagios"))) {
-                nagios_ = true;
-            }
-        }
+    int run(const ParsedArguments& parsed) {
         RunRequest request;
         try {
-            request = parseRunArguments(arguments);
+            request = runRequestOf(parsed);
         } catch (const CommandLineError& error) {
             return wrong(std::string(error.what()) +
                          "\nRun 'dataquery-client run --help' for the options.");
         }
         nagios_ = request.nagios;
-        if (request.help) {
-            writeText(out_, runUsageText());
-            return 0;
-        }
         std::vector<Suite> suites;
         ProgramSettings settings;
         std::optional<ReportFile> junitFile;
@@ -219,6 +189,7 @@ private:
         throw std::runtime_error("no case's name holds '" + filter + "'");
     }
 
+public:
     int wrong(const std::string& message) {
         if (nagios_) {
             writeText(out_, nagiosUnknownLine(message));
@@ -228,6 +199,7 @@ private:
         return 2;
     }
 
+private:
     std::FILE* out_;
     std::FILE* err_;
     bool nagios_ = false;
@@ -235,56 +207,57 @@ private:
 
 }  // namespace
 
-bool isRunCommand(const QStringList& arguments) {
-    return !arguments.isEmpty() && arguments.front() == QStringLiteral("run");
+CommandRow runRow() {
+    CommandRow row;
+    row.name = "run";
+    row.usage = {"run SUITE... [options]"};
+    row.summary = "run suite files of checks unattended, for CI and monitoring";
+    row.description =
+        "Runs the cases of suite files (YAML) against the service and says which passed.\n"
+        "Credentials come from the settings, the profile, the keyring or the environment,\n"
+        "never from a suite file.\n";
+    row.operandsAreFiles = true;
+    row.mostOperands = std::numeric_limits<std::size_t>::max();
+    row.options = {
+        {"--junit", "FILE", OptionValue::file,
+         "also write a JUnit XML report to FILE; -: standard\n"
+         "output, instead of a line per case"},
+        {"--json", "FILE", OptionValue::file,
+         "also write the run as one JSON document to FILE;\n"
+         "-: standard output, instead of a line per case"},
+        {"--format", "F", OptionValue::choice,
+         "text (default): a line per case and a summary;\n"
+         "nagios: one plugin line and the plugin's exit code",
+         0, 0, {"text", "nagios"}},
+        {"--jobs", "N", OptionValue::count, "run up to N independent cases at a time (default 1)",
+         1, maxJobs},
+        {"--fail-fast", "", OptionValue::none,
+         "skip the remaining cases after the first that\n"
+         "does not pass"},
+        {"--filter", "TEXT", OptionValue::text, "only the cases whose name holds TEXT"},
+        {"--compare", "LEFT RIGHT", OptionValue::pair,
+         "run each case on the services LEFT and RIGHT (profiles or\n"
+         "URLs): its expectations are judged on LEFT, and it fails where\n"
+         "RIGHT answers otherwise (compared as records, as diff does)"},
+    };
+    row.notes =
+        "Exit 0 when every case passed, 1 when a case failed, could not complete or was\n"
+        "not run, 2 when a suite, an option or a setting is wrong (nothing was called).\n"
+        "With --format nagios: 0 OK, 1 WARNING (a case slower than its warn-ms),\n"
+        "2 CRITICAL (a case did not pass), 3 UNKNOWN (a suite, option or setting is wrong).\n";
+    row.run = [](const ParsedArguments& parsed, const CommandContext& context) {
+        return RunCommand(context.out, context.err, false).run(parsed);
+    };
+    row.refuse = [](const std::string& message, const QStringList& arguments,
+                    const CommandContext& context) {
+        return RunCommand(context.out, context.err, asksForNagios(arguments))
+            .wrong(message + "\nRun 'dataquery-client run --help' for the options.");
+    };
+    return row;
 }
 
 int runRunCommand(const QStringList& arguments, std::FILE* out, std::FILE* err) {
-    return RunCommand(out, err).run(arguments);
-}
-
-std::vector<OptionDescription> runOptionDescriptions() {
-    std::vector<OptionDescription> options{
-        {"--junit", "FILE"}, {"--json", "FILE"},   {"--format", "F"},     {"--jobs", "N"},
-        {"--fail-fast", ""}, {"--filter", "TEXT"}, {"--compare", "SIDE"}, {"--help", ""}};
-    for (OptionDescription& option : settingsOptionDescriptions()) options.push_back(option);
-    return options;
-}
-
-QString runUsageText() {
-    QString text = QStringLiteral(
-        "Usage: dataquery-client run SUITE... [options]\n"
-        "\n"
-        "Runs the cases of suite files (YAML) against the service and says which passed.\n"
-        "Credentials come from the settings, the profile, the keyring or the environment,\n"
-        "never from a suite file.\n"
-        "\n");
-    text += optionHelpLine("--junit", "FILE",
-                           "also write a JUnit XML report to FILE; -: standard\n"
-                           "output, instead of a line per case");
-    text += optionHelpLine("--json", "FILE",
-                           "also write the run as one JSON document to FILE;\n"
-                           "-: standard output, instead of a line per case");
-    text += optionHelpLine("--format", "F",
-                           "text (default): a line per case and a summary;\n"
-                           "nagios: one plugin line and the plugin's exit code");
-    text += optionHelpLine("--jobs", "N", "run up to N independent cases at a time (default 1)");
-    text += optionHelpLine("--fail-fast", {},
-                           "skip the remaining cases after the first that\n"
-                           "does not pass");
-    text += optionHelpLine("--filter", "TEXT", "only the cases whose name holds TEXT");
-    text += optionHelpLine("--compare", "L R",
-                           "run each case on the services L and R (profiles or URLs):\n"
-                           "its expectations are judged on L, and it fails where R\n"
-                           "answers otherwise (compared as records, as diff does)");
-    text += settingsOptionsHelp();
-    text += optionHelpLine("--help", {}, "show this text");
-    text += QStringLiteral(
-        "\nExit 0 when every case passed, 1 when a case failed, could not complete or was\n"
-        "not run, 2 when a suite, an option or a setting is wrong (nothing was called).\n"
-        "With --format nagios: 0 OK, 1 WARNING (a case slower than its warn-ms),\n"
-        "2 CRITICAL (a case did not pass), 3 UNKNOWN (a suite, option or setting is wrong).\n");
-    return text;
+    return runCommand(*findCommand("run"), arguments, {stdin, out, err});
 }
 
 }  // namespace shell

@@ -4,26 +4,14 @@
 
 #include <cstdio>
 
-#include <vector>
-
 #include <QStringList>
 
-#include "shell/app/command_line.h"
-
 namespace shell {
-
-bool isRunCommand(const QStringList& arguments);
 
 // `arguments` are those after "run". Text format: exit 0 when every case passed, 1 when a
 // case failed, could not complete or was not run, 2 when a suite, an option or a setting is
 // wrong (nothing was called). Nagios format: the plugin's codes, 0 OK, 1 WARNING,
 // 2 CRITICAL, 3 UNKNOWN.
 int runRunCommand(const QStringList& arguments, std::FILE* out = stdout, std::FILE* err = stderr);
-
-// The usage text of the run command.
-QString runUsageText();
-
-// The run command's options, the settings options among them, as the completion sees them.
-std::vector<OptionDescription> runOptionDescriptions();
 
 }  // namespace shell

@@ -6,9 +6,13 @@
 #include <optional>
 #include <string>
 
-#include "shell/app/command_line.h"
+#include "shell/app/keyring.h"
+#include "shell/app/settings_file.h"
 #include "shell/app/keyring_secrets.h"
+#include "shell/cli/argument_parser.h"
+#include "shell/cli/console_modes.h"
 #include "shell/cli/console_output.h"
+#include "shell/cli/usage_text.h"
 
 namespace shell {
 
@@ -20,45 +24,28 @@ constexpr int badUsage = 2;
 constexpr std::size_t longestSecret = std::size_t{64} * 1024;
 
 struct SecretRequest {
-    QString action;                   // set, forget
+    std::string action;               // set, forget
     const Setting* secret = nullptr;  // the kind of secret
     std::optional<std::string> profile;
-    bool help = false;
 };
 
-SecretRequest parse(const QStringList& arguments) {
+SecretRequest secretRequestOf(const ParsedArguments& parsed) {
     SecretRequest request;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        ArgumentOption option(arguments, i);
-        const QString& word = option.name();
-        if (word == QStringLiteral("--help") || word == QStringLiteral("-h")) {
-            request.help = option.flag();
-        } else if (word.toStdString() == profileOption) {
-            std::string name = option.value();
-            if (const auto problem = profileNameProblem(name)) throw CommandLineError(*problem);
-            request.profile = std::move(name);
-        } else if (word.startsWith(QLatin1Char('-'))) {
-            throw CommandLineError("unknown argument " + word.toStdString());
-        } else if (request.action.isEmpty()) {
-            if (word != QStringLiteral("set") && word != QStringLiteral("forget")) {
-                throw CommandLineError("unknown secret command " + word.toStdString());
-            }
-            request.action = word;
-        } else if (request.secret == nullptr) {
-            request.secret = findSecret(word.toStdString());
-            if (request.secret == nullptr) {
-                throw CommandLineError("unknown kind of secret " + word.toStdString() +
-                                       " (one of " + secretKindNames() + ")");
-            }
-        } else {
-            throw CommandLineError("unexpected argument " + word.toStdString());
-        }
+    const std::vector<std::string>& words = parsed.operands;
+    if (words.empty()) throw CommandLineError("missing secret command");
+    request.action = words[0];
+    if (request.action != "set" && request.action != "forget") {
+        throw CommandLineError("unknown secret command " + request.action);
     }
-    if (request.help) return request;
-    if (request.action.isEmpty()) throw CommandLineError("missing secret command");
-    if (request.secret == nullptr) {
+    if (words.size() < 2) {
         throw CommandLineError("missing kind of secret (one of " + secretKindNames() + ")");
     }
+    request.secret = findSecret(words[1]);
+    if (request.secret == nullptr) {
+        throw CommandLineError("unknown kind of secret " + words[1] + " (one of " +
+                               secretKindNames() + ")");
+    }
+    if (const auto profile = parsed.settings.find(profileChoice)) request.profile = *profile;
     return request;
 }
 
@@ -100,31 +87,25 @@ std::string ownerText(const std::string& profile) {
 }
 
 int usageError(std::FILE* err, const std::string& message) {
-    writeText(
-        err,
-        QStringLiteral("dataquery-client secret: %1\n\n").arg(QString::fromStdString(message)) +
-            secretUsageText());
+    writeText(err, badUsageText(*findCommand("secret"), message));
     return badUsage;
 }
 
-}  // namespace
-
-bool isSecretCommand(const QStringList& arguments) {
-    return !arguments.isEmpty() && arguments.front() == QStringLiteral("secret");
-}
-
-int runSecretCommand(const QStringList& arguments, const QString& settingsFile,
-                     SecretStore& keyring, std::FILE* in, std::FILE* out, std::FILE* err) {
+int runSecret(const ParsedArguments& parsed, const CommandContext& context) {
+    std::FILE* in = context.in;
+    std::FILE* out = context.out;
+    std::FILE* err = context.err;
     SecretRequest request;
     try {
-        request = parse(arguments);
+        request = secretRequestOf(parsed);
     } catch (const CommandLineError& error) {
         return usageError(err, error.what());
     }
-    if (request.help) {
-        writeText(out, secretUsageText());
-        return done;
-    }
+    const QString settingsFile =
+        context.settingsFile.isEmpty() ? SettingsFile::defaultPath() : context.settingsFile;
+    std::unique_ptr<SecretStore> system;
+    if (context.keyring == nullptr) system = systemKeyring();
+    SecretStore& keyring = context.keyring != nullptr ? *context.keyring : *system;
     const std::string profile =
         request.profile.value_or(qEnvironmentVariable(profileVariable.data()).toStdString());
     const SettingsFile file(settingsFile);
@@ -138,7 +119,7 @@ int runSecretCommand(const QStringList& arguments, const QString& settingsFile,
     const std::string kind(setting.description.secretKind);
     const KeyringSecrets kept(file, keyring);
     try {
-        if (request.action == QStringLiteral("forget")) {
+        if (request.action == "forget") {
             kept.forget(profile, setting);
             writeText(out, "Forgot the " + kind + " of " + ownerText(profile) + ".\n");
             return done;
@@ -172,24 +153,38 @@ int runSecretCommand(const QStringList& arguments, const QString& settingsFile,
     }
 }
 
-QString secretUsageText() {
-    return QStringLiteral(
-               "Usage: dataquery-client secret set KIND [--profile NAME]\n"
-               "       dataquery-client secret forget KIND [--profile NAME]\n"
-               "\n"
-               "Keeps a secret in the system keyring (the Secret Service: GNOME Keyring or\n"
-               "KWallet), for the profile or, without one, for the general settings; calls\n"
-               "use it when no option or variable gives that secret. set reads it from the\n"
-               "first line of standard input, without echo on a terminal.\n"
-               "KIND is one of: ") +
-           QString::fromStdString(secretKindNames()) + QStringLiteral(".\n\n") +
-           optionHelpLine(profileOption, "NAME",
-                          "the profile's secret (env " + std::string(profileVariable) + ")") +
-           optionHelpLine("--help", "", "show this text") +
-           QStringLiteral(
-               "\nExit status: 0 done, 1 an unknown profile or a keyring that cannot "
-               "be reached\n(nothing written anywhere), 2 a bad kind, option or "
-               "secret.\n");
+}  // namespace
+
+CommandRow secretRow() {
+    CommandRow row;
+    row.name = "secret";
+    row.usage = {"secret set KIND [--profile NAME]", "secret forget KIND [--profile NAME]"};
+    row.summary = "keep a profile's passwords in the system keyring";
+    row.description =
+        "Keeps a secret in the system keyring (the Secret Service: GNOME Keyring or\n"
+        "KWallet), for the profile or, without one, for the general settings; calls\n"
+        "use it when no option or variable gives that secret. set reads it from the\n"
+        "first line of standard input, without echo on a terminal.\n"
+        "KIND is one of: " +
+        secretKindNames() + ".\n";
+    row.operandWords = {"set", "forget"};
+    for (const Setting& setting : settingsTable()) {
+        if (setting.description.secret()) {
+            row.operandWords.emplace_back(setting.description.secretKind);
+        }
+    }
+    row.mostOperands = 2;
+    row.settings = SettingsOptions::profileOnly;
+    row.notes =
+        "Exit status: 0 done, 1 an unknown profile or a keyring that cannot be reached\n"
+        "(nothing written anywhere), 2 a bad kind, option or secret.\n";
+    row.run = runSecret;
+    return row;
+}
+
+int runSecretCommand(const QStringList& arguments, const QString& settingsFile,
+                     SecretStore& keyring, std::FILE* in, std::FILE* out, std::FILE* err) {
+    return runCommand(*findCommand("secret"), arguments, {in, out, err, settingsFile, &keyring});
 }
 
 }  // namespace shell

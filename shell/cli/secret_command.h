@@ -11,15 +11,11 @@ namespace shell {
 
 class SecretStore;
 
-bool isSecretCommand(const QStringList& arguments);
-
 // `arguments` are those after "secret"; the secret is the first line of `in`. Exit code 0
 // when done, 1 for an unknown profile or a keyring that cannot be reached (nothing written
 // anywhere), 2 for a bad kind, option or secret.
 int runSecretCommand(const QStringList& arguments, const QString& settingsFile,
                      SecretStore& keyring, std::FILE* in = stdin, std::FILE* out = stdout,
                      std::FILE* err = stderr);
-
-QString secretUsageText();
 
 }  // namespace shell

@@ -2,17 +2,12 @@
 
 #include <algorithm>
 
-#include "shell/app/command_line.h"
+#include "shell/app/call_arguments.h"
 #include "shell/app/params_json.h"
-#include "shell/cli/call_arguments.h"
 
 namespace shell::suite {
 
 namespace {
-
-namespace p = dataquery::parameters;
-
-constexpr std::string_view paramsName = "params";
 
 bool isVariableCharacter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
@@ -48,14 +43,6 @@ std::string substituted(const std::string& text, const VariableLookup& variables
     return result;
 }
 
-const CallOptionDescription* optionNamed(const std::vector<CallOptionDescription>& options,
-                                         const std::string& name) {
-    for (const CallOptionDescription& option : options) {
-        if (option.name == "--" + name) return &option;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 std::vector<std::string> variablesIn(const std::string& text) {
@@ -66,7 +53,7 @@ std::vector<std::string> variablesIn(const std::string& text) {
 }
 
 bool isArgumentName(const std::string& name) {
-    return name == paramsName || optionNamed(parameterOptionDescriptions(), name) != nullptr;
+    return findCallArgument(name) != nullptr;
 }
 
 CaseCall makeCaseCall(dataquery::Operation operation, const Arguments& arguments,
@@ -85,50 +72,22 @@ CaseCall makeCaseCall(dataquery::Operation operation, const Arguments& arguments
         }
     }
 
-    static const std::vector<CallOptionDescription> options = parameterOptionDescriptions();
-    QStringList commandLine{QString::fromStdString(operationName(operation))};
-    std::optional<std::string> paramsText;
-    for (const Argument& argument : all) {
-        const std::string value = substituted(argument.text, variables);
-        if (argument.name == paramsName) {
-            paramsText = value;
-            continue;
-        }
-        const CallOptionDescription* option = optionNamed(options, argument.name);
-        if (option == nullptr) throw CaseCallError("unknown argument " + argument.name);
-        const QString name = QString::fromStdString(option->name);
-        if (option->placeholder.empty()) {
-            if (value != "true" && value != "false") {
-                throw CaseCallError(argument.name + " takes true or false, not '" + value + "'");
-            }
-            if (value == "true") commandLine << name;
-        } else {
-            commandLine << name << QString::fromStdString(value);
-        }
-    }
-
     CaseCall result;
     try {
-        CallArguments parsed = parseCallArguments(commandLine);
-        if (paramsText) {
-            if (!dataquery::takes(operation, p::params)) {
-                throw CaseCallError("params does not apply to " + operationName(operation));
-            }
-            parsed.call.set(p::params, *paramsText);
+        CallBuilder builder(operation, CallSource::suite);
+        for (const Argument& argument : all) {
+            const CallArgument* known = findCallArgument(argument.name);
+            if (known == nullptr) throw CaseCallError("unknown argument " + argument.name);
+            builder.set(*known, substituted(argument.text, variables));
         }
-        completeCall(parsed, browserSetting);
-        result.params = callParams(parsed);
-        result.call = parsed.call;
-    } catch (const CommandLineError& error) {
-        // The command line's own words name options with "--"; a suite names arguments.
-        std::string message = error.what();
-        for (std::size_t at = message.find("--"); at != std::string::npos;
-             at = message.find("--", at + 1)) {
-            if (at == 0 || message[at - 1] == ' ') message.erase(at, 2);
-        }
-        throw CaseCallError(message);
+        CallRequest request = builder.finish();
+        request.complete(browserSetting);
+        result.params = request.paramsRecord();
+        result.call = request.call;
+    } catch (const CallArgumentError& error) {
+        throw CaseCallError(error.what());
     } catch (const ParamsJsonError& error) {
-        throw CaseCallError(std::string("params: ") + error.what());
+        throw CaseCallError(error.what());
     }
     return result;
 }

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "dataquery/result_status.h"
-#include "shell/cli/call_arguments.h"
+#include "shell/app/call_arguments.h"
 
 namespace shell::suite {
 
@@ -11,11 +11,11 @@ namespace {
 
 namespace p = dataquery::parameters;
 
-// The argument's name in a suite: the call command's option without "--".
+// The argument's name in a suite.
 std::optional<std::string> argumentName(const soap::ParameterInfo& parameter) {
-    const std::optional<std::string> option = parameterOptionName(parameter);
-    if (!option) return std::nullopt;
-    return option->substr(2);
+    const CallArgument* argument = callArgumentFor(parameter);
+    if (argument == nullptr) return std::nullopt;
+    return std::string(argument->name);
 }
 
 std::string valueText(const dataquery::Call& call, const soap::ParameterInfo& parameter) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,7 +13,8 @@
 #include <QRegularExpression>
 #include <nlohmann/json.hpp>
 
-#include "shell/cli/call_arguments.h"
+#include "shell/app/call_arguments.h"
+#include "shell/app/value_text.h"
 #include "shell/suite/case_call.h"
 #include "shell/suite/csv_rows.h"
 
@@ -72,15 +74,12 @@ public:
     std::int64_t integer(const YAML::Node& node, const std::string& what, std::int64_t least,
                          std::int64_t most) {
         const std::string value = scalar(node, what);
-        std::int64_t number = 0;
-        const auto [end, error] =
-            std::from_chars(value.data(), value.data() + value.size(), number);
-        if (error != std::errc() || end != value.data() + value.size() || value.empty() ||
-            number < least || number > most) {
+        const std::optional<std::int64_t> number = parseWholeNumber(value, least, most);
+        if (!number) {
             fail(node, what + " must be a whole number from " + std::to_string(least) + " to " +
                            std::to_string(most) + ", not '" + value + "'");
         }
-        return number;
+        return *number;
     }
     double number(const YAML::Node& node, const std::string& what) {
         const std::string value = scalar(node, what);
@@ -131,11 +130,9 @@ public:
         if (node.Tag() == "!") return value;  // quoted: a text whatever it holds
         if (value == "true") return true;
         if (value == "false") return false;
-        std::int64_t whole = 0;
-        if (const auto [end, error] =
-                std::from_chars(value.data(), value.data() + value.size(), whole);
-            error == std::errc() && end == value.data() + value.size() && !value.empty()) {
-            return whole;
+        if (const auto whole = parseWholeNumber(value, std::numeric_limits<std::int64_t>::min(),
+                                                std::numeric_limits<std::int64_t>::max())) {
+            return *whole;
         }
         return value;
     }
@@ -231,11 +228,11 @@ Arguments arguments(Reader& reader, const YAML::Node& node, const std::string& w
         const std::string name = reader.text(entry.first, "an argument's name");
         if (!isArgumentName(name)) {
             std::string names;
-            for (const auto& option : parameterOptionDescriptions()) {
-                names += option.name.substr(2) + ", ";
+            for (const CallArgument& known : callArguments()) {
+                names += (names.empty() ? "" : ", ") + std::string(known.name);
             }
             std::string message = "unknown argument '" + name + "' (known: ";
-            message += names + "params)";
+            message += names + ")";
             reader.fail(entry.first, message);
         }
         if (!seen.insert(name).second)
@@ -265,14 +262,8 @@ std::optional<VariableSource> variableSource(const std::string& name) {
 
 // Whether the operation takes the argument of that name.
 bool appliesTo(const std::string& argument, Operation op) {
-    if (argument == "params") return dataquery::takes(op, dataquery::parameters::params);
-    for (const CallOptionDescription& option : parameterOptionDescriptions()) {
-        if (option.name == "--" + argument) {
-            return std::find(option.operations.begin(), option.operations.end(), op) !=
-                   option.operations.end();
-        }
-    }
-    return false;
+    const CallArgument* known = findCallArgument(argument);
+    return known != nullptr && shell::appliesTo(*known, op);
 }
 
 bool isPageOperation(Operation op) {

@@ -45,7 +45,7 @@ check "" $p call next --com
 check "--ref --reverse" $p call next --re
 check "" $p call select --re
 check "--comparison" $p call --max 5 search --com
-check "--browser --browser-name --ca-file --client-cert --client-key --client-key-password-file --connect-timeout --endpoint --firm --help --http-password-file --http-user --json --language --max-cells --max-response-size --max-time --no-proxy --nonce --password-file --password-type --period --profile --proxy --proxy-password-file --proxy-user --timeout --timestamp --trace --user --wsdl" \
+check "--browser --browser-name --ca-file --client-cert --client-key --client-key-password-file --connect-timeout --endpoint --fail-unsuccessful --firm --help --http-password-file --http-user --json --language --max-cells --max-response-size --max-time --no-proxy --nonce --password-file --password-type --period --profile --proxy --proxy-password-file --proxy-user --timeout --timestamp --trace --user --wsdl" \
   $p call getBrowserQueryInfo --
 check "" $p call test --la
 # Before the operation: every option of the command.

@@ -4,11 +4,11 @@
 
 #include "dataquery/contract.h"
 #include "dataquery/registrations.h"
-#include "shell/app/command_line.h"
+#include "shell/cli/argument_parser.h"
 #include "shell/app/params_json.h"
 #include "shell/app/result_json.h"
 #include "shell/app/result_table.h"
-#include "shell/cli/call_arguments.h"
+#include "shell/cli/call_command.h"
 #include "soap/response_reader.h"
 #include "support/fixtures.h"
 #include "wsse/registration.h"
@@ -138,7 +138,7 @@ private Q_SLOTS:
         QCOMPARE(call.call.flag(p::reverse), reverse);
         QCOMPARE(call.call.number(p::refPrimaryKey), ref);
         QCOMPARE(call.call.number(p::searchComparison), comparison);
-        QCOMPARE(call.json, json);
+        QCOMPARE(call.json.has_value(), json);
         QCOMPARE(call.trace, trace);
     }
 
@@ -175,8 +175,8 @@ private Q_SLOTS:
                                            << "bad number '1.5' for --firm";
         QTest::newRow("missing value") << "first --query"
                                        << "missing value for --query";
-        QTest::newRow("flag with value") << "first --json=yes"
-                                         << "--json takes no value";
+        QTest::newRow("flag with value") << "first --trace=yes"
+                                         << "--trace takes no value";
         QTest::newRow("ref of first") << "first --ref 3"
                                       << "--ref does not apply to first";
         QTest::newRow("comparison of next") << "next --ref 1 --comparison 2"

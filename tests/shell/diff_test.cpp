@@ -483,7 +483,7 @@ private Q_SLOTS:
             << "a b getRowCount --ref 3"
             << "--ref does not apply to getRowCount";
         QTest::newRow("trace") << "a b first --trace"
-                               << "--trace does not apply to diff";
+                               << "unknown argument --trace";
     }
     void badArgumentsAreTrouble() {
         QFETCH(QString, arguments);

@@ -5,7 +5,8 @@
 #include <QTemporaryDir>
 #include <tuple>
 
-#include "shell/app/command_line.h"
+#include "shell/cli/argument_parser.h"
+#include "shell/cli/console_modes.h"
 #include "shell/app/settings.h"
 #include "shell/app/settings_file.h"
 #include "shell/app/settings_sources.h"
@@ -103,7 +104,8 @@ private Q_SLOTS:
             qputenv(entry.left(equals).toUtf8().constData(), entry.mid(equals + 1).toUtf8());
         }
 
-        const shell::CommandLine commandLine = shell::parseCommandLine(arguments);
+        const shell::ParsedArguments commandLine =
+            shell::parseArguments(shell::programCommand(), arguments);
         const shell::ServiceTestSettings settings =
             shell::resolveSettings({commandLine.settings, shell::environmentSettings(),
                                     shell::SettingsFile(settingsPath)},
@@ -253,7 +255,7 @@ private Q_SLOTS:
             qputenv(entry.left(equals).toUtf8().constData(), entry.mid(equals + 1).toUtf8());
         }
         const shell::ProgramSettings settings =
-            shell::resolveSettings({shell::parseCommandLine(arguments).settings,
+            shell::resolveSettings({shell::parseArguments(shell::programCommand(), arguments).settings,
                                     shell::environmentSettings(), shell::SettingsFile(path)},
                                    {}, nullptr);
         const auto& s = settings.service;
@@ -301,7 +303,7 @@ private Q_SLOTS:
         QFETCH(QStringList, arguments);
         QFETCH(QString, message);
         try {
-            shell::parseCommandLine(arguments);
+            shell::parseArguments(shell::programCommand(), arguments);
             QFAIL("accepted");
         } catch (const shell::CommandLineError& error) {
             QCOMPARE(QString::fromUtf8(error.what()), message);
@@ -313,6 +315,19 @@ private Q_SLOTS:
         QVERIFY(shell::wantsConsole({"--help"}));
         QVERIFY(shell::wantsConsole({"--version"}));
         QVERIFY(!shell::wantsConsole({"--user", "x"}));
+        // A mistake is told in the console, not hidden behind a missing display.
+        QVERIFY(shell::wantsConsole({"--bogus"}));
+        QVERIFY(shell::wantsConsole({"foo"}));
+        QVERIFY(shell::wantsConsole({"explore", "--bogus"}));
+        QVERIFY(shell::wantsConsole({"explore", "--help"}));
+        QVERIFY(!shell::wantsConsole({"explore", "--user", "x"}));
+        // Every command but explore runs in the console.
+        for (const char* command : {"call", "run", "diff", "clone", "profile", "secret"}) {
+            QVERIFY2(shell::wantsConsole({command}), command);
+        }
+        // Qt's own options are Qt's.
+        QVERIFY(!shell::wantsConsole({"-platform", "offscreen", "--user", "x"}));
+        QVERIFY(!shell::wantsConsole({"-reverse", "explore"}));
     }
 };
 

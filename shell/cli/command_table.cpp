@@ -1,0 +1,86 @@
+#include "shell/cli/command_table.h"
+
+#include "shell/app/settings.h"
+
+namespace shell {
+
+namespace {
+
+// A settings option as the help and the completion see it.
+OptionRow settingsOptionRow(const SettingDescription& setting) {
+    OptionRow row{std::string(setting.option), std::string(setting.placeholder)};
+    switch (setting.kind) {
+        case SettingKind::flag:
+            row.value = OptionValue::none;
+            break;
+        case SettingKind::secret:
+        case SettingKind::file:
+            row.value = OptionValue::file;
+            break;
+        case SettingKind::number:
+            row.value = OptionValue::count;
+            break;
+        default:
+            row.value = OptionValue::text;
+            break;
+    }
+    row.help = std::string(setting.help);
+    return row;
+}
+
+}  // namespace
+
+const std::vector<CommandRow>& commandTable() {
+    static const std::vector<CommandRow> table{programRow(), callRow(),  exploreRow(),
+                                               runRow(),     diffRow(),  cloneRow(),
+                                               profileRow(), secretRow()};
+    return table;
+}
+
+const CommandRow& programCommand() { return commandTable().front(); }
+
+const CommandRow* findCommand(const std::string& name) {
+    for (const CommandRow& command : commandTable()) {
+        if (!command.name.empty() && command.name == name) return &command;
+    }
+    return nullptr;
+}
+
+const CommandRow* commandNamedBy(const QStringList& arguments) {
+    if (arguments.isEmpty() || arguments.front().startsWith(QLatin1Char('-'))) {
+        return &programCommand();
+    }
+    return findCommand(arguments.front().toStdString());
+}
+
+std::string commandNames() {
+    std::string names;
+    for (const CommandRow& command : commandTable()) {
+        if (command.name.empty()) continue;
+        names += (names.empty() ? "" : ", ") + command.name;
+    }
+    return names;
+}
+
+std::vector<OptionRow> optionsOf(const CommandRow& command) {
+    std::vector<OptionRow> options = command.options;
+    if (command.settings != SettingsOptions::none &&
+        command.settings != SettingsOptions::allButProfile) {
+        options.push_back({std::string(profileOption), "NAME", OptionValue::text,
+                           "the settings of this profile"});
+    }
+    if (command.settings == SettingsOptions::all ||
+        command.settings == SettingsOptions::allButProfile) {
+        for (const Setting& setting : settingsTable()) {
+            options.push_back(settingsOptionRow(setting.description));
+        }
+    }
+    options.push_back({"--help", "", OptionValue::none, "show this text"});
+    return options;
+}
+
+std::string commandTitle(const CommandRow& command) {
+    return command.name.empty() ? std::string("dataquery-client") : "dataquery-client " + command.name;
+}
+
+}  // namespace shell
