@@ -29,28 +29,30 @@ std::string compact(const std::string& text) {
     return line;
 }
 
+// An argument is named as its parameter unless that name says too little on a command line
+// ("max" for maxCount).
 const std::vector<CallArgument>& argumentTable() {
     static const std::vector<CallArgument> table{
         {&p::queryName, "query", "NAME", false, false, "the query; default: the browser setting"},
-        {&p::params, "params", "FILE", false, false,
+        {&p::params, p::params.name, "FILE", false, false,
          "a JSON object describing the whole DataQueryParams record,\n"
          "properties under their XML names, nested records and arrays;\n"
          "default: " +
              compact(dataquery::defaultParamsText())},
         {&p::maxCount, "max", "N", false, false,
          "the page size; default " + std::to_string(dataquery::defaultMaxCount)},
-        {&p::reverse, "reverse", "", false, false, "page backwards"},
+        {&p::reverse, p::reverse.name, "", false, false, "page backwards"},
         {&p::refPrimaryKey, "ref", "KEY", true, false, "the reference primary key"},
         {&p::searchComparison, "comparison", "N", true, false,
          "how keys compare with the reference key:\n0 '>', 1 '>=', 2 '=', 3 '<=', 4 '<'"},
         {&p::browserName, "browser-name", "NAME", false, false,
          "the browser; default: the browser setting"},
-        {&p::firm, "firm", "N", false, true,
+        {&p::firm, p::firm.name, "N", false, true,
          "the firm, default " + std::to_string(dataquery::defaultFirm) +
              "; of an operation that takes params,\nits firm, overriding --params"},
-        {&p::period, "period", "N", false, true,
+        {&p::period, p::period.name, "N", false, true,
          "the period, default " + std::to_string(dataquery::defaultPeriod) + "; likewise"},
-        {&p::language, "language", "L", false, false, "the language"},
+        {&p::language, p::language.name, "L", false, false, "the language"},
     };
     return table;
 }
@@ -111,7 +113,8 @@ dataquery::DataQueryParams CallRequest::paramsRecord() const {
         record = paramsOf(withText);
     } catch (const ParamsJsonError& error) {
         if (!params) throw;
-        throw ParamsJsonError((fromFile ? *params : std::string("params")) + ": " + error.what());
+        throw ParamsJsonError((fromFile ? *params : std::string(p::params.name)) + ": " +
+                              error.what());
     }
     if (!dataquery::takes(call.operation, p::params)) return record;
     const auto& properties =

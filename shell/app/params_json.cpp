@@ -107,7 +107,7 @@ dataquery::DataQueryParams paramsFromJson(const std::string& text) {
         throw ParamsJsonError(error.what());
     }
     dataquery::DataQueryParams params;
-    fillRecordFromJson(params, json, "params");
+    fillRecordFromJson(params, json, std::string(dataquery::parameters::params.name));
     return params;
 }
 

@@ -1,7 +1,6 @@
 #include "shell/suite/suite_file.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +16,7 @@
 #include "shell/app/value_text.h"
 #include "shell/suite/case_call.h"
 #include "shell/suite/csv_rows.h"
+#include "shell/suite/yaml_reader.h"
 
 namespace shell::suite {
 
@@ -24,127 +24,7 @@ namespace {
 
 using dataquery::Operation;
 
-// Deeper nesting than this is refused before the YAML parser (which recurses) sees it.
-constexpr int maxNesting = 64;
-// Nodes visited, aliases followed again: a few lines of anchors cannot stand for billions.
-constexpr std::size_t maxNodesVisited = 4'000'000;
-
-class Reader {
-public:
-    explicit Reader(std::string path) : path_(std::move(path)) {}
-
-    [[noreturn]] void fail(const YAML::Mark& mark, const std::string& message) const {
-        throw SuiteError(path_ + ":" + std::to_string(mark.line + 1) + ":" +
-                         std::to_string(mark.column + 1) + ": " + message);
-    }
-    [[noreturn]] void fail(const YAML::Node& node, const std::string& message) const {
-        fail(node.Mark(), message);
-    }
-
-    void visit(const YAML::Node& node) {
-        if (++visited_ > maxNodesVisited) fail(node, "the suite is too large");
-    }
-
-    const YAML::Node& map(const YAML::Node& node, const std::string& what) {
-        visit(node);
-        if (!node.IsMap()) fail(node, what + " must be a mapping");
-        return node;
-    }
-    const YAML::Node& sequence(const YAML::Node& node, const std::string& what) {
-        visit(node);
-        if (!node.IsSequence()) fail(node, what + " must be a list");
-        return node;
-    }
-    std::string scalar(const YAML::Node& node, const std::string& what) {
-        visit(node);
-        if (!node.IsScalar()) fail(node, what + " must be a single value");
-        return node.Scalar();
-    }
-    std::string text(const YAML::Node& node, const std::string& what) {
-        std::string value = scalar(node, what);
-        if (value.empty()) fail(node, what + " must not be empty");
-        return value;
-    }
-    bool flag(const YAML::Node& node, const std::string& what) {
-        const std::string value = scalar(node, what);
-        if (value == "true") return true;
-        if (value == "false") return false;
-        fail(node, what + " must be true or false, not '" + value + "'");
-    }
-    std::int64_t integer(const YAML::Node& node, const std::string& what, std::int64_t least,
-                         std::int64_t most) {
-        const std::string value = scalar(node, what);
-        const std::optional<std::int64_t> number = parseWholeNumber(value, least, most);
-        if (!number) {
-            fail(node, what + " must be a whole number from " + std::to_string(least) + " to " +
-                           std::to_string(most) + ", not '" + value + "'");
-        }
-        return *number;
-    }
-    double number(const YAML::Node& node, const std::string& what) {
-        const std::string value = scalar(node, what);
-        double number = 0;
-        const auto [end, error] =
-            std::from_chars(value.data(), value.data() + value.size(), number);
-        if (error != std::errc() || end != value.data() + value.size() || value.empty()) {
-            fail(node, what + " must be a number, not '" + value + "'");
-        }
-        return number;
-    }
-    // The keys of a mapping, each refused unless it is one of `known`.
-    void checkKeys(const YAML::Node& node, std::initializer_list<std::string_view> known,
-                   const std::string& where) {
-        std::set<std::string> seen;
-        for (const auto& entry : node) {
-            const std::string key = scalar(entry.first, "a key");
-            if (std::find(known.begin(), known.end(), key) == known.end()) {
-                std::string names;
-                for (const std::string_view name : known) {
-                    names += (names.empty() ? "" : ", ") + std::string(name);
-                }
-                std::string message = "unknown key '" + key + "' in ";
-                message.append(where).append(" (known: ").append(names).append(")");
-                fail(entry.first, message);
-            }
-            if (!seen.insert(key).second) fail(entry.first, "the key '" + key + "' is repeated");
-        }
-    }
-
-    nlohmann::json json(const YAML::Node& node, int depth) {
-        visit(node);
-        if (depth > maxNesting) fail(node, "params are nested too deeply");
-        if (node.IsMap()) {
-            nlohmann::json object = nlohmann::json::object();
-            for (const auto& entry : node) {
-                object[scalar(entry.first, "a key")] = json(entry.second, depth + 1);
-            }
-            return object;
-        }
-        if (node.IsSequence()) {
-            nlohmann::json list = nlohmann::json::array();
-            for (const auto& item : node) list.push_back(json(item, depth + 1));
-            return list;
-        }
-        if (node.IsNull()) return nullptr;
-        const std::string& value = node.Scalar();
-        if (node.Tag() == "!") return value;  // quoted: a text whatever it holds
-        if (value == "true") return true;
-        if (value == "false") return false;
-        if (const auto whole = parseWholeNumber(value, std::numeric_limits<std::int64_t>::min(),
-                                                std::numeric_limits<std::int64_t>::max())) {
-            return *whole;
-        }
-        return value;
-    }
-
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-    std::size_t visited_ = 0;
-};
-
-ValueMatch valueMatch(Reader& reader, const YAML::Node& node, const std::string& what) {
+ValueMatch valueMatch(YamlReader& reader, const YAML::Node& node, const std::string& what) {
     ValueMatch match;
     if (!node.IsMap()) {
         match.text = reader.scalar(node, what);
@@ -171,7 +51,7 @@ ValueMatch valueMatch(Reader& reader, const YAML::Node& node, const std::string&
 
 constexpr std::int64_t maxCountValue = 2147483647;
 
-Expectations expectations(Reader& reader, const YAML::Node& node) {
+Expectations expectations(YamlReader& reader, const YAML::Node& node) {
     reader.map(node, "expect");
     reader.checkKeys(node,
                      {"successful", "rows", "min-rows", "max-rows", "keys", "cells", "count",
@@ -220,7 +100,7 @@ Expectations expectations(Reader& reader, const YAML::Node& node) {
     return expect;
 }
 
-Arguments arguments(Reader& reader, const YAML::Node& node, const std::string& what) {
+Arguments arguments(YamlReader& reader, const YAML::Node& node, const std::string& what) {
     reader.map(node, what);
     Arguments result;
     std::set<std::string> seen;
@@ -238,11 +118,11 @@ Arguments arguments(Reader& reader, const YAML::Node& node, const std::string& w
         if (!seen.insert(name).second)
             reader.fail(entry.first, "the argument '" + name + "' is repeated");
         Argument argument{name, {}};
-        if (name == "params") {
+        if (name == dataquery::parameters::params.name) {
             if (entry.second.IsMap()) {
                 argument.text = reader.json(entry.second, 0).dump();
             } else {
-                argument.text = reader.text(entry.second, "params");  // a JSON text
+                argument.text = reader.text(entry.second, name);  // a JSON text
             }
         } else {
             argument.text = reader.scalar(entry.second, name);
@@ -272,7 +152,7 @@ bool isPageOperation(Operation op) {
 
 class SuiteReader {
 public:
-    SuiteReader(Reader& reader, Suite& suite) : reader_(reader), suite_(suite) {}
+    SuiteReader(YamlReader& reader, Suite& suite) : reader_(reader), suite_(suite) {}
 
     void readCase(const YAML::Node& node) {
         reader_.map(node, "a case");
@@ -434,7 +314,7 @@ private:
         }
     }
 
-    Reader& reader_;
+    YamlReader& reader_;
     Suite& suite_;
     std::set<std::string> saved_;
 };
@@ -481,7 +361,7 @@ void checkNesting(const std::string& text, const std::string& path) {
 
 Suite parseSuite(const std::string& text, const std::string& path) {
     checkNesting(text, path);
-    Reader reader(path);
+    YamlReader reader(path);
     YAML::Node root;
     try {
         root = YAML::Load(text);

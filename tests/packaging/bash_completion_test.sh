@@ -73,7 +73,7 @@ check "pass.txt" $p run smoke.yaml --junit = pas
 check "--jobs --json --junit" $p run --j
 
 # diff and clone: their own options, with the call's (diff) and the settings options.
-check "--ignore-column --ignore-order" $p diff left right first --ignore-
+check "--ignore-case-columns --ignore-column --ignore-order" $p diff left right first --ignore-
 check "--junit" $p diff left right --jun
 check "pass.txt" $p diff left right first --junit pas
 check "--timeout --timestamp --to" $p clone KTRVItemBrowser --t
