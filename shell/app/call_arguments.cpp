@@ -59,7 +59,9 @@ const std::vector<CallArgument>& argumentTable() {
 
 }  // namespace
 
-std::span<const CallArgument> callArguments() { return argumentTable(); }
+std::span<const CallArgument> callArguments() {
+    return argumentTable();
+}
 
 const CallArgument* findCallArgument(std::string_view name) {
     for (const CallArgument& argument : argumentTable()) {
@@ -159,8 +161,8 @@ void CallBuilder::set(const CallArgument& argument, const std::string& value) {
         case soap::TypeKind::Boolean: {
             const auto flag = parseFlag(value);
             if (!flag) {
-                throw CallArgumentError(spelled(argument) + " takes true or false, not '" +
-                                        value + "'");
+                throw CallArgumentError(spelled(argument) + " takes true or false, not '" + value +
+                                        "'");
             }
             request_.call.set(parameter, *flag);
             // A flag set false is as good as left out: it applies wherever it is left out.
@@ -189,8 +191,7 @@ CallRequest CallBuilder::finish() const {
     const Operation op = request_.call.operation;
     for (const CallArgument* argument : given_) {
         if (!appliesTo(*argument, op)) {
-            throw CallArgumentError(spelled(*argument) + " does not apply to " +
-                                    operationName(op));
+            throw CallArgumentError(spelled(*argument) + " does not apply to " + operationName(op));
         }
     }
     for (const soap::ParameterInfo& parameter : operationInfo(op).parameters) {

@@ -1,6 +1,5 @@
 #include "shell/app/settings.h"
 
-
 #include "dataquery/registrations.h"
 #include "soap/http_transport.h"
 #include "soap/url_password.h"
@@ -34,7 +33,8 @@ const Setting settingTable[] = {
      "Password t&ype:",
      &ServiceTestSettings::passwordType},
     {{"Nonce", "DATAQUERY_NONCE", "--nonce", "",
-      "a Nonce and Created in the token with the text password;\nthe variable and the file say true or false (default false)",
+      "a Nonce and Created in the token with the text password;\nthe variable and the file say "
+      "true or false (default false)",
       flag},
      "&Nonce and Created:",
      &ServiceTestSettings::nonce},

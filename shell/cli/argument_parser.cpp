@@ -84,9 +84,8 @@ std::string valueOf(const OptionRow& row, ArgumentOption& option,
     }
     if (row.omittedValue && !option.hasInlineValue()) {
         const bool operandNext =
-            option.valueFollows() &&
-            std::find(operandWords.begin(), operandWords.end(), option.next().toStdString()) !=
-                operandWords.end();
+            option.valueFollows() && std::find(operandWords.begin(), operandWords.end(),
+                                               option.next().toStdString()) != operandWords.end();
         if (!option.valueFollows() || operandNext) return *row.omittedValue;
     }
     std::string value = option.value();
@@ -99,15 +98,15 @@ std::string valueOf(const OptionRow& row, ArgumentOption& option,
                 const bool bounded =
                     row.least != 0 || row.most != std::numeric_limits<std::int64_t>::max();
                 throw CommandLineError(bounded ? row.name + " takes " + std::to_string(row.least) +
-                                                     " to " + std::to_string(row.most) +
-                                                     ", not '" + value + "'"
+                                                     " to " + std::to_string(row.most) + ", not '" +
+                                                     value + "'"
                                                : "bad number '" + value + "' for " + row.name);
             }
             break;
         case OptionValue::choice:
             if (std::find(row.choices.begin(), row.choices.end(), value) == row.choices.end()) {
-                throw CommandLineError(row.name + " is " + alternatives(row.choices) +
-                                       ", not '" + value + "'");
+                throw CommandLineError(row.name + " is " + alternatives(row.choices) + ", not '" +
+                                       value + "'");
             }
             break;
         default:
@@ -142,7 +141,9 @@ bool takeSettingsOption(ArgumentOption& option, SettingsOptions which, SettingsV
         if (setting.description.secret()) value = readPasswordFile(QString::fromStdString(value));
         if (const auto problem = setting.problemWith(value)) {
             if (setting.description.kind == SettingKind::number) {
-                throw CommandLineError("bad number '" + value + "' for " + name);
+                std::string message = "bad number '";
+                message.append(value).append("' for ").append(name);
+                throw CommandLineError(message);
             }
             // Never quoted: the value may be a secret read from a file.
             throw CommandLineError(name + " " + *problem);

@@ -1,5 +1,6 @@
 #include "shell/cli/call_command.h"
 
+#include "dataquery/result_status.h"
 #include "shell/app/error_text.h"
 #include "shell/app/params_json.h"
 #include "shell/app/report_file.h"
@@ -13,7 +14,6 @@
 #include "shell/cli/console_modes.h"
 #include "shell/cli/console_output.h"
 #include "shell/cli/usage_text.h"
-#include "dataquery/result_status.h"
 
 namespace shell {
 
@@ -24,9 +24,8 @@ constexpr int failed = 1;
 constexpr int badArguments = 2;
 
 CallArguments callArgumentsOf(const ParsedArguments& parsed) {
-    const dataquery::Operation operation =
-        operationNamed(parsed.operands.empty() ? std::nullopt
-                                               : std::optional(parsed.operands.front()));
+    const dataquery::Operation operation = operationNamed(
+        parsed.operands.empty() ? std::nullopt : std::optional(parsed.operands.front()));
     CallArguments call;
     static_cast<CallRequest&>(call) = callFromOptions(operation, parsed);
     call.json = parsed.text("--json");

@@ -46,7 +46,8 @@ std::string operationsHelp() {
     for (const dataquery::Operation op : dataquery::allOperations()) {
         std::string options;
         for (const CallArgument& argument : callArguments()) {
-            if (appliesTo(argument, op)) options += (options.empty() ? "--" : " --") + std::string(argument.name);
+            if (appliesTo(argument, op))
+                options += (options.empty() ? "--" : " --") + std::string(argument.name);
         }
         text += optionHelpLine(operationName(op), {}, options).toStdString();
     }

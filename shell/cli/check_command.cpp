@@ -32,8 +32,7 @@ int runCheck(const ParsedArguments& arguments, const CommandContext& context) {
             // A setting that cannot be read names the setting, never a secret.
             presenter.showError(session ? QString::fromStdString(session->errorText(error))
                                         : errorBoxText(error));
-            if (const auto hint = connectionHint(error))
-                writeText(context.err, *hint + "\n");
+            if (const auto hint = connectionHint(error)) writeText(context.err, *hint + "\n");
         }
         return 1;
     }

@@ -31,13 +31,14 @@ OptionRow settingsOptionRow(const SettingDescription& setting) {
 }  // namespace
 
 const std::vector<CommandRow>& commandTable() {
-    static const std::vector<CommandRow> table{programRow(), callRow(),  exploreRow(),
-                                               runRow(),     diffRow(),  cloneRow(),
-                                               profileRow(), secretRow()};
+    static const std::vector<CommandRow> table{programRow(), callRow(),  exploreRow(), runRow(),
+                                               diffRow(),    cloneRow(), profileRow(), secretRow()};
     return table;
 }
 
-const CommandRow& programCommand() { return commandTable().front(); }
+const CommandRow& programCommand() {
+    return commandTable().front();
+}
 
 const CommandRow* findCommand(const std::string& name) {
     for (const CommandRow& command : commandTable()) {
@@ -80,7 +81,8 @@ std::vector<OptionRow> optionsOf(const CommandRow& command) {
 }
 
 std::string commandTitle(const CommandRow& command) {
-    return command.name.empty() ? std::string("dataquery-client") : "dataquery-client " + command.name;
+    return command.name.empty() ? std::string("dataquery-client")
+                                : "dataquery-client " + command.name;
 }
 
 }  // namespace shell

@@ -34,7 +34,7 @@ enum class OptionValue {
 };
 
 struct OptionRow {
-    std::string name;         // "--max-rows"
+    std::string name;           // "--max-rows"
     std::string placeholder{};  // "N"; empty for a flag
     OptionValue value = OptionValue::none;
     std::string help{};

@@ -9,9 +9,9 @@ namespace shell {
 namespace {
 
 int unknownCommand(const QString& name, const CommandContext& context) {
-    writeText(context.err, badUsageText(programCommand(), "unknown command '" + name.toStdString() +
-                                                              "' (the commands are " +
-                                                              commandNames() + ")"));
+    writeText(context.err,
+              badUsageText(programCommand(), "unknown command '" + name.toStdString() +
+                                                 "' (the commands are " + commandNames() + ")"));
     return 2;
 }
 

@@ -41,7 +41,8 @@ DiffArguments diffArgumentsOf(const ParsedArguments& parsed) {
     if (operands.size() < 2) throw CommandLineError("diff needs LEFT and RIGHT");
     result.left = operands[0];
     result.right = operands[1];
-    if (const auto walk = parsed.text("--walk")) result.walkQuery = checkedArgument("--walk", *walk);
+    if (const auto walk = parsed.text("--walk"))
+        result.walkQuery = checkedArgument("--walk", *walk);
     result.maxRows = parsed.count("--max-rows");
     result.options.ignoredColumns = parsed.texts("--ignore-column");
     result.options.ignoreOrder = parsed.has("--ignore-order");
@@ -76,7 +77,6 @@ int trouble(std::FILE* err, const std::string& message) {
     writeText(err, "dataquery-client diff: " + message + "\n");
     return 2;
 }
-
 
 int runDiff(const ParsedArguments& parsed, const CommandContext& context) {
     std::FILE* out = context.out;

@@ -225,10 +225,14 @@ CommandRow runRow() {
         {"--json", "FILE", OptionValue::file,
          "also write the run as one JSON document to FILE;\n"
          "-: standard output, instead of a line per case"},
-        {"--format", "F", OptionValue::choice,
+        {"--format",
+         "F",
+         OptionValue::choice,
          "text (default): a line per case and a summary;\n"
          "nagios: one plugin line and the plugin's exit code",
-         0, 0, {"text", "nagios"}},
+         0,
+         0,
+         {"text", "nagios"}},
         {"--jobs", "N", OptionValue::count, "run up to N independent cases at a time (default 1)",
          1, maxJobs},
         {"--fail-fast", "", OptionValue::none,
@@ -246,7 +250,8 @@ CommandRow runRow() {
         "With --format nagios: 0 OK, 1 WARNING (a case slower than its warn-ms),\n"
         "2 CRITICAL (a case did not pass), 3 UNKNOWN (a suite, option or setting is wrong).\n";
     row.run = [](const ParsedArguments& parsed, const CommandContext& context) {
-        return RunCommand(context.out, context.err, false).run(parsed);
+        return RunCommand(context.out, context.err, parsed.text("--format") == "nagios")
+            .run(parsed);
     };
     row.refuse = [](const std::string& message, const QStringList& arguments,
                     const CommandContext& context) {

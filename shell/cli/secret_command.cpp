@@ -7,8 +7,8 @@
 #include <string>
 
 #include "shell/app/keyring.h"
-#include "shell/app/settings_file.h"
 #include "shell/app/keyring_secrets.h"
+#include "shell/app/settings_file.h"
 #include "shell/cli/argument_parser.h"
 #include "shell/cli/console_modes.h"
 #include "shell/cli/console_output.h"

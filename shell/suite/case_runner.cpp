@@ -3,10 +3,10 @@
 #include <chrono>
 
 #include "dataquery/result_status.h"
+#include "shell/app/call_arguments.h"
 #include "shell/app/call_outcome.h"
 #include "shell/app/error_text.h"
 #include "shell/app/page_edges.h"
-#include "shell/app/call_arguments.h"
 #include "shell/compare/comparison_report.h"
 #include "shell/compare/service_comparison.h"
 #include "shell/suite/case_judge.h"

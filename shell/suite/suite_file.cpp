@@ -1,9 +1,9 @@
 #include "shell/suite/suite_file.h"
 
 #include <algorithm>
-#include <limits>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <set>
 #include <sstream>

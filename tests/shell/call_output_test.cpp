@@ -4,10 +4,10 @@
 
 #include "dataquery/contract.h"
 #include "dataquery/registrations.h"
-#include "shell/cli/argument_parser.h"
 #include "shell/app/params_json.h"
 #include "shell/app/result_json.h"
 #include "shell/app/result_table.h"
+#include "shell/cli/argument_parser.h"
 #include "shell/cli/call_command.h"
 #include "soap/response_reader.h"
 #include "support/fixtures.h"

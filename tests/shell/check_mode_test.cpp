@@ -153,11 +153,13 @@ private Q_SLOTS:
             << QStringList{"explore", "--bogus"} << "unknown argument --bogus";
         QTest::newRow("explorer, no check mode")
             << QStringList{"explore", "--check"} << "unknown argument --check";
-        QTest::newRow("unknown command")
-            << QStringList{"foo"} << "unknown command 'foo' (the commands are call, explore, run, diff, clone, profile, secret)";
+        QTest::newRow("unknown command") << QStringList{"foo"}
+                                         << "unknown command 'foo' (the commands are call, "
+                                            "explore, run, diff, clone, profile, secret)";
         QTest::newRow("unknown command, with options")
             << QStringList{"foo", "--endpoint", "http://127.0.0.1:1/x"}
-            << "unknown command 'foo' (the commands are call, explore, run, diff, clone, profile, secret)";
+            << "unknown command 'foo' (the commands are call, explore, run, diff, clone, profile, "
+               "secret)";
     }
     void badOptionsExitWithTwo() {
         QFETCH(QStringList, arguments);

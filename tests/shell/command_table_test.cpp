@@ -76,8 +76,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("message");
-        QTest::newRow("count bounds") << "run" << QStringList{"s.yaml", "--jobs", "0"}
-                                      << "--jobs takes 1 to 64, not '0'";
+        QTest::newRow("count bounds")
+            << "run" << QStringList{"s.yaml", "--jobs", "0"} << "--jobs takes 1 to 64, not '0'";
         QTest::newRow("count") << "clone" << QStringList{"B", "--max-rows", "-1"}
                                << "bad number '-1' for --max-rows";
         QTest::newRow("choice") << "run" << QStringList{"s.yaml", "--format=xml"}
@@ -87,23 +87,23 @@ private Q_SLOTS:
         QTest::newRow("pair before an option")
             << "run" << QStringList{"s.yaml", "--compare", "left", "--jobs", "2"}
             << "--compare needs LEFT and RIGHT";
-        QTest::newRow("empty file") << "clone" << QStringList{"B", "--to="}
-                                    << "--to needs a file name";
-        QTest::newRow("flag with value") << "run" << QStringList{"--fail-fast=yes"}
-                                         << "--fail-fast takes no value";
-        QTest::newRow("help with value") << "call" << QStringList{"--help=yes"}
-                                         << "--help takes no value";
-        QTest::newRow("missing value") << "run" << QStringList{"--filter"}
-                                       << "missing value for --filter";
-        QTest::newRow("second operation") << "call" << QStringList{"first", "last"}
-                                          << "unexpected argument last";
-        QTest::newRow("settings option where none") << "secret" << QStringList{"--user", "x"}
-                                                    << "unknown argument --user";
-        QTest::newRow("profile where none") << "profile"
-                                            << QStringList{"add", "p", "--profile", "q"}
-                                            << "unknown argument --profile";
-        QTest::newRow("another command's option") << "clone" << QStringList{"--walk", "Q"}
-                                                  << "unknown argument --walk";
+        QTest::newRow("empty file")
+            << "clone" << QStringList{"B", "--to="} << "--to needs a file name";
+        QTest::newRow("flag with value")
+            << "run" << QStringList{"--fail-fast=yes"} << "--fail-fast takes no value";
+        QTest::newRow("help with value")
+            << "call" << QStringList{"--help=yes"} << "--help takes no value";
+        QTest::newRow("missing value")
+            << "run" << QStringList{"--filter"} << "missing value for --filter";
+        QTest::newRow("second operation")
+            << "call" << QStringList{"first", "last"} << "unexpected argument last";
+        QTest::newRow("settings option where none")
+            << "secret" << QStringList{"--user", "x"} << "unknown argument --user";
+        QTest::newRow("profile where none")
+            << "profile" << QStringList{"add", "p", "--profile", "q"}
+            << "unknown argument --profile";
+        QTest::newRow("another command's option")
+            << "clone" << QStringList{"--walk", "Q"} << "unknown argument --walk";
     }
     void valuesAreCheckedAsTheRowSays() {
         QFETCH(QString, command);
@@ -153,7 +153,8 @@ private Q_SLOTS:
         for (const char* good : {"0", "7", "-3", "9223372036854775807"}) {
             QTest::newRow(good) << good << true;
         }
-        for (const char* bad : {"", " 1", "1 ", "+1", "1.5", "0x10", "9223372036854775808", "1e3"}) {
+        for (const char* bad :
+             {"", " 1", "1 ", "+1", "1.5", "0x10", "9223372036854775808", "1e3"}) {
             QTest::newRow(bad) << bad << false;
         }
     }

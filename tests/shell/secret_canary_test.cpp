@@ -296,10 +296,8 @@ private Q_SLOTS:
             const ClientRun& run = runs[i];
             const QString what = described(all[i], run);
             QVERIFY2(run.exitCode >= 0, qPrintable(what));
-            // A fault on both sides is an outcome diff compares, and finds the same.
-            const bool sameFault = name == QStringLiteral("SOAP fault") &&
-                                   all[i].name.startsWith(QStringLiteral("diff"));
-            if (scenario.succeeds || sameFault) {
+            // A fault on both sides of a diff is trouble too, never "the same".
+            if (scenario.succeeds) {
                 QVERIFY2(run.exitCode == 0, qPrintable(what));
             } else {
                 QVERIFY2(run.exitCode != 0, qPrintable(what));

@@ -5,11 +5,11 @@
 #include <QTemporaryDir>
 #include <tuple>
 
-#include "shell/cli/argument_parser.h"
-#include "shell/cli/console_modes.h"
 #include "shell/app/settings.h"
 #include "shell/app/settings_file.h"
 #include "shell/app/settings_sources.h"
+#include "shell/cli/argument_parser.h"
+#include "shell/cli/console_modes.h"
 
 namespace {
 const char* const environmentNames[] = {
@@ -254,10 +254,10 @@ private Q_SLOTS:
             const auto equals = entry.indexOf('=');
             qputenv(entry.left(equals).toUtf8().constData(), entry.mid(equals + 1).toUtf8());
         }
-        const shell::ProgramSettings settings =
-            shell::resolveSettings({shell::parseArguments(shell::programCommand(), arguments).settings,
-                                    shell::environmentSettings(), shell::SettingsFile(path)},
-                                   {}, nullptr);
+        const shell::ProgramSettings settings = shell::resolveSettings(
+            {shell::parseArguments(shell::programCommand(), arguments).settings,
+             shell::environmentSettings(), shell::SettingsFile(path)},
+            {}, nullptr);
         const auto& s = settings.service;
         QCOMPARE(QString::fromStdString(s.passwordType + (s.nonce ? " true " : " false ") +
                                         std::to_string(s.timestampSeconds)),
