@@ -19,9 +19,9 @@ namespace shell {
 
 namespace {
 
-constexpr int returned = 0;
-constexpr int failed = 1;
-constexpr int badArguments = 2;
+constexpr int exitReturned = 0;
+constexpr int exitFailed = 1;
+constexpr int exitBadArguments = 2;
 
 CallArguments callArgumentsOf(const ParsedArguments& parsed) {
     const dataquery::Operation operation = operationNamed(
@@ -37,7 +37,7 @@ CallArguments callArgumentsOf(const ParsedArguments& parsed) {
 
 int refuse(const std::string& message, const CommandContext& context) {
     writeText(context.err, badUsageText(*findCommand("call"), message));
-    return badArguments;
+    return exitBadArguments;
 }
 
 int runCall(const ParsedArguments& parsed, const CommandContext& context) {
@@ -58,7 +58,7 @@ int runCall(const ParsedArguments& parsed, const CommandContext& context) {
         if (call.json) json.emplace(*call.json, context.out);
     } catch (const std::runtime_error& error) {  // SettingsError, a report file
         writeText(context.err, withFullStop(QString::fromUtf8(error.what())).toStdString() + "\n");
-        return failed;
+        return exitFailed;
     }
     call.complete(program.service.browserName);
 
@@ -75,7 +75,7 @@ int runCall(const ParsedArguments& parsed, const CommandContext& context) {
             writeText(context.err, session.errorText(error) + "\n");
             if (const auto hint = connectionHint(error)) writeText(context.err, *hint + "\n");
         }
-        return failed;
+        return exitFailed;
     }
     const TextSink toOut = [out = context.out](std::string_view piece) {
         std::fwrite(piece.data(), 1, piece.size(), out);
@@ -89,12 +89,12 @@ int runCall(const ParsedArguments& parsed, const CommandContext& context) {
             json->commit();
         } catch (const std::runtime_error& error) {
             writeText(context.err, std::string(error.what()) + "\n");
-            return failed;
+            return exitFailed;
         }
     }
     const auto status = dataquery::statusOf(result.get());
-    if (call.failUnsuccessful && status && !status->successful) return failed;
-    return returned;
+    if (call.failUnsuccessful && status && !status->successful) return exitFailed;
+    return exitReturned;
 }
 
 }  // namespace
