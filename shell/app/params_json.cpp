@@ -104,7 +104,14 @@ dataquery::DataQueryParams paramsFromJson(const std::string& text) {
     try {
         json = nlohmann::json::parse(text);
     } catch (const nlohmann::json::parse_error& error) {
-        throw ParamsJsonError(error.what());
+        // The library's words without its "[json.exception.parse_error.101] " tag.
+        std::string problem = error.what();
+        if (problem.starts_with("[json.exception.")) {
+            if (const std::size_t end = problem.find("] "); end != std::string::npos) {
+                problem.erase(0, end + 2);
+            }
+        }
+        throw ParamsJsonError("not JSON: " + problem);
     }
     dataquery::DataQueryParams params;
     fillRecordFromJson(params, json, std::string(dataquery::parameters::params.name));

@@ -307,7 +307,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("json");
         QTest::addColumn<QString>("message");
         QTest::newRow("not JSON") << "{firm: 1}"
-                                  << "parse error";
+                                  << "not JSON: parse error at line 1, column 3";
         QTest::newRow("not an object") << "[1]"
                                        << "params must be an object";
         QTest::newRow("unknown member") << R"({"frim": 1})"
@@ -343,6 +343,8 @@ private Q_SLOTS:
             QFAIL("no error");
         } catch (const shell::ParamsJsonError& error) {
             QVERIFY2(QString::fromUtf8(error.what()).contains(message), error.what());
+            // Told in words, without the JSON library's own tags.
+            QVERIFY2(!QString::fromUtf8(error.what()).contains("json.exception"), error.what());
         }
     }
 };
