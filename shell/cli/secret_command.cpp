@@ -145,6 +145,11 @@ int runSecret(const ParsedArguments& parsed, const CommandContext& context) {
                   "Stored the " + kind + " of " + ownerText(profile) + " in the system keyring.\n");
         return done;
     } catch (const KeyringError& error) {
+        if (request.action == "forget") {
+            writeText(err, std::string("dataquery-client secret: ") + error.what() +
+                               ". Nothing was forgotten.\n");
+            return failed;
+        }
         writeText(err, std::string("dataquery-client secret: ") + error.what() +
                            ". Nothing was stored; give the " + kind + " with " +
                            std::string(setting.description.option) + " FILE or " +

@@ -334,6 +334,18 @@ private Q_SLOTS:
         QVERIFY2(err.contains("--password-file FILE or DATAQUERY_PASSWORD"), qPrintable(err));
         QVERIFY(!QFile::exists(config + "/dataquery-client/settings.ini"));
 
+        // Forgetting says nothing was forgotten, not that nothing was stored.
+        QProcess forget;
+        forget.setProcessEnvironment(environment);
+        forget.start(QStringLiteral(DQ_CLIENT_PATH), {"secret", "forget", "password"});
+        QVERIFY(forget.waitForFinished(60000));
+        const QString forgetErr = QString::fromUtf8(forget.readAllStandardError());
+        QCOMPARE(forget.exitCode(), 1);
+        QVERIFY2(forgetErr.contains("The system keyring cannot be reached") &&
+                     forgetErr.contains("Nothing was forgotten."),
+                 qPrintable(forgetErr));
+        QVERIFY2(!forgetErr.contains("stored"), qPrintable(forgetErr));
+
         // A profile whose password the keyring is said to hold.
         const QString settings = config + "/dataquery-client/settings.ini";
         QDir().mkpath(config + "/dataquery-client");
