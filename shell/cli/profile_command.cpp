@@ -123,6 +123,14 @@ void storeSecrets(const SettingsFile& file, const std::string& profile, Settings
     }
 }
 
+void urlPasswordNote(const Setting& setting, const std::string& profile, std::FILE* out) {
+    writeText(out, "The password inside the URL of " + std::string(setting.description.option) +
+                       " is not kept: the settings file holds no password. Give it with "
+                       "--http-password-file or --proxy-password-file, or keep it with "
+                       "'dataquery-client secret set http-password --profile " +
+                       profile + "' (or proxy-password).\n");
+}
+
 int add(const ProfileRequest& request, const SettingsFile& file, SecretStore& keyring,
         std::FILE* out) {
     const std::optional<Profile> existing = file.profile(request.name);
@@ -134,6 +142,12 @@ int add(const ProfileRequest& request, const SettingsFile& file, SecretStore& ke
     file.writeProfile(profile);
     writeText(out, (existed ? "Changed the profile " : "Added the profile ") + profile.name +
                        (profile.production ? " (production)" : "") + ".\n");
+    // The file keeps a URL without its password: say so rather than drop it without a word.
+    for (const Setting& setting : settingsTable()) {
+        const auto value = request.values.find(setting.description.name);
+        if (value && storedText(setting, *value) != *value)
+            urlPasswordNote(setting, profile.name, out);
+    }
     return done;
 }
 

@@ -251,6 +251,11 @@ private Q_SLOTS:
                          add),
                  0);
         QVERIFY(add.outText().contains("Added the profile prod (production)"));
+        // The URL's password is not kept, and the user is told so with the ways to give one.
+        QVERIFY2(add.outText().contains("The password inside the URL of --endpoint is not kept"),
+                 qPrintable(add.outText()));
+        QVERIFY(add.outText().contains("secret set http-password --profile prod"));
+        QVERIFY(!add.outText().contains("urlpw"));
         Streams addTest;
         QCOMPARE(profile({"add", "test", "--timeout", "5"}, addTest), 0);
 
