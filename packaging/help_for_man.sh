@@ -22,9 +22,10 @@ name=$(basename "$DQ_MAN_PROGRAM")
   END { if (!done_usage) print held }'
 
 # The commands: the first word of each line of the "Commands" section.
+# awk reads the help to its end, so the program never writes into a closed pipe.
 commands=$("$DQ_MAN_PROGRAM" --help | awk '
   /^Commands/ { listing = 1; next }
-  listing && /^$/ { exit }
+  listing && /^$/ { listing = 0 }
   listing && /^  [a-z]/ { print $1 }')
 for command in $commands; do
   printf '\n*%s command*\n\n' "$command"
