@@ -113,12 +113,7 @@ CommandRow callRow() {
     }
     row.mostOperands = 1;
     row.options = callArgumentRows();
-    OptionRow json{"--json", "FILE", OptionValue::file,
-                   "also write the result as one JSON document (null for none)\n"
-                   "to FILE; -: standard output, instead of the table. Without\n"
-                   "FILE: standard output (this spelling goes in a later release)"};
-    json.omittedValue = std::string(ReportFile::standardOutputPath);
-    row.options.push_back(std::move(json));
+    row.options.push_back(jsonReportOption("the result (null for none)", "the table"));
     row.options.push_back({"--trace", "", OptionValue::none,
                            "write the request and the response as they travelled to\n"
                            "stderr; the password shows as ********"});

@@ -1,6 +1,9 @@
 #include "shell/cli/command_table.h"
 
+#include "shell/app/keyring.h"
+#include "shell/app/report_file.h"
 #include "shell/app/settings.h"
+#include "shell/app/settings_file.h"
 
 namespace shell {
 
@@ -29,6 +32,16 @@ OptionRow settingsOptionRow(const SettingDescription& setting) {
 }
 
 }  // namespace
+
+QString CommandContext::settingsPath() const {
+    return settingsFile.isEmpty() ? SettingsFile::defaultPath() : settingsFile;
+}
+
+SecretStore& CommandContext::secretStore() const {
+    if (keyring != nullptr) return *keyring;
+    if (!systemKeyring) systemKeyring = shell::systemKeyring();
+    return *systemKeyring;
+}
 
 const std::vector<CommandRow>& commandTable() {
     static const std::vector<CommandRow> table{programRow(), callRow(),  exploreRow(), runRow(),
@@ -78,6 +91,18 @@ std::vector<OptionRow> optionsOf(const CommandRow& command) {
     }
     options.push_back({"--help", "", OptionValue::none, "show this text"});
     return options;
+}
+
+OptionRow jsonReportOption(const std::string& what, const std::string& instead) {
+    OptionRow row{"--json", "FILE", OptionValue::file,
+                  "also write " + what +
+                      " as one JSON document to FILE;\n-: standard output, "
+                      "instead of " +
+                      instead +
+                      ". Without FILE: standard\noutput (this spelling "
+                      "goes in a later release)"};
+    row.omittedValue = std::string(ReportFile::standardOutputPath);
+    return row;
 }
 
 std::string commandTitle(const CommandRow& command) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,6 +61,13 @@ struct CommandContext {
     std::FILE* err = stderr;
     QString settingsFile{};          // empty: the default settings file
     SecretStore* keyring = nullptr;  // none: the system keyring
+
+    // The settings file named, else the user's.
+    QString settingsPath() const;
+    // The keyring given, else the system's, opened when first asked for.
+    SecretStore& secretStore() const;
+    // The system keyring once opened.
+    mutable std::shared_ptr<SecretStore> systemKeyring{};
 };
 
 struct CommandRow {
@@ -102,6 +110,11 @@ std::string commandNames();
 std::vector<OptionRow> optionsOf(const CommandRow& command);
 // "dataquery-client diff" or "dataquery-client".
 std::string commandTitle(const CommandRow& command);
+
+// `--json FILE` of a command that printed its JSON on standard output before the option took a
+// file: FILE may still be left out for a release. `what` is written as one JSON document,
+// `instead` of the text the command prints otherwise.
+OptionRow jsonReportOption(const std::string& what, const std::string& instead);
 
 // The rows of each command, beside the code that runs it.
 CommandRow programRow();

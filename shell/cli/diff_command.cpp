@@ -192,12 +192,7 @@ CommandRow diffRow() {
          "an unsuccessful result on both sides with the same\n"
          "error text is the same"},
     };
-    OptionRow json{"--json", "FILE", OptionValue::file,
-                   "also write the comparison as one JSON document to FILE;\n"
-                   "-: standard output, instead of the text. Without FILE:\n"
-                   "standard output (this spelling goes in a later release)"};
-    json.omittedValue = std::string(ReportFile::standardOutputPath);
-    row.options.push_back(std::move(json));
+    row.options.push_back(jsonReportOption("the comparison", "the text"));
     row.options.push_back({"--junit", "FILE", OptionValue::file,
                            "also write a JUnit report: a case per call or page, and\n"
                            "one for the rows matched by key; -: standard output,\n"

@@ -169,11 +169,8 @@ int runProfile(const ParsedArguments& parsed, const CommandContext& context) {
         writeText(err, badUsageText(*findCommand("profile"), error.what()));
         return badUsage;
     }
-    const QString settingsFile =
-        context.settingsFile.isEmpty() ? SettingsFile::defaultPath() : context.settingsFile;
-    std::unique_ptr<SecretStore> system;
-    if (context.keyring == nullptr) system = systemKeyring();
-    SecretStore& keyring = context.keyring != nullptr ? *context.keyring : *system;
+    const QString settingsFile = context.settingsPath();
+    SecretStore& keyring = context.secretStore();
     const SettingsFile file(settingsFile);
     try {
         if (request.action == "list") return list(file, out);

@@ -101,11 +101,8 @@ int runSecret(const ParsedArguments& parsed, const CommandContext& context) {
     } catch (const CommandLineError& error) {
         return usageError(err, error.what());
     }
-    const QString settingsFile =
-        context.settingsFile.isEmpty() ? SettingsFile::defaultPath() : context.settingsFile;
-    std::unique_ptr<SecretStore> system;
-    if (context.keyring == nullptr) system = systemKeyring();
-    SecretStore& keyring = context.keyring != nullptr ? *context.keyring : *system;
+    const QString settingsFile = context.settingsPath();
+    SecretStore& keyring = context.secretStore();
     const std::string profile =
         request.profile.value_or(qEnvironmentVariable(profileVariable.data()).toStdString());
     const SettingsFile file(settingsFile);
