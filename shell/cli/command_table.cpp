@@ -27,7 +27,7 @@ OptionRow settingsOptionRow(const SettingDescription& setting) {
             row.value = OptionValue::text;
             break;
     }
-    row.help = std::string(setting.help);
+    row.help = std::string(setting.help) + " (env " + std::string(setting.environment) + ")";
     return row;
 }
 
@@ -81,7 +81,8 @@ std::vector<OptionRow> optionsOf(const CommandRow& command) {
     if (command.settings != SettingsOptions::none &&
         command.settings != SettingsOptions::allButProfile) {
         options.push_back({std::string(profileOption), "NAME", OptionValue::text,
-                           "the settings of this profile"});
+                           "the settings of this profile, over the file's general\nones (env " +
+                               std::string(profileVariable) + ")"});
     }
     if (command.settings == SettingsOptions::all ||
         command.settings == SettingsOptions::allButProfile) {

@@ -1,7 +1,5 @@
 #include "shell/cli/usage_text.h"
 
-#include "shell/app/settings.h"
-
 namespace shell {
 
 namespace {
@@ -10,25 +8,6 @@ constexpr qsizetype helpColumn = 24;
 
 QString utf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// The help lines of the settings options the command takes.
-QString settingsHelp(SettingsOptions which) {
-    QString text;
-    if (which == SettingsOptions::none) return text;
-    if (which != SettingsOptions::allButProfile) {
-        text += optionHelpLine(profileOption, "NAME",
-                               "the settings of this profile, over the file's general\n"
-                               "ones (env " +
-                                   std::string(profileVariable) + ")");
-    }
-    if (which == SettingsOptions::profileOnly) return text;
-    for (const Setting& setting : settingsTable()) {
-        const SettingDescription& d = setting.description;
-        text += optionHelpLine(d.option, d.placeholder,
-                               std::string(d.help) + " (env " + std::string(d.environment) + ")");
-    }
-    return text;
 }
 
 }  // namespace
@@ -61,11 +40,10 @@ QString usageText(const CommandRow& command) {
         }
     }
     text += QLatin1Char('\n');
-    for (const OptionRow& option : command.options) {
+    // Its own options, the settings options it takes and --help, as the parser takes them.
+    for (const OptionRow& option : optionsOf(command)) {
         text += optionHelpLine(option.name, option.placeholder, option.help);
     }
-    text += settingsHelp(command.settings);
-    text += optionHelpLine("--help", {}, "show this text");
     if (!command.notes.empty()) text += QLatin1Char('\n') + QString::fromStdString(command.notes);
     return text;
 }
