@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "soap/error_body_text.h"
 #include "soap/errors.h"
 #include "soap/internal/curl_handle.h"
 #include "soap/internal/response_body.h"
@@ -34,9 +35,14 @@ struct Transfer {
     bool tooLarge = false;
     std::exception_ptr failure;  // thrown in a callback, raised once libcurl has returned
     const std::function<void(TraceEvent, std::string_view)>* trace = nullptr;
+    std::string errorPage;  // the beginning of an error page's body
     bool certificateRequested = false;
     bool aborted = false;    // the progress hook asked to stop
     bool outOfTime = false;  // the exchange used up the options' maxTime
+    // The connection stands (opened or reused, TLS handshake done): from here on, nothing
+    // moving for the stall window ends the exchange.
+    std::optional<std::chrono::steady_clock::time_point> connectedAt;
+    bool stalled = false;
 };
 
 using Clock = std::chrono::steady_clock;
@@ -52,9 +58,21 @@ std::string secondsText(long ms) {
     return text + " s";
 }
 
+constexpr std::chrono::milliseconds stallGrace(500);
+
 bool isStatusError(int status) {
     return status >= 300 && status != 500;
 }
+
+// An answer that is no SOAP message: an error status, or a status 500 that is no fault (a
+// web server's or a proxy's page). Its body is read for its first line only.
+bool isErrorPage(const HttpResponseHead& head) {
+    return isStatusError(head.status) ||
+           (head.status == 500 && !head.contentType.empty() && !isXmlContentType(head.contentType));
+}
+
+// How much of an error page is read for its first line of text.
+constexpr std::size_t errorPageBytes = 8192;
 
 size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
     static_cast<Transfer*>(user)->head->addLine(std::string_view(data, size * count));
@@ -63,8 +81,14 @@ size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
 
 size_t onBodyPiece(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
-    // An error status ends the exchange with its own message; its body is not wanted.
-    if (isStatusError(transfer->head->status)) return 0;
+    // An error page ends the exchange with its own message, which names the page's first
+    // line: its beginning is kept, the rest not read.
+    if (isErrorPage(*transfer->head)) {
+        std::string& page = transfer->errorPage;
+        const std::size_t room = errorPageBytes - std::min(page.size(), errorPageBytes);
+        page.append(data, std::min(room, size * count));
+        return page.size() < errorPageBytes ? size * count : 0;
+    }
     const auto piece = static_cast<std::int64_t>(size * count);
     if (transfer->maxBody > 0 && transfer->received + piece > transfer->maxBody) {
         transfer->tooLarge = true;
@@ -147,6 +171,26 @@ int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
             break;  // libcurl's own remarks and TLS records are not part of the exchange
     }
     return 0;
+}
+
+// libcurl has a connection for the request and is about to send it.
+int onConnected(void* user, char*, char*, int, int) {
+    static_cast<Transfer*>(user)->connectedAt = std::chrono::steady_clock::now();
+    return CURL_PREREQFUNC_OK;
+}
+
+// The bytes that have travelled either way so far: the request's body, the response's head
+// and body. What libcurl counts of the request's head comes only once it is sent whole.
+std::int64_t movedBytes(CURL* curl) {
+    curl_off_t sent = 0;
+    curl_off_t received = 0;
+    long headBytes = 0;
+    curl_easy_getinfo(curl, CURLINFO_SIZE_UPLOAD_T, &sent);
+    curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &received);
+    curl_easy_getinfo(curl, CURLINFO_HEADER_SIZE, &headBytes);
+    long requestHead = 0;
+    curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &requestHead);
+    return sent + received + headBytes + requestHead;
 }
 
 std::string invalidUrlMessage(const std::string& url) {
@@ -234,15 +278,8 @@ void applySettings(CURL* curl, const TransportOptions& o, const std::string& url
     curl_easy_setopt(
         curl, CURLOPT_CONNECTTIMEOUT_MS,
         o.connectTimeout > 0 ? o.connectTimeout : HttpTransport::defaultConnectTimeoutMs);
-    // libcurl has one stall window for both directions and counts it in whole
-    // seconds: take the longer configured one so neither direction is cut short. A byte
-    // within each window is progress, however slow; the total limit, maxTime, is what ends
-    // a drip. The transfer loop (attempt) keeps it, so that retries share it.
-    const long stallMs = std::max(o.sendTimeout, o.receiveTimeout) > 0
-                             ? std::max(o.sendTimeout, o.receiveTimeout)
-                             : HttpTransport::defaultStallTimeoutMs;
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, (stallMs + 999) / 1000));
+    // The stall window is the transfer loop's own (attempt): libcurl's low-speed check
+    // averages the speed over several seconds and so ends a silent wait seconds late.
 }
 
 }  // namespace
@@ -415,11 +452,35 @@ std::optional<std::string> HttpTransport::attempt(Verb verb, std::string_view re
 
     // Asked by the transfer loop itself rather than by libcurl's progress callback, so a
     // cancel and the time limit are heard while a name resolves or a connection opens too.
+    curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, onConnected);
+    curl_easy_setopt(curl, CURLOPT_PREREQDATA, &transfer);
+    // One stall window for both directions, the longer configured one, so neither is cut
+    // short. A byte within each window is progress, however slow; the total limit, maxTime,
+    // is what ends a drip. Before the connection stands, the connect timeout rules. The
+    // window is judged half a second late, so that a peer sending a byte every window on
+    // the dot is never cut, and a silent one still ends within a second of it.
+    const std::chrono::milliseconds stallWindow(std::max(o.sendTimeout, o.receiveTimeout) > 0
+                                                    ? std::max(o.sendTimeout, o.receiveTimeout)
+                                                    : defaultStallTimeoutMs);
+    std::int64_t moved = -1;
+    Clock::time_point lastMoved{};
     const Clock::time_point started = Clock::now();
     const auto carryOn = [&] {
-        if (limit.count() > 0 && spent + (Clock::now() - started) >= limit) {
+        const Clock::time_point now = Clock::now();
+        if (limit.count() > 0 && spent + (now - started) >= limit) {
             transfer.outOfTime = true;
             return false;
+        }
+        if (transfer.connectedAt) {
+            const std::int64_t movedNow = movedBytes(curl);
+            if (movedNow != moved) {
+                moved = movedNow;
+                lastMoved = now;
+            }
+            if (now - std::max(lastMoved, *transfer.connectedAt) >= stallWindow + stallGrace) {
+                transfer.stalled = true;
+                return false;
+            }
         }
         if (!progress) return true;
         curl_off_t received = 0;
@@ -448,12 +509,13 @@ std::optional<std::string> HttpTransport::attempt(Verb verb, std::string_view re
     }
     try {
         if (transfer.outOfTime) raiseOutOfTime();
-        if (transfer.aborted) throw SilentAbort();
-        if (isStatusError(head_.status)) {
-            throw HttpTransportError(head_.reason + " (" + std::to_string(head_.status) + ") - '" +
-                                         displayedUrl(url_) + "'",
-                                     head_.status);
+        if (transfer.stalled) {
+            throw HttpTransportError("Operation too slow: nothing was sent or received for " +
+                                     secondsText(stallWindow.count()) + " - URL:" +
+                                     displayedUrl(url_) + " - SOAPAction:" + actionAsSent());
         }
+        if (transfer.aborted) throw SilentAbort();
+        if (isErrorPage(head_)) raiseErrorPage(transfer.errorPage);
         if (transfer.tooLarge) {
             throw HttpTransportError(
                 "Response larger than maxResponseSize (" + std::to_string(o.maxResponseSize) +
@@ -475,6 +537,39 @@ std::optional<std::string> HttpTransport::attempt(Verb verb, std::string_view re
         throw;
     }
     return transfer.body.take();
+}
+
+void HttpTransport::raiseErrorPage(std::string_view body) const {
+    const std::string& type = head_.contentType;
+    // A page of XML (or none at all) says nothing a line could show.
+    if (type.empty() ? body.empty() : isXmlContentType(type)) {
+        throw HttpTransportError(
+            head_.reason + " (" + std::to_string(head_.status) + ") - '" + displayedUrl(url_) + "'",
+            head_.status);
+    }
+    std::string message = "HTTP " + std::to_string(head_.status);
+    if (!head_.reason.empty()) message += " " + firstTextLine({}, head_.reason, 80);
+    message += " from " + displayedUrl(url_) + ", ";
+    const std::string line = firstTextLine(type, body);
+    const std::string shownType = type.empty() ? "untyped" : firstTextLine({}, type, 80);
+    const bool vowel =
+        std::string_view("aeiouAEIOU").find(shownType.front()) != std::string_view::npos;
+    if (body.empty()) {
+        message += "an empty " + shownType + " body";
+    } else {
+        message += (vowel ? "an " : "a ") + shownType + " body";
+        message += line.empty() ? " without text" : ": " + line;
+    }
+    // The page may repeat the URL or its password; a password that short would mask
+    // ordinary words.
+    message = withUrlMasked(std::move(message), url_);
+    if (const std::string_view password = urlPassword(url_); password.size() >= 4) {
+        for (std::size_t at = message.find(password); at != std::string::npos;
+             at = message.find(password, at + 3)) {
+            message.replace(at, password.size(), "***");
+        }
+    }
+    throw HttpTransportError(message, head_.status);
 }
 
 void HttpTransport::raiseOutOfTime() const {

@@ -119,6 +119,9 @@ private:
                                        const ResponseBodySink* sink);
     [[noreturn]] void raiseClientError(int code, const char* errorBuffer) const;
     [[noreturn]] void raiseOutOfTime() const;
+    // The error of an answer that is no SOAP message (isErrorPage), naming its status, the
+    // URL and the first line of the page's text.
+    [[noreturn]] void raiseErrorPage(std::string_view body) const;
 
     TransportOptions options_;
     std::string url_;

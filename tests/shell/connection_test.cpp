@@ -187,8 +187,8 @@ private Q_SLOTS:
              "--http-user", "alice", "--http-password-file", file("http-password", password)});
         QCOMPARE(run.exitCode, exitCode);
         if (exitCode != 0) {
-            QVERIFY2(run.err.find("Unauthorized (401) - '" + server.endpointUrl() + "'\n") !=
-                         std::string::npos,
+            QVERIFY2(run.err.find("HTTP 401 Unauthorized from " + server.endpointUrl() +
+                                  ", a text/plain body: unauthorized.\n") != std::string::npos,
                      run.err.c_str());
             QVERIFY(run.err.find("--http-user NAME and --http-password-file FILE") !=
                     std::string::npos);
@@ -424,8 +424,7 @@ private Q_SLOTS:
     }
 
     // --timeout bounds the wait for a silent server: shorter than its delay fails, longer
-    // succeeds. libcurl judges a stall by the speed over its last few seconds, the request's
-    // upload included, so a one-second limit ends a silent wait after some six seconds.
+    // succeeds.
     void timeoutOptionBoundsTheWait() {
         testsupport::RawHttpServer silent({{{}, false, true}});
         const auto start = std::chrono::steady_clock::now();

@@ -159,10 +159,103 @@ TEST(HttpTransportTest, ErrorStatusRaisesWithReasonStatusAndUrl) {
         transport.execute("<r/>");
         FAIL() << "no error";
     } catch (const HttpTransportError& e) {
-        EXPECT_EQ(std::string(e.what()), "Not Found (404) - '" + server.url() + "'");
+        EXPECT_EQ(std::string(e.what()),
+                  "HTTP 404 Not Found from " + server.url() + ", a text/html body: gone");
         EXPECT_EQ(e.statusCode(), 404);
     }
 }
+
+TEST(HttpTransportTest, AnErrorStatusWithAnXmlBodyOrNoneKeepsItsShortMessage) {
+    for (const auto& reply :
+         {RawHttpServer::status(404, "Not Found", "<gone/>"),
+          RawHttpServer::status(404, "Not Found", "", ""),
+          RawHttpServer::status(403, "Forbidden", "<x/>", "application/soap+xml")}) {
+        RawHttpServer server({reply});
+        HttpTransport transport;
+        transport.setUrl(server.url());
+        try {
+            transport.execute("<r/>");
+            ADD_FAILURE() << "no error";
+        } catch (const HttpTransportError& e) {
+            EXPECT_THAT(e.what(), MatchesRegex("(Not Found \\(404\\)|Forbidden \\(403\\)) - '" +
+                                               server.url() + "'"));
+        }
+    }
+}
+
+// An answer that is no SOAP message, a web server's or a proxy's page, names its status, the
+// URL and the first line of its text.
+struct ErrorPageCase {
+    const char* name;
+    int status;
+    std::string reason;
+    std::string contentType;
+    std::string body;
+    std::string shown;  // what follows "HTTP <status> <reason> from <URL>, "
+};
+
+class ErrorPageTest : public testing::TestWithParam<ErrorPageCase> {};
+
+TEST_P(ErrorPageTest, NamesStatusUrlAndTheFirstLineOfTheText) {
+    const ErrorPageCase& c = GetParam();
+    RawHttpServer server({RawHttpServer::status(c.status, c.reason, c.body, c.contentType)});
+    HttpTransport transport;
+    // A password in the URL shows nowhere, neither in the URL nor where the page repeats it.
+    const std::string url =
+        "http://user:Zq9-secret@127.0.0.1:" + std::to_string(server.port()) + "/service";
+    transport.setUrl(url);
+    try {
+        transport.execute("<r/>");
+        FAIL() << "no error";
+    } catch (const HttpTransportError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "HTTP " + std::to_string(c.status) + " " + c.reason +
+                      " from http://user:***@127.0.0.1:" + std::to_string(server.port()) +
+                      "/service, " + c.shown);
+        EXPECT_EQ(e.statusCode(), c.status);
+    }
+}
+
+const std::string longLine(1000, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, ErrorPageTest,
+    testing::Values(
+        ErrorPageCase{"Html500", 500, "Internal Server Error", "text/html",
+                      "<!DOCTYPE html>\n<html><head><title>500 Internal Server Error</title>"
+                      "</head><body><h1>Internal Server Error</h1></body></html>",
+                      "a text/html body: 500 Internal Server Error"},
+        ErrorPageCase{"Html500WithCharset", 500, "Internal Server Error",
+                      "text/html; charset=utf-8",
+                      "<html>\r\n<body>\r\n  <p>The   database is <b>down</b>.</p></body>",
+                      "a text/html; charset=utf-8 body: The database is down."},
+        ErrorPageCase{"HtmlStyleFirst", 502, "Bad Gateway", "text/html",
+                      "<html><style>p { color: red }</style><script>x()</script>"
+                      "<p>upstream timed out</p>",
+                      "a text/html body: upstream timed out"},
+        ErrorPageCase{"Plain404", 404, "Not Found", "text/plain",
+                      "\n  no such service: /service  \nsecond line",
+                      "a text/plain body: no such service: /service"},
+        ErrorPageCase{"Plain500", 500, "Internal Server Error", "TEXT/PLAIN", "boom",
+                      "a TEXT/PLAIN body: boom"},
+        ErrorPageCase{"Json503", 503, "Service Unavailable", "application/json",
+                      "{\"error\": \"down\"}", "an application/json body: {\"error\": \"down\"}"},
+        ErrorPageCase{"Untyped404", 404, "Not Found", "", "nothing here",
+                      "an untyped body: nothing here"},
+        ErrorPageCase{"CutToASaneLength", 500, "Internal Server Error", "text/plain",
+                      longLine + "\nmore", "a text/plain body: " + longLine.substr(0, 200) + "..."},
+        ErrorPageCase{"CutBeforeACharacter", 500, "Internal Server Error", "text/plain",
+                      std::string(199, 'x') + "\xC3\xA9\xC3\xA9",
+                      "a text/plain body: " + std::string(199, 'x') + "..."},
+        ErrorPageCase{"ControlCharacters", 500, "Internal Server Error", "text/plain",
+                      "\x1B[31mred\x07 alert", "a text/plain body: [31mred alert"},
+        ErrorPageCase{"RepeatsTheUrlPassword", 401, "Unauthorized", "text/plain",
+                      "user:Zq9-secret refused", "a text/plain body: user:*** refused"},
+        ErrorPageCase{"EmptyHtml", 500, "Internal Server Error", "text/html", "",
+                      "an empty text/html body"},
+        ErrorPageCase{"HtmlWithoutText", 500, "Internal Server Error", "text/html",
+                      "<html><body></body></html>", "a text/html body without text"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HttpTransportTest, Status500BodyGoesToTheCaller) {
     const std::string fault = testsupport::fixtureBody("first-fault.http");

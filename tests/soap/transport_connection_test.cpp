@@ -95,7 +95,8 @@ TEST(HttpAuthentication, BasicAndDigestWithRightAndWrongCredentials) {
             EXPECT_TRUE(outcome.body) << outcome.error;
             EXPECT_EQ(server.accepted(), 1);
         } else {
-            EXPECT_EQ(outcome.error, "Unauthorized (401) - '" + server.endpointUrl() + "'");
+            EXPECT_EQ(outcome.error, "HTTP 401 Unauthorized from " + server.endpointUrl() +
+                                         ", a text/plain body: unauthorized");
             EXPECT_EQ(outcome.status, 401);
             EXPECT_EQ(outcome.unresolved, SendFailure::ServerAuthentication);
         }
@@ -265,8 +266,7 @@ TEST_F(ClientCertificate, TheResolverIsAskedForOneAndTheSendRepeats) {
 }
 
 // The stall window: an answer that starts later than the receive timeout fails; a longer
-// window waits for it. libcurl measures the transfer's speed over its last few seconds,
-// so a one-second window ends a silent wait after a few seconds, not at once.
+// window waits for it.
 TEST(Timeouts, AnAnswerLaterThanTheWindowFailsAndALongerWindowWaits) {
     {
         auto never = testsupport::RawHttpServer::ok("<late/>");
@@ -289,6 +289,41 @@ TEST(Timeouts, AnAnswerLaterThanTheWindowFailsAndALongerWindowWaits) {
         EXPECT_EQ(post(transport, server.url()).body, "<late/>");
     }
 }
+
+// The stall window means what it says: a silent peer is given up once the window has
+// passed, within a second; a peer that sends a byte every half window is never cut.
+class StallWindow : public testing::TestWithParam<long> {};
+
+TEST_P(StallWindow, ASilentPeerEndsWithinASecondOfTheWindow) {
+    const std::chrono::milliseconds window(GetParam());
+    testsupport::RawHttpServer server({{{}, false, true}});
+    soap::HttpTransport transport;
+    transport.options().receiveTimeout = GetParam();
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome outcome = post(transport, server.url());
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_FALSE(outcome.body);
+    EXPECT_EQ(outcome.error, "Operation too slow: nothing was sent or received for " +
+                                 std::to_string(GetParam() / 1000) + " s - URL:" + server.url() +
+                                 " - SOAPAction:\"\"");
+    EXPECT_GE(took, window);
+    EXPECT_LT(took, window + std::chrono::seconds(1));
+}
+
+TEST_P(StallWindow, APeerThatSendsAByteEveryHalfWindowIsNotCut) {
+    const std::string body = "<a/>";
+    auto trickle = testsupport::RawHttpServer::ok(body);
+    trickle.delayMs = static_cast<int>(GetParam() / 2);
+    trickle.trickleBytes = body.size();
+    trickle.trickleDelayMs = static_cast<int>(GetParam() / 2);
+    testsupport::RawHttpServer server({trickle});
+    soap::HttpTransport transport;
+    transport.options().receiveTimeout = GetParam();
+    const Outcome outcome = post(transport, server.url());
+    EXPECT_EQ(outcome.body, body) << outcome.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seconds, StallWindow, testing::Values(1000L, 2000L));
 
 // A peer that sends its head at once, then the body a byte every 200 ms: never silent
 // long enough for the stall window.
