@@ -1,9 +1,14 @@
 // The run command against the mock program, as CI or a monitor runs it: a suite of many
 // cases with --jobs 4 (cases per second and the client's peak memory), and a case with many
-// data rows from a CSV file (its peak memory must not grow with the rows).
+// data rows from a CSV file (its peak memory must not grow with the rows). Also the check of
+// a large suite alone, nothing called.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -106,8 +111,48 @@ void BM_SuiteDataRows(benchmark::State& state) {
     state.counters["peak_rss_MiB"] = static_cast<double>(run.peakRssBytes) / (1024.0 * 1024.0);
 }
 
+// Reading and checking a suite of `cases` cases (about 15 MB at 100,000) and calling
+// nothing: a filter no case's name holds ends the run once every case is checked. The time
+// and the client's peak memory grow with the suite, no faster.
+void BM_SuiteCheck(benchmark::State& state) {
+    const int cases = static_cast<int>(state.range(0));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("dq-suite-check-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path suite = folder / "check.yaml";
+    writeSuite(suite, cases);
+    const std::filesystem::path err = folder / "err.txt";
+    bench::ChildRun run;
+    for (auto _ : state) {
+        run = bench::runToEnd(DQ_CLIENT_PATH,
+                              {"run", suite.string(), "--filter", "no case is named so",
+                               "--endpoint", "http://127.0.0.1:9/service"},
+                              {"XDG_CONFIG_HOME=" + folder.string()}, "/dev/null", err.string());
+        std::ifstream said(err);
+        const std::string message((std::istreambuf_iterator<char>(said)),
+                                  std::istreambuf_iterator<char>());
+        if (run.exitCode != 2 || message.find("no case's name holds") == std::string::npos) {
+            state.SkipWithError(("the suite was not read: " + message).c_str());
+            break;
+        }
+        state.SetIterationTime(run.seconds);
+    }
+    state.counters["suite_MiB"] =
+        static_cast<double>(std::filesystem::file_size(suite)) / (1024.0 * 1024.0);
+    state.counters["cases_per_s"] = cases / run.seconds;
+    state.counters["peak_rss_MiB"] = static_cast<double>(run.peakRssBytes) / (1024.0 * 1024.0);
+    std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 
+BENCHMARK(BM_SuiteCheck)
+    ->ArgName("cases")
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SuiteRun)
     ->ArgNames({"cases", "jobs"})
     ->Args({1000, 1})

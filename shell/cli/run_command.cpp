@@ -1,6 +1,7 @@
 #include "shell/cli/run_command.h"
 
 #include <unistd.h>
+#include <chrono>
 #include <limits>
 #include <optional>
 
@@ -23,6 +24,7 @@ namespace {
 using namespace shell::suite;
 
 constexpr int maxJobs = 64;
+constexpr std::int64_t maxDeadlineSeconds = std::int64_t{7} * 24 * 3600;
 
 struct RunRequest {
     std::vector<std::string> suites;
@@ -43,6 +45,9 @@ RunRequest runRequestOf(const ParsedArguments& parsed) {
     request.options.jobs = static_cast<int>(parsed.count("--jobs").value_or(1));
     request.options.failFast = parsed.has("--fail-fast");
     request.options.filter = parsed.text("--filter").value_or("");
+    if (const auto seconds = parsed.count("--deadline")) {
+        request.options.deadline = std::chrono::seconds(*seconds);
+    }
     request.compare = parsed.pair("--compare");
     request.settings = parsed.settings;
     if (request.suites.empty()) throw CommandLineError("run needs a suite file");
@@ -75,6 +80,9 @@ public:
 
     void caseStarted(const std::string&, const std::string& name) override {
         if (console_) console_->caseStarted(name);
+    }
+    void caseFinished(const CaseReport& report) override {
+        if (console_) console_->caseFinished(report);
     }
     void caseEnded(const CaseReport& report) override {
         if (console_) console_->caseEnded(report);
@@ -239,16 +247,26 @@ CommandRow runRow() {
          "skip the remaining cases after the first that\n"
          "does not pass"},
         {"--filter", "TEXT", OptionValue::text, "only the cases whose name holds TEXT"},
+        {"--deadline", "S", OptionValue::count,
+         "end the whole run after S seconds: the call under way\n"
+         "ends (its case an error) and the cases left are reported\n"
+         "as not run. --max-time still limits each call: a call\n"
+         "ends at whichever limit comes first",
+         1, maxDeadlineSeconds},
         {"--compare", "LEFT RIGHT", OptionValue::pair,
          "run each case on the services LEFT and RIGHT (profiles or\n"
          "URLs): its expectations are judged on LEFT, and it fails where\n"
          "RIGHT answers otherwise (compared as records, as diff does)"},
     };
     row.notes =
+        "Every suite file and every data file is read and checked before anything is called.\n"
         "Exit 0 when every case passed, 1 when a case failed, could not complete or was\n"
-        "not run, 2 when a suite, an option or a setting is wrong (nothing was called).\n"
+        "not run (the deadline passed), 2 when a suite, a data file, an option or a setting\n"
+        "is wrong (nothing was called).\n"
         "With --format nagios: 0 OK, 1 WARNING (a case slower than its warn-ms),\n"
-        "2 CRITICAL (a case did not pass), 3 UNKNOWN (a suite, option or setting is wrong).\n";
+        "2 CRITICAL (a case did not pass, or the deadline passed), 3 UNKNOWN (a suite,\n"
+        "data file, option or setting is wrong).\n"
+        "Reports list the cases in the suites' order whatever --jobs.\n";
     row.run = [](const ParsedArguments& parsed, const CommandContext& context) {
         return RunCommand(context.out, context.err, parsed.text("--format") == "nagios")
             .run(parsed);

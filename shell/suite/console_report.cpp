@@ -31,7 +31,8 @@ std::string summaryLine(const RunTotals& totals) {
     return std::to_string(totals.tests) + " cases: " + std::to_string(totals.passed) + " passed, " +
            std::to_string(totals.failures) + " failed, " + std::to_string(totals.errors) +
            (totals.errors == 1 ? " error, " : " errors, ") + std::to_string(totals.skipped) +
-           " skipped in " + secondsText(totals.seconds) + " s";
+           " skipped in " + secondsText(totals.seconds) + " s" +
+           (totals.deadlinePassed ? " (the run's deadline passed)" : "");
 }
 
 void ConsoleReport::clearProgress() {
@@ -50,10 +51,13 @@ void ConsoleReport::caseStarted(const std::string& name) {
     progressShown_ = true;
 }
 
-void ConsoleReport::caseEnded(const CaseReport& report) {
-    clearProgress();
+void ConsoleReport::caseFinished(const CaseReport& report) {
     ++done_;
     if (report.verdict != Verdict::passed) ++notPassed_;
+}
+
+void ConsoleReport::caseEnded(const CaseReport& report) {
+    clearProgress();
     std::string text = std::string(statusWord(report)) + "  " + secondsText(report.seconds) +
                        " s  " + oneLine(report.suite) + " / " + oneLine(report.name) + "\n";
     for (const std::string& failure : report.failures) text += "       " + oneLine(failure) + "\n";

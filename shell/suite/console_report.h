@@ -1,6 +1,6 @@
-// The run as a person at a terminal follows it: one line per case as it ends (its status,
-// time and name; below, each unmet expectation with what was expected and what came), a
-// progress line while cases run (only on a terminal), and a summary.
+// The run as a person at a terminal follows it: one line per case in the suites' order (its
+// status, time and name; below, each unmet expectation with what was expected and what
+// came), a progress line counting cases as they finish (only on a terminal), and a summary.
 #pragma once
 
 #include <cstdio>
@@ -17,6 +17,9 @@ public:
     ConsoleReport(std::FILE* out, std::FILE* progress) : out_(out), progress_(progress) {}
 
     void caseStarted(const std::string& name);
+    // As it finishes: counted in the progress line.
+    void caseFinished(const CaseReport& report);
+    // In the suites' order: its line.
     void caseEnded(const CaseReport& report);
     void summary(const RunTotals& totals);
 

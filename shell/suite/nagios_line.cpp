@@ -41,7 +41,7 @@ std::string performance(const RunTotals& totals) {
 }  // namespace
 
 NagiosState nagiosState(const RunTotals& totals) {
-    if (!totals.allPassed()) return NagiosState::critical;
+    if (!totals.allPassed() || totals.deadlinePassed) return NagiosState::critical;
     if (totals.tests == 0) return NagiosState::unknown;
     if (totals.slow > 0 || totals.skipped > 0) return NagiosState::warning;
     return NagiosState::ok;
@@ -62,6 +62,10 @@ std::string nagiosLine(const RunTotals& totals, const std::string& firstProblem)
             break;
         case NagiosState::critical:
             summary = std::to_string(totals.failures + totals.errors) + of + " did not pass";
+            if (totals.deadlinePassed) {
+                summary = "the run's deadline passed: " + summary + ", " +
+                          std::to_string(totals.skipped) + " not run";
+            }
             break;
         case NagiosState::unknown:
             summary = "no case ran";

@@ -1,6 +1,7 @@
 // The one line a monitoring plugin prints, and its exit code: OK 0, WARNING 1 (all passed,
-// one slower than its warn-ms), CRITICAL 2 (a case failed or could not complete), UNKNOWN 3
-// (the suite or the options are wrong; nothing was called).
+// one slower than its warn-ms), CRITICAL 2 (a case failed or could not complete, or the
+// run's deadline passed), UNKNOWN 3 (the suite or the options are wrong; nothing was
+// called).
 #pragma once
 
 #include <string>

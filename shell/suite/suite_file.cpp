@@ -15,7 +15,9 @@
 #include "shell/app/call_arguments.h"
 #include "shell/app/value_text.h"
 #include "shell/suite/case_call.h"
-#include "shell/suite/csv_rows.h"
+#include "shell/suite/case_chunks.h"
+#include "shell/suite/each_file.h"
+#include "shell/suite/yaml_expansion.h"
 #include "shell/suite/yaml_reader.h"
 
 namespace shell::suite {
@@ -160,12 +162,17 @@ public:
                           {"name", "call", "walk", "args", "expect", "save", "each", "each-file"},
                           "a case");
         SuiteCase item;
-        item.position = {node.Mark().line + 1, node.Mark().column + 1};
+        item.position = reader_.position(node.Mark());
         if (!node["name"]) reader_.fail(node, "a case needs a name");
         item.name = reader_.text(node["name"], "name");
+        refuseRepeatedName(node["name"], item);
         const YAML::Node call = node["call"];
         const YAML::Node walk = node["walk"];
-        if (static_cast<bool>(call) == static_cast<bool>(walk)) {
+        if (call && walk) {
+            reader_.fail(node, "the case '" + item.name +
+                                   "' has both call and walk (it must have one of them)");
+        }
+        if (!call && !walk) {
             reader_.fail(node, "the case '" + item.name + "' needs either call or walk");
         }
         if (call) {
@@ -195,32 +202,81 @@ public:
         if (const YAML::Node file = node["each-file"]) {
             if (node["each"]) reader_.fail(file, "each or each-file, not both");
             item.eachFile = eachFilePath(reader_.text(file, "each-file"));
-            std::vector<std::string> columns;
-            try {
-                columns = eachFileColumns(*item.eachFile);
-            } catch (const SuiteError& error) {
-                reader_.fail(file, error.what());
-            }
-            const Operation op = item.walk ? Operation::first : item.operation;
-            for (const std::string& column : columns) {
-                if (item.walk && (column == "query" || column == "ref" || column == "comparison")) {
-                    reader_.fail(file, "a walk takes no " + column + " column");
-                }
-                if (!appliesTo(column, op)) {
-                    reader_.fail(
-                        file, "the column '" + column + "' does not apply to " + operationName(op));
-                }
-            }
+            checkColumns(file, item);
         }
         if (const YAML::Node save = node["save"]) readSaves(save, item);
         collectUses(node, item);
         checkCall(node, item);
+        if (const YAML::Node file = node["each-file"]) checkEachFileRows(file, item);
         for (const SavedVariable& saved : item.saves) saved_.insert(saved.name);
         suite_.cases.push_back(std::move(item));
     }
 
 private:
     static YAML::Node args(const YAML::Node& node) { return node["args"]; }
+
+    // Reports and --filter know a case by its name: no two may share one.
+    void refuseRepeatedName(const YAML::Node& name, const SuiteCase& item) {
+        const auto [found, added] = names_.emplace(item.name, item.position);
+        if (!added) {
+            reader_.fail(name, "the case name '" + item.name +
+                                   "' is also the name of the case at " +
+                                   std::to_string(found->second.line) + ":" +
+                                   std::to_string(found->second.column) +
+                                   " (reports tell cases by their names)");
+        }
+    }
+
+    void checkColumns(const YAML::Node& file, const SuiteCase& item) {
+        std::vector<std::string> columns;
+        try {
+            columns = eachFileColumns(*item.eachFile);
+        } catch (const SuiteError& error) {
+            reader_.fail(file, error.what());
+        }
+        const Operation op = item.walk ? Operation::first : item.operation;
+        for (const std::string& column : columns) {
+            if (item.walk && (column == "query" || column == "ref" || column == "comparison")) {
+                reader_.fail(file, "a walk takes no " + column + " column");
+            }
+            if (!appliesTo(column, op)) {
+                reader_.fail(file,
+                             "the column '" + column + "' does not apply to " + operationName(op));
+            }
+        }
+    }
+
+    // Every row of the data file, read now: the call it makes with the case's arguments
+    // (its columns count as arguments) and the variables its cells name. A small file's
+    // rows are kept for the run.
+    void checkEachFileRows(const YAML::Node& file, SuiteCase& item) {
+        Arguments walkArguments = item.arguments;
+        if (item.walk) walkArguments.push_back({"query", item.walkQuery});
+        const Operation op = item.walk ? Operation::first : item.operation;
+        const auto check = [&](const Arguments& row) {
+            for (const Argument& argument : row) {
+                for (const std::string& name : variablesIn(argument.text)) {
+                    if (!saved_.count(name)) {
+                        throw SuiteError("no earlier case saves the variable " + name);
+                    }
+                    if (std::find(item.uses.begin(), item.uses.end(), name) == item.uses.end()) {
+                        item.uses.push_back(name);
+                    }
+                }
+            }
+            makeCaseCall(op, walkArguments, &row, placeholder(), "browser");
+        };
+        try {
+            EachFileRows rows = checkEachFile(*item.eachFile, check);
+            if (rows.kept) item.eachRows = std::move(rows.rows);
+        } catch (const SuiteError& error) {
+            reader_.fail(file, "the case '" + item.name + "': " + error.what());
+        }
+    }
+
+    static VariableLookup placeholder() {
+        return [](const std::string&) -> std::optional<std::string> { return "0"; };
+    }
 
     void refuseWalkArguments(const YAML::Node& node, const Arguments& given) {
         for (const Argument& argument : given) {
@@ -294,9 +350,8 @@ private:
 
     // Every call the case can make, with each variable as 0: refused now, not midway.
     void checkCall(const YAML::Node& node, const SuiteCase& item) {
-        const VariableLookup placeholder = [](const std::string&) -> std::optional<std::string> {
-            return "0";
-        };
+        if (item.eachFile) return;  // made for each of its rows
+        const VariableLookup placeholder = SuiteReader::placeholder();
         const YAML::Node where = node["args"] ? node["args"] : node;
         Arguments walkArguments = item.arguments;
         if (item.walk) walkArguments.push_back({"query", item.walkQuery});
@@ -317,6 +372,7 @@ private:
     YamlReader& reader_;
     Suite& suite_;
     std::set<std::string> saved_;
+    std::map<std::string, Position> names_;
 };
 
 // Nesting the YAML parser would recurse into, counted without parsing: flow brackets and
@@ -361,12 +417,18 @@ void checkNesting(const std::string& text, const std::string& path) {
 
 Suite parseSuite(const std::string& text, const std::string& path) {
     checkNesting(text, path);
+    checkExpansion(text, path);
+    // A suite whose cases can be read one at a time is: their nodes are not all held at once.
+    const std::optional<SuiteChunks> chunks = splitCases(text);
     YamlReader reader(path);
     YAML::Node root;
     try {
-        root = YAML::Load(text);
+        root = YAML::Load(chunks ? chunks->head : text);
     } catch (const YAML::Exception& error) {
         reader.fail(error.mark, error.msg);
+    }
+    if (root.IsNull() && root.Mark().is_null()) {
+        reader.fail(root.Mark(), "the file is empty (a suite is a mapping with name and cases)");
     }
     if (!root.IsMap()) reader.fail(root, "a suite is a mapping with name and cases");
     Suite suite;
@@ -376,10 +438,18 @@ Suite parseSuite(const std::string& text, const std::string& path) {
         suite.name = root["name"] ? reader.text(root["name"], "name")
                                   : std::filesystem::path(path).stem().string();
         if (!root["cases"]) reader.fail(root, "a suite needs cases");
-        const YAML::Node cases = reader.sequence(root["cases"], "cases");
-        if (cases.size() == 0) reader.fail(cases, "a suite needs at least one case");
         SuiteReader cases_reader(reader, suite);
-        for (const YAML::Node& node : cases) cases_reader.readCase(node);
+        if (chunks) {
+            for (const CaseChunk& chunk : chunks->cases) {
+                reader.setFirstLine(chunk.line);
+                cases_reader.readCase(YAML::Load(caseText(text, chunk)));
+            }
+            reader.setFirstLine(0);
+        } else {
+            const YAML::Node cases = reader.sequence(root["cases"], "cases");
+            if (cases.size() == 0) reader.fail(cases, "a suite needs at least one case");
+            for (const YAML::Node& node : cases) cases_reader.readCase(node);
+        }
     } catch (const YAML::Exception& error) {
         reader.fail(error.mark, error.msg);
     }
@@ -401,28 +471,6 @@ Suite loadSuite(const std::string& path) {
     }
     if (in.bad()) throw SuiteError(path + ": cannot be read");
     return parseSuite(text, path);
-}
-
-std::vector<std::string> eachFileColumns(const std::string& path) {
-    std::vector<std::string> columns;
-    try {
-        CsvRows rows(path);
-        if (!rows.next(columns)) throw SuiteError(path + ": no header line");
-    } catch (const CsvError& error) {
-        throw SuiteError(error.what());
-    }
-    std::set<std::string> seen;
-    for (const std::string& column : columns) {
-        if (!isArgumentName(column)) {
-            std::string message = path + ": unknown column '";
-            throw SuiteError(message.append(column).append("'"));
-        }
-        if (!seen.insert(column).second) {
-            std::string message = path + ": the column '";
-            throw SuiteError(message.append(column).append("' is repeated"));
-        }
-    }
-    return columns;
 }
 
 }  // namespace shell::suite

@@ -1,6 +1,8 @@
 // Reading a suite file (YAML). Everything is checked before anything is called: broken
-// YAML, an unknown key, a value of the wrong type, a call no `call` command would take, a
-// variable no earlier case saves. The error names the place as FILE:LINE:COLUMN.
+// YAML, a suite that aliases would expand past its bounds, an unknown key, a value of the
+// wrong type, two cases of one name, a call no `call` command would take (each data row's
+// included, every row of a data file read for it), a variable no earlier case saves. The
+// error names the place as FILE:LINE:COLUMN (a data file's row as FILE:LINE).
 #pragma once
 
 #include <stdexcept>
@@ -21,9 +23,5 @@ inline constexpr std::size_t maxSuiteFileBytes = std::size_t{16} * 1024 * 1024;
 Suite loadSuite(const std::string& path);
 // The same for a text; `path` names it in messages and is where each-file paths start.
 Suite parseSuite(const std::string& text, const std::string& path);
-
-// The names of an each-file's columns (its first line), checked as arguments; raises
-// SuiteError naming the file.
-std::vector<std::string> eachFileColumns(const std::string& path);
 
 }  // namespace shell::suite

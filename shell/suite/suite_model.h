@@ -78,8 +78,9 @@ struct SuiteCase {
     std::vector<SavedVariable> saves;
     std::vector<std::string> uses;  // the variables its arguments refer to
     // One run per data row, its arguments over the case's: given in the file (`each`) or
-    // read row by row from a CSV file (`each-file`, its path resolved against the suite's
-    // folder) while the suite runs.
+    // in a CSV file (`each-file`, its path resolved against the suite's folder). A data
+    // file's rows are all checked when the suite is read; a small file's are then kept
+    // here, a larger one is read again row by row while the suite runs.
     std::vector<Arguments> eachRows;
     std::optional<std::string> eachFile;
 };

@@ -13,6 +13,7 @@
 #include "shell/app/service_session.h"
 #include "shell/suite/case_runner.h"
 #include "shell/suite/csv_rows.h"
+#include "shell/suite/each_file.h"
 #include "shell/suite/kept_exchange.h"
 
 namespace shell::suite {
@@ -40,6 +41,7 @@ namespace {
 
 // One run of a case: the case, and the data row it runs with.
 struct WorkItem {
+    std::size_t sequence = 0;  // its place in the suites' order, from 0
     std::size_t suite = 0;
     std::size_t index = 0;  // of the case in its suite
     std::optional<Arguments> row;
@@ -73,26 +75,34 @@ public:
                 ++case_;
                 continue;
             }
-            WorkItem work{suite_, case_, std::nullopt, 0, std::nullopt};
+            WorkItem work{handedOut_, suite_, case_, std::nullopt, 0, std::nullopt};
             if (!item.eachRows.empty()) {
                 if (row_ < item.eachRows.size()) {
                     work.row = item.eachRows[row_++];
                     work.rowNumber = static_cast<std::int64_t>(row_);
+                    ++handedOut_;
                     return work;
                 }
                 endCase();
                 continue;
             }
             if (item.eachFile) {
-                if (fileRow(*item.eachFile, work)) return work;
+                if (fileRow(*item.eachFile, work)) {
+                    ++handedOut_;
+                    return work;
+                }
                 endCase();
                 continue;
             }
             endCase();
+            ++handedOut_;
             return work;
         }
         return std::nullopt;
     }
+
+    // How many items were handed out.
+    std::size_t handedOut() const { return handedOut_; }
 
 private:
     void endCase() {
@@ -126,9 +136,7 @@ private:
                             std::to_string(columns_.size());
             return true;
         }
-        Arguments row;
-        for (std::size_t i = 0; i < fields.size(); ++i) row.push_back({columns_[i], fields[i]});
-        work.row = std::move(row);
+        work.row = rowArguments(columns_, fields);
         return true;
     }
 
@@ -140,7 +148,12 @@ private:
     std::unique_ptr<CsvRows> csv_;
     std::vector<std::string> columns_;
     bool fileFailed_ = false;
+    std::size_t handedOut_ = 0;
 };
+
+// How far the runs may go past the first one not yet reported, per job: the reports
+// waiting to be told in order stay few.
+constexpr std::size_t aheadPerJob = 16;
 
 class Runner {
 public:
@@ -175,17 +188,67 @@ public:
     RunTotals run() {
         const auto start = std::chrono::steady_clock::now();
         const int jobs = std::max(1, options_.jobs);
+        ahead_ = aheadPerJob * static_cast<std::size_t>(jobs);
+        stop_ = cancelled();
+        std::thread watcher;
+        if (options_.deadline || cancelled_ != nullptr) {
+            watcher = std::thread([this, start] { watch(start); });
+        }
         std::vector<std::thread> workers;
         for (int i = 1; i < jobs; ++i) workers.emplace_back([this] { work(); });
         work();
         for (std::thread& worker : workers) worker.join();
+        {
+            const std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        changed_.notify_all();
+        if (watcher.joinable()) watcher.join();
+        {
+            // A cancelled run may leave gaps: what did finish is still told, in order.
+            const std::lock_guard lock(listenerMutex_);
+            for (const auto& [sequence, report] : waiting_) deliver(report);
+            waiting_.clear();
+        }
         totals_.seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        totals_.deadlinePassed = deadlinePassed_;
         return totals_;
     }
 
 private:
-    bool cancelled() const { return cancelled_ != nullptr && cancelled_->load(); }
+    // Whether the run is to stop: cancelled, or past its deadline. Calls under way see it
+    // through their sessions.
+    bool cancelled() const { return stop_.load() || (cancelled_ != nullptr && cancelled_->load()); }
+
+    // Turns the cancel given and the deadline into the run's stop, waking every waiter.
+    void watch(std::chrono::steady_clock::time_point start) {
+        constexpr auto poll = std::chrono::milliseconds(50);
+        std::unique_lock lock(mutex_);
+        while (!done_) {
+            const auto now = std::chrono::steady_clock::now();
+            if (options_.deadline && now - start >= *options_.deadline) {
+                deadlinePassed_ = true;
+                stop_ = true;
+            }
+            if (cancelled_ != nullptr && cancelled_->load()) stop_ = true;
+            if (stop_) {
+                changed_.notify_all();
+                return;
+            }
+            auto wake = now + poll;
+            if (options_.deadline) wake = std::min(wake, start + *options_.deadline);
+            changed_.wait_until(lock, wake);
+        }
+    }
+
+    // The deadline's text for the reports.
+    std::string deadlineText() const {
+        const auto ms = options_.deadline ? options_.deadline->count() : 0;
+        return "the run's deadline (" + std::to_string(ms / 1000) +
+               (ms % 1000 != 0 ? "." + std::to_string(1000 + ms % 1000).substr(1) : "") +
+               " s) passed";
+    }
 
     // Whether every case the item waits for has ended (or will never run).
     bool ready(const WorkItem& item) const {
@@ -209,11 +272,23 @@ private:
         std::optional<ServiceSession> other;  // with --compare: the other service
         for (;;) {
             std::unique_lock lock(mutex_);
-            if (cancelled()) return;
+            changed_.wait(lock,
+                          [&] { return cancelled() || queue_.handedOut() - delivered_ < ahead_; });
+            if (cancelled() && !deadlinePassed_) return;
             std::optional<WorkItem> item = queue_.next();
             if (!item) return;
             changed_.wait(lock, [&] { return cancelled() || ready(*item); });
-            if (cancelled()) return;
+            if (cancelled() && !deadlinePassed_) return;
+            if (deadlinePassed_) {
+                // Past the deadline every case left is told as not run, none called.
+                lock.unlock();
+                const SuiteCase& suiteCase = suites_[item->suite].cases[item->index];
+                CaseReport report;
+                report.verdict = Verdict::skipped;
+                report.failures = {"not run: " + deadlineText()};
+                finish(*item, suiteCase, std::move(report), {});
+                continue;
+            }
             const bool skip = failFastTripped_;
             std::string missing;
             for (const std::string& name : suites_[item->suite].cases[item->index].uses) {
@@ -236,6 +311,11 @@ private:
                 report.failures = {*item->rowError};
             } else {
                 report = runWith(session, other, *item, suiteCase, saved);
+                if (report.verdict == Verdict::skipped && deadlinePassed()) {
+                    // Ended by the deadline: begun, so not "not run", and not complete.
+                    report.verdict = Verdict::error;
+                    report.failures = {"ended: " + deadlineText() + " during the case"};
+                }
             }
             finish(*item, suiteCase, std::move(report), saved);
         }
@@ -245,10 +325,10 @@ private:
                        const WorkItem& item, const SuiteCase& suiteCase, SavedValues& saved) {
         if (options_.compareWith && !other) {
             other.emplace(options_.compareWith->settings,
-                          SessionOptions{options_.compareWith->label, cancelled_, {}});
+                          SessionOptions{options_.compareWith->label, &stop_, {}});
         }
         if (!session) {
-            session.emplace(settings_, SessionOptions{"this side", cancelled_, {}});
+            session.emplace(settings_, SessionOptions{"this side", &stop_, {}});
             keepExchanges(*session);
         }
         try {
@@ -289,10 +369,36 @@ private:
                 failFastTripped_ = true;
             }
         }
+        {
+            const std::lock_guard lock(listenerMutex_);
+            listener_.caseFinished(report);
+            if (item.sequence != nextToTell_) {
+                waiting_.emplace(item.sequence, std::move(report));
+            } else {
+                deliver(report);
+                ++nextToTell_;
+                for (auto next = waiting_.find(nextToTell_); next != waiting_.end();
+                     next = waiting_.find(nextToTell_)) {
+                    deliver(next->second);
+                    waiting_.erase(next);
+                    ++nextToTell_;
+                }
+            }
+            const std::lock_guard queueLock(mutex_);
+            delivered_ = nextToTell_;
+        }
         changed_.notify_all();
-        const std::lock_guard lock(listenerMutex_);
+    }
+
+    // The listener lock must be held.
+    void deliver(const CaseReport& report) {
         totals_.add(report);
         listener_.caseEnded(report);
+    }
+
+    bool deadlinePassed() {
+        const std::lock_guard lock(mutex_);
+        return deadlinePassed_;
     }
 
     const std::vector<Suite>& suites_;
@@ -308,9 +414,16 @@ private:
     std::vector<std::vector<std::vector<std::pair<std::string, std::size_t>>>> savedBy_;
     std::vector<std::vector<bool>> finished_;
     bool failFastTripped_ = false;
+    std::size_t ahead_ = aheadPerJob;
+    std::size_t delivered_ = 0;  // nextToTell_, as the queue's lock sees it
+    bool done_ = false;
+    bool deadlinePassed_ = false;
+    std::atomic<bool> stop_{false};
 
-    std::mutex listenerMutex_;  // one listener call at a time; guards the totals
+    std::mutex listenerMutex_;  // one listener call at a time; guards what follows
     RunTotals totals_;
+    std::size_t nextToTell_ = 0;
+    std::map<std::size_t, CaseReport> waiting_;  // finished ahead of an earlier case
 };
 
 }  // namespace

@@ -28,10 +28,20 @@ class YamlReader {
 public:
     explicit YamlReader(std::string path) : path_(std::move(path)) {}
 
+    // A node with no place in the text (that of an empty file) is told by the file alone.
     [[noreturn]] void fail(const YAML::Mark& mark, const std::string& message) const {
-        throw SuiteError(path_ + ":" + std::to_string(mark.line + 1) + ":" +
-                         std::to_string(mark.column + 1) + ": " + message);
+        if (mark.is_null() || mark.line < 0) throw SuiteError(path_ + ": " + message);
+        const Position at = position(mark);
+        throw SuiteError(path_ + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
+                         ": " + message);
     }
+
+    // Where a mark stands in the file, counted from 1.
+    Position position(const YAML::Mark& mark) const {
+        return {firstLine_ + mark.line + 1, mark.column + 1};
+    }
+    // The nodes that follow come from a text that begins at this line of the file (from 0).
+    void setFirstLine(int line) { firstLine_ = line; }
     [[noreturn]] void fail(const YAML::Node& node, const std::string& message) const {
         fail(node.Mark(), message);
     }
@@ -137,6 +147,7 @@ public:
 private:
     std::string path_;
     std::size_t visited_ = 0;
+    int firstLine_ = 0;
 };
 
 }  // namespace shell::suite

@@ -6,6 +6,7 @@
 
 #include "dataquery/registrations.h"
 #include "shell/suite/case_call.h"
+#include "shell/suite/each_file.h"
 #include "shell/suite/suite_file.h"
 
 using namespace shell::suite;
@@ -87,6 +88,49 @@ cases:
         QCOMPARE(withParams.params.customization, std::string("007"));
     }
 
+    // A block-style list of cases is read one case at a time, anything else whole (here an
+    // anchor): the cases and their places are the same either way.
+    void aSuiteReadsAlikeCaseByCaseOrWhole() {
+        const std::string plain = R"(name: s
+# a comment
+cases:
+  - name: a
+    call: first
+    args: {query: Q, max: 2}
+
+  -   name: b   # a wider indent
+      call: getRowCount
+      args:
+        query: R
+  - name: c
+    walk: Q
+    expect: {rows: 3}
+)";
+        std::string anchored = plain;
+        anchored.replace(anchored.find("args: {query: Q"), 6, "args: &x ");
+        const Suite one = parseSuite(plain, "/suites/s.yaml");
+        const Suite whole = parseSuite(anchored, "/suites/s.yaml");
+        QCOMPARE(one.name, whole.name);
+        QCOMPARE(one.cases.size(), std::size_t{3});
+        QCOMPARE(whole.cases.size(), std::size_t{3});
+        const int lines[] = {4, 8, 12};
+        const int columns[] = {5, 7, 5};
+        for (std::size_t i = 0; i < 3; ++i) {
+            QCOMPARE(one.cases[i].name, whole.cases[i].name);
+            QCOMPARE(one.cases[i].position.line, lines[i]);
+            QCOMPARE(whole.cases[i].position.line, lines[i]);
+            QCOMPARE(one.cases[i].position.column, columns[i]);
+            QCOMPARE(whole.cases[i].position.column, columns[i]);
+            QCOMPARE(one.cases[i].arguments.size(), whole.cases[i].arguments.size());
+        }
+        QCOMPARE(one.cases[1].arguments[0].text, std::string("R"));
+        QCOMPARE(*one.cases[2].expect.rows, std::int64_t{3});
+        std::string wrong = plain;
+        wrong.replace(wrong.find("call: getRowCount"), 17, "call: getRowCont");
+        QCOMPARE(errorOf(wrong),
+                 std::string("/suites/s.yaml:9:13: unknown operation 'getRowCont'"));
+    }
+
     void mistakesAreRefusedWithTheirPlace_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("error");
@@ -99,9 +143,22 @@ cases:
                                   << "s.yaml:1:1: a suite needs cases";
         QTest::newRow("unknown top key") << "name: x\nsecrets: y\ncases: []\n"
                                          << "s.yaml:2:1: unknown key 'secrets' in the suite";
+        QTest::newRow("unknown top key after the cases")
+            << head + "    call: test\n  - name: b\n    call: test\n# the end\nsecrets: y\n"
+            << "s.yaml:7:1: unknown key 'secrets' in the suite";
         QTest::newRow("unknown case key") << head + "    call: first\n    password: x\n"
                                           << "s.yaml:4:5: unknown key 'password'";
         QTest::newRow("neither call nor walk") << head << "s.yaml:2:5: the case 'a' needs either";
+        QTest::newRow("both call and walk")
+            << head + "    call: first\n    walk: Q\n"
+            << "s.yaml:2:5: the case 'a' has both call and walk (it must have one of them)";
+        QTest::newRow("empty file") << ""
+                                    << "/suites/s.yaml: the file is empty";
+        QTest::newRow("only a comment") << "# nothing yet\n"
+                                        << "/suites/s.yaml: the file is empty";
+        QTest::newRow("repeated case name")
+            << head + "    call: test\n  - name: b\n    call: test\n  - name: a\n    call: test\n"
+            << "s.yaml:6:11: the case name 'a' is also the name of the case at 2:5";
         QTest::newRow("unknown operation") << head + "    call: frist\n"
                                            << "s.yaml:3:11: unknown operation 'frist'";
         QTest::newRow("unknown argument") << head + "    call: first\n    args: {qeury: X}\n"
@@ -158,12 +215,29 @@ cases:
                    "[*e,*e,*e,*e,*e,*e,*e,*e,*e,*e],\n"
                    "      g: [*f,*f,*f,*f,*f,*f,*f,*f,*f,*f]}}\n")
             << "the suite is too large";
+        // Aliases are followed as they are counted, in values and in bytes: a large text
+        // named many times, and lists that double at each level.
+        std::string bigText = "cases:\n  - name: a\n    call: first\n    args: {params: {s: &s " +
+                              std::string(100000, 'x') + ", t: [";
+        for (int i = 0; i < 1000; ++i) bigText += i == 0 ? "*s" : ",*s";
+        QTest::newRow("a large text aliased many times")
+            << QString::fromStdString(bigText + "]}}\n")
+            << "s.yaml:4:";  // where the total goes past the bound
+        std::string doubling = "x0: &x0 [a, a]\n";
+        for (int i = 1; i <= 30; ++i) {
+            doubling += "x" + std::to_string(i) + ": &x" + std::to_string(i) + " [*x" +
+                        std::to_string(i - 1) + ", *x" + std::to_string(i - 1) + "]\n";
+        }
+        QTest::newRow("lists doubling 30 times")
+            << QString::fromStdString(doubling + "cases: []\n")
+            << "the suite is too large once its aliases are followed";
     }
     void mistakesAreRefusedWithTheirPlace() {
         QFETCH(QString, text);
         QFETCH(QString, error);
         const QString got = QString::fromStdString(errorOf(text.toStdString()));
         QVERIFY2(got.contains(error), qPrintable(got));
+        QVERIFY2(!got.contains(QStringLiteral(":0:")), qPrintable(got));
     }
 
     void anEachFileIsCheckedByItsHeader() {
@@ -199,6 +273,101 @@ cases:
                              .find("s.yaml:4:16: the column 'max' does not apply to getRowCount") !=
                          std::string::npos,
                      error.what());
+        }
+    }
+
+    // Every row of a data file is read and checked with the suite: its columns are the
+    // case's arguments, and a mistake is told as FILE:LINE.
+    void anEachFileIsCheckedRowByRow_data() {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("csv");
+        QTest::addColumn<QString>("error");  // empty: accepted
+        QTest::newRow("rows give what the operation needs") << "next"
+                                                            << "query,ref\nA,1\nB,2\n"
+                                                            << "";
+        QTest::newRow("rows override the case's arguments") << "first"
+                                                            << "max\n3\n"
+                                                            << "";
+        QTest::newRow("a row lacks what the operation needs")
+            << "next"
+            << "query,ref\nA,1\nB,\n"
+            << "/rows.csv:3: bad number '' for ref";
+        QTest::newRow("a bad value") << "first"
+                                     << "query,max\nA,1\n\nB,five\n"
+                                     << "/rows.csv:4: bad number 'five' for max";
+        QTest::newRow("a row short of fields") << "first"
+                                               << "query,max\nA,1\nB\n"
+                                               << "/rows.csv:3: 1 fields, the header has 2";
+        QTest::newRow("a quote left open") << "first"
+                                           << "query,max\nA,1\n\"B,2\n"
+                                           << "/rows.csv:3: a quoted field is not closed";
+        QTest::newRow("a variable nobody saves")
+            << "first"
+            << "query,max\nA,${n}\n"
+            << "/rows.csv:2: no earlier case saves the variable n";
+        QTest::newRow("a header and no rows") << "first"
+                                              << "query,max\n"
+                                              << "/rows.csv: no data rows";
+    }
+    void anEachFileIsCheckedRowByRow() {
+        QFETCH(QString, call);
+        QFETCH(QString, csv);
+        QFETCH(QString, error);
+        QTemporaryDir folder;
+        QFile file(folder.filePath(QStringLiteral("rows.csv")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(csv.toUtf8());
+        file.close();
+        const std::string path = folder.filePath(QStringLiteral("s.yaml")).toStdString();
+        const std::string text = "cases:\n  - name: a\n    call: " + call.toStdString() +
+                                 "\n    args: {query: Q, max: 2}\n    each-file: rows.csv\n";
+        std::string got = "(accepted)";
+        try {
+            const Suite suite = parseSuite(text, path);
+            // A small file's rows are kept: it is not read again.
+            QCOMPARE(suite.cases[0].eachRows.size(),
+                     static_cast<std::size_t>(csv.count(QLatin1Char('\n')) - 1));
+        } catch (const SuiteError& refused) {
+            got = refused.what();
+        }
+        if (error.isEmpty()) {
+            QCOMPARE(got, std::string("(accepted)"));
+        } else {
+            QVERIFY2(QString::fromStdString(got).contains(error), got.c_str());
+            QVERIFY2(got.rfind(path + ":5:16: ", 0) == 0, got.c_str());
+        }
+    }
+
+    // A data file too large to keep is checked as it streams by, then read again as it runs;
+    // its last row is checked as its first is.
+    void aLargeEachFileIsCheckedWithoutBeingKept() {
+        QTemporaryDir folder;
+        const QString csv = folder.filePath(QStringLiteral("big.csv"));
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("query,ref\n");
+        const QString query(200, QLatin1Char('Q'));  // long lines: fewer rows to check
+        const int rows = 6000;
+        for (int i = 1; i <= rows; ++i)
+            file.write(QStringLiteral("%1,%2\n").arg(query).arg(i).toUtf8());
+        file.close();
+        QVERIFY(file.size() > static_cast<qint64>(maxKeptEachFileBytes));
+        const std::string path = folder.filePath(QStringLiteral("s.yaml")).toStdString();
+        const std::string text = "cases:\n  - name: a\n    call: next\n    each-file: big.csv\n";
+        const Suite suite = parseSuite(text, path);
+        QVERIFY(suite.cases[0].eachRows.empty());
+        QVERIFY(suite.cases[0].eachFile.has_value());
+
+        QVERIFY(file.open(QIODevice::Append));
+        file.write((query + QStringLiteral(",x\n")).toUtf8());
+        file.close();
+        try {
+            parseSuite(text, path);
+            QFAIL("accepted a bad last row");
+        } catch (const SuiteError& error) {
+            const std::string expected =
+                csv.toStdString() + ":" + std::to_string(rows + 2) + ": bad number 'x' for ref";
+            QVERIFY2(std::string(error.what()).find(expected) != std::string::npos, error.what());
         }
     }
 };

@@ -4,6 +4,7 @@
 // reader reads it. No report or output holds the password.
 #include <QtTest>
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -315,20 +316,47 @@ cases:
 
     void dataRowsComeFromTheFileOneCaseEach() {
         write(QStringLiteral("rows.csv"),
-              "query,max\nKTRVItemBrowser,2\n\"KTRVCustomer\"\"Browser\",3\nKTRVOrderBrowser\n"
+              "query,max\nKTRVItemBrowser,2\n\"KTRVCustomer\"\"Browser\",3\n"
               "KTRVOrderBrowser,1\n");
         const QString suite = write(QStringLiteral("rows.yaml"),
                                     "cases:\n  - name: pages\n    call: first\n"
                                     "    each-file: rows.csv\n    expect: {min-rows: 1}\n");
         const nlohmann::json report = jsonRun(suite);
-        QCOMPARE(report["tests"].get<int>(), 4);
+        QCOMPARE(report["tests"].get<int>(), 3);
         QCOMPARE(report["passed"].get<int>(), 2);
         QCOMPARE(caseNamed(report, "pages [row 2]")->at("status"), "fail");  // an unknown query
-        const auto* third = caseNamed(report, "pages [row 3]");
-        QCOMPARE(third->at("status"), "error");
-        QVERIFY(third->at("failures")[0].get<std::string>().find("1 fields, the header has 2") !=
-                std::string::npos);
-        QCOMPARE(caseNamed(report, "pages [row 4]")->at("status"), "pass");
+        QCOMPARE(caseNamed(report, "pages [row 3]")->at("status"), "pass");
+    }
+
+    // A data file's rows are checked with the suite: one that is wrong anywhere stops the
+    // run before the first call, told as FILE:LINE (UNKNOWN for a monitor).
+    void aWrongDataRowCallsNothing_data() {
+        QTest::addColumn<QString>("csv");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("short row") << "query,max\nKTRVItemBrowser,2\nKTRVItemBrowser\n"
+                                   << "late.csv:3: 1 fields, the header has 2";
+        QTest::newRow("bad value") << "query,max\nKTRVItemBrowser,2\nKTRVItemBrowser,two\n"
+                                   << "late.csv:3: bad number 'two' for max";
+        QTest::newRow("broken") << "query,max\nKTRVItemBrowser,2\n\"KTRVItemBrowser,2\n"
+                                << "late.csv:3: a quoted field is not closed";
+    }
+    void aWrongDataRowCallsNothing() {
+        QFETCH(QString, csv);
+        QFETCH(QString, message);
+        testsupport::RawHttpServer peer({testsupport::RawHttpServer::ok("<never/>")});
+        write(QStringLiteral("late.csv"), csv.toStdString());
+        const QString suite = write(QStringLiteral("late.yaml"),
+                                    "cases:\n  - name: before\n    call: test\n"
+                                    "  - name: rows\n    call: first\n    each-file: late.csv\n");
+        const Run text = run({suite}, peer.url());
+        QCOMPARE(text.exitCode, 2);
+        QVERIFY2(QString::fromStdString(text.err).contains(message), text.err.c_str());
+        const Run nagios =
+            run({suite, QStringLiteral("--format"), QStringLiteral("nagios")}, peer.url());
+        QCOMPARE(nagios.exitCode, 3);
+        QVERIFY2(nagios.out.rfind("DATAQUERY UNKNOWN - ", 0) == 0, nagios.out.c_str());
+        QVERIFY2(QString::fromStdString(nagios.out).contains(message), nagios.out.c_str());
+        QCOMPARE(peer.requests().size(), std::size_t{0});
     }
 
     void faultsAndErrorsAreToldApart() {
@@ -457,14 +485,16 @@ cases:
         const QString suite = write(QStringLiteral("mixed.yaml"), R"(name: mixed <&> "suite"
 cases:
   - name: passes
-    call: test
+    call: getRowCount
+    args: {query: KTRVItemBrowser}
+    save: {n: count}
   - name: fails
     call: first
     args: {query: KTRVItemBrowser, max: 2}
     expect: {keys: [7]}
   - name: errs
-    call: first
-    each-file: short.csv
+    call: next
+    args: {query: KTRVItemBrowser, ref: "9${n}${n}${n}"}
   - name: saves
     call: first
     args: {query: NoSuchQuery}
@@ -473,7 +503,6 @@ cases:
     call: next
     args: {query: KTRVItemBrowser, ref: "${k}"}
 )");
-        write(QStringLiteral("short.csv"), "query,max\nKTRVItemBrowser\n");
         const QString junit = folder_.filePath(QStringLiteral("mixed.xml"));
         const Run result = run({suite, QStringLiteral("--junit"), junit});
         QCOMPARE(result.exitCode, 1);
@@ -487,7 +516,8 @@ cases:
                  qPrintable(said));
         QVERIFY2(said.contains(QStringLiteral("fails | failures | keys: expected [7], got [1, 2]")),
                  qPrintable(said));
-        QVERIFY2(said.contains(QStringLiteral("errs [row 1] | errors | ")), qPrintable(said));
+        // The saved count makes a key past the largest there can be.
+        QVERIFY2(said.contains(QStringLiteral("errs | errors | ")), qPrintable(said));
         // The case that saves finds no key, so the one that uses it is not run.
         QVERIFY2(
             said.contains(QStringLiteral("saves | failures | save k: the result has no value")),
@@ -495,6 +525,104 @@ cases:
         QVERIFY2(
             said.contains(QStringLiteral("uses | skipped | not run: no case saved the variable k")),
             qPrintable(said));
+    }
+
+    // With jobs, cases finish in any order; every report lists them in the suite's order.
+    void reportsKeepTheSuitesOrderWhateverTheJobs() {
+        // The first case pages 300 rows one at a time: it ends long after the others.
+        std::string text =
+            "name: ordered\ncases:\n  - name: c0 slow walk\n"
+            "    walk: KTRVItemBrowser\n    args: {max: 1}\n";
+        for (int i = 1; i <= 7; ++i) {
+            text += "  - name: c" + std::to_string(i) + "\n    call: first\n" +
+                    "    args: {query: KTRVItemBrowser, max: 1}\n";
+        }
+        const QString suite = write(QStringLiteral("ordered.yaml"), text);
+        const QString json = folder_.filePath(QStringLiteral("ordered.json"));
+        const QString junit = folder_.filePath(QStringLiteral("ordered.xml"));
+        const Run result = run({suite, QStringLiteral("--jobs"), QStringLiteral("4"),
+                                QStringLiteral("--json"), json, QStringLiteral("--junit"), junit});
+        QCOMPARE(result.exitCode, 0);
+        std::vector<std::string> names;
+        const nlohmann::json report = nlohmann::json::parse(fileText(json));
+        for (const auto& item : report["suites"][0]["cases"]) {
+            names.push_back(item["name"]);
+        }
+        std::vector<std::string> expected = {"c0 slow walk"};
+        for (int i = 1; i <= 7; ++i) expected.push_back("c" + std::to_string(i));
+        QCOMPARE(names, expected);
+        // The JUnit report's and the console's lines in the same order.
+        const auto inOrder = [&](const std::string& report, const std::string& before,
+                                 const std::string& after) {
+            std::size_t at = 0;
+            for (const std::string& name : expected) {
+                at = report.find(before + name + after, at);
+                if (at == std::string::npos) return false;
+            }
+            return true;
+        };
+        QVERIFY2(inOrder(fileText(junit), " name=\"", "\""), fileText(junit).c_str());
+        QVERIFY2(inOrder(result.out, " / ", "\n"), result.out.c_str());
+    }
+
+    // A run's deadline against a peer that never answers: the call under way ends, every
+    // case left is reported as not run, in every report, and the run ends soon after.
+    void theDeadlineEndsTheWholeRun() {
+        testsupport::RawHttpServer::Reply silent;
+        silent.stall = true;
+        testsupport::RawHttpServer peer({silent});
+        std::string text = "name: silent\ncases:\n";
+        for (int i = 1; i <= 6; ++i) {
+            text += "  - name: c" + std::to_string(i) + "\n    call: test\n";
+        }
+        const QString suite = write(QStringLiteral("silent.yaml"), text);
+        const QString json = folder_.filePath(QStringLiteral("silent.json"));
+        const QString junit = folder_.filePath(QStringLiteral("silent.xml"));
+        const QStringList limits{QStringLiteral("--deadline"), QStringLiteral("2"),
+                                 QStringLiteral("--timeout"), QStringLiteral("30")};
+        QElapsedTimer timer;
+        timer.start();
+        const Run result = run(
+            QStringList{suite, QStringLiteral("--json"), json, QStringLiteral("--junit"), junit} +
+                limits,
+            peer.url());
+        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(result.exitCode, 1);
+        const nlohmann::json report = nlohmann::json::parse(fileText(json));
+        QCOMPARE(report["tests"].get<int>(), 6);
+        QCOMPARE(report["errors"].get<int>(), 1);
+        QCOMPARE(report["skipped"].get<int>(), 5);
+        QCOMPARE(caseNamed(report, "c1")->at("failures")[0],
+                 "ended: the run's deadline (2 s) passed during the case");
+        for (const char* name : {"c2", "c3", "c4", "c5", "c6"}) {
+            QCOMPARE(caseNamed(report, name)->at("status"), "skip");
+            QCOMPARE(caseNamed(report, name)->at("failures")[0],
+                     "not run: the run's deadline (2 s) passed");
+        }
+        const std::string xml = fileText(junit);
+        QVERIFY2(
+            xml.find("tests=\"6\" failures=\"0\" errors=\"1\" skipped=\"5\"") != std::string::npos,
+            xml.c_str());
+
+        const Run console = run(QStringList{suite} + limits, peer.url());
+        QCOMPARE(console.exitCode, 1);
+        QVERIFY2(console.out.find("SKIP ") != std::string::npos, console.out.c_str());
+        QVERIFY2(console.out.find("6 cases: 0 passed, 0 failed, 1 error, 5 skipped in ") !=
+                     std::string::npos,
+                 console.out.c_str());
+        QVERIFY2(console.out.find("(the run's deadline passed)") != std::string::npos,
+                 console.out.c_str());
+
+        timer.restart();
+        const Run nagios =
+            run(QStringList{suite, QStringLiteral("--format"), QStringLiteral("nagios")} + limits,
+                peer.url());
+        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(nagios.exitCode, 2);
+        QVERIFY2(nagios.out.rfind("DATAQUERY CRITICAL - the run's deadline passed: 1 of 6 "
+                                  "cases did not pass, 5 not run: c1: ",
+                                  0) == 0,
+                 nagios.out.c_str());
     }
 
     // "-" is standard output for either report; it then stands there alone, without the
