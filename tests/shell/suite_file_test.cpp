@@ -125,6 +125,34 @@ cases:
         }
         QCOMPARE(one.cases[1].arguments[0].text, std::string("R"));
         QCOMPARE(*one.cases[2].expect.rows, std::int64_t{3});
+        // Other layouts read alike too: CR LF line ends, a list at the margin, a comment
+        // where a case begins (read whole), a key after the cases.
+        const auto crlf = [](std::string text) {
+            for (std::size_t at = text.find('\n'); at != std::string::npos;
+                 at = text.find('\n', at + 2)) {
+                text.insert(at, "\r");
+            }
+            return text;
+        };
+        const std::string layouts[] = {
+            crlf(plain),
+            "cases:\n- name: a\n  call: test\n- name: b\n  call: first\n  args: {max: 1}\n",
+            "cases:\n  - # first\n    name: a\n    call: test\n  - name: b\n    call: test\n",
+            "cases:\n  - name: a\n    call: test\n  - name: b\n    call: test\n\nname: last\n"};
+        for (const std::string& layout : layouts) {
+            std::string marked = layout;
+            marked.replace(marked.find("call: "), 6, "call: &t ");
+            const Suite split = parseSuite(layout, "/suites/s.yaml");
+            const Suite read = parseSuite(marked, "/suites/s.yaml");
+            QCOMPARE(split.name, read.name);
+            QCOMPARE(split.cases.size(), read.cases.size());
+            for (std::size_t i = 0; i < split.cases.size(); ++i) {
+                QCOMPARE(split.cases[i].name, read.cases[i].name);
+                QCOMPARE(split.cases[i].position.line, read.cases[i].position.line);
+                QCOMPARE(split.cases[i].position.column, read.cases[i].position.column);
+                QCOMPARE(split.cases[i].arguments.size(), read.cases[i].arguments.size());
+            }
+        }
         std::string wrong = plain;
         wrong.replace(wrong.find("call: getRowCount"), 17, "call: getRowCont");
         QCOMPARE(errorOf(wrong),
