@@ -1,5 +1,5 @@
-// The trace printer: a request and a response as a peer may shape them, captured and
-// printed as --trace prints them. The input is a request with its Password element taken out, the
+// The trace: a request and a response as a peer may shape them, printed as --trace prints
+// them while they travel. The input is a request with its Password element taken out, the
 // offset it goes back in, and a raw HTTP answer:
 //   [offset: 2 bytes, little endian] [request] 0x00 [status line, head, blank line, body]
 // The target puts the Password element back as the client writes it and checks that the
@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/app/trace_printer.h"
+#include "shell/app/streaming_trace.h"
 #include "soap/xml_writer.h"
 
 namespace {
@@ -55,7 +55,7 @@ std::string trace(const Exchange& exchange, std::string_view password) {
     if (stream == nullptr) std::abort();
     {
         const shell::Redactor redactor = shell::Redactor::ofSecrets({std::string(password)});
-        shell::ExchangeCapture capture(redactor, {}, shell::tracePrinter(stream, redactor));
+        shell::StreamingTrace capture(stream, redactor);
         capture.onEvent(
             soap::TraceEvent::RequestHead,
             "POST /service HTTP/1.1\r\nAuthorization: Basic " + std::string(password) + "\r\n\r\n");

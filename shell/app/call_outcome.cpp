@@ -19,6 +19,12 @@ const dataquery::DataQueryResult* CallOutcome::successfulRows() const {
     return read && read->successful ? read->rows : nullptr;
 }
 
+std::string faultLine(const FaultOutcome& fault) {
+    return (fault.code.empty() ? std::string("The service answered a fault")
+                               : "The service answered the fault " + fault.code) +
+           ": " + fault.text;
+}
+
 CallOutcome callForOutcome(ServiceSession& session, const dataquery::Call& call,
                            const dataquery::DataQueryParams& params) {
     CallOutcome outcome;

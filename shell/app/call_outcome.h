@@ -21,6 +21,9 @@ struct FaultOutcome {
     std::string text;
 };
 
+// One line for the user: "The service answered the fault CODE: TEXT".
+std::string faultLine(const FaultOutcome& fault);
+
 struct CallOutcome {
     std::shared_ptr<soap::Remotable> result;  // null: no result, or the fault below
     std::optional<FaultOutcome> fault;

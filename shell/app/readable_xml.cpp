@@ -21,34 +21,6 @@ void lineBreak(unsigned breaks, int depth, std::string& out) {
     if ((breaks & Indent) != 0) out.append(static_cast<std::size_t>(depth) * 2, ' ');
 }
 
-bool isControl(char c) {
-    return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r';
-}
-
-// Escaped text; a control character as a reference, so it never acts on a terminal.
-void appendVisible(std::string_view text, EscapeContext context, std::string& out) {
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!isControl(text[i])) continue;
-        soap::xml::appendEscaped(text.substr(start, i - start), context, out);
-        out += "&#" + std::to_string(static_cast<int>(text[i])) + ";";
-        start = i + 1;
-    }
-    soap::xml::appendEscaped(text.substr(start), context, out);
-}
-
-void appendCdata(std::string_view text, std::string& out) {
-    out += "<![CDATA[";
-    for (const char c : text) {
-        if (isControl(c)) {
-            out += "]]>&#" + std::to_string(static_cast<int>(c)) + ";<![CDATA[";
-        } else {
-            out += c;
-        }
-    }
-    out += "]]>";
-}
-
 void appendNameAndAttributes(pugi::xml_node node, std::string& out) {
     out += node.name();
     for (const pugi::xml_attribute a : node.attributes()) {
@@ -68,6 +40,33 @@ void appendEndTag(pugi::xml_node element, std::string& out) {
 
 }  // namespace
 
+namespace {
+bool isControl(char c) {
+    return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r';
+}
+}  // namespace
+
+void appendVisible(std::string_view text, EscapeContext context, std::string& out) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!isControl(text[i])) continue;
+        soap::xml::appendEscaped(text.substr(start, i - start), context, out);
+        out += "&#" + std::to_string(static_cast<int>(text[i])) + ";";
+        start = i + 1;
+    }
+    soap::xml::appendEscaped(text.substr(start), context, out);
+}
+
+void appendCdataContent(std::string_view text, std::string& out) {
+    for (const char c : text) {
+        if (isControl(c)) {
+            out += "]]>&#" + std::to_string(static_cast<int>(c)) + ";<![CDATA[";
+        } else {
+            out += c;
+        }
+    }
+}
+
 void appendReadableXml(const pugi::xml_document& document, std::string& out) {
     pugi::xml_node node = document.first_child();
     if (!node) return;
@@ -80,7 +79,9 @@ void appendReadableXml(const pugi::xml_document& document, std::string& out) {
                 breaks = None;
                 break;
             case pugi::node_cdata:
-                appendCdata(node.value(), out);
+                out += "<![CDATA[";
+                appendCdataContent(node.value(), out);
+                out += "]]>";
                 breaks = None;
                 break;
             case pugi::node_declaration:

@@ -5,12 +5,22 @@
 
 #include <pugixml.hpp>
 #include <string>
+#include <string_view>
+
+#include "soap/xml_writer.h"
 
 namespace shell {
 
 // Deeper levels go on the line of the last indented one, so that the text of a document of
 // any depth grows in proportion to it.
 inline constexpr int maxIndentedDepth = 32;
+
+// Text escaped as the runtime writes it, a control character as a reference so that it
+// never acts on a terminal.
+void appendVisible(std::string_view text, soap::xml::EscapeContext context, std::string& out);
+// The content of a CDATA section; a control character closes the section, stands as a
+// reference and opens a new one.
+void appendCdataContent(std::string_view text, std::string& out);
 
 // Appends the document's nodes. Iterative: the depth of a document never reaches the stack.
 void appendReadableXml(const pugi::xml_document& document, std::string& out);

@@ -7,6 +7,15 @@
 
 namespace shell {
 
+nlohmann::ordered_json faultToJson(const FaultOutcome& fault) {
+    nlohmann::ordered_json inner;
+    inner["code"] = fault.code;
+    inner["text"] = fault.text;
+    nlohmann::ordered_json document;
+    document["fault"] = std::move(inner);
+    return document;
+}
+
 nlohmann::ordered_json recordToJson(const soap::Remotable* record) {
     if (record == nullptr) return nullptr;
     nlohmann::ordered_json object = nlohmann::ordered_json::object();

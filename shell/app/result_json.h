@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/app/call_outcome.h"
 #include "shell/app/result_table.h"
 #include "soap/remotable.h"
 
@@ -12,6 +13,9 @@ namespace shell {
 // (inherited first); arrays as lists, an absent record or array slot as null, integers as
 // numbers, Booleans as true/false. A null record gives null.
 nlohmann::ordered_json recordToJson(const soap::Remotable* record);
+
+// A fault as --json reports it: {"fault": {"code": ..., "text": ...}}.
+nlohmann::ordered_json faultToJson(const FaultOutcome& fault);
 
 // The same document as jsonDocument(recordToJson(record)) (json_output.h), written piece
 // by piece as it is formatted, so no tree of the whole result is built first.

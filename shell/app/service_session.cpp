@@ -105,6 +105,7 @@ void ServiceSession::connect() {
 std::shared_ptr<soap::Remotable> ServiceSession::call(const dataquery::Call& call,
                                                       const dataquery::DataQueryParams& params) {
     connect();
+    if (trace_) trace_->finish();  // an earlier call's last message
     if (capture_) {
         // The exchange of an earlier call is done with: its messages are complete. The
         // masks may have grown since (credentials typed into a dialog).
@@ -130,6 +131,7 @@ std::string ServiceSession::errorText(const std::exception_ptr& error) const {
 }
 
 void ServiceSession::capture(CaptureKeeping keeping, ExchangeCapture::MessageDone done) {
+    trace_.reset();
     capture_ = std::make_unique<ExchangeCapture>(redactor_, keeping, std::move(done));
     proxy_->transport().trace = [capture = capture_.get()](soap::TraceEvent event,
                                                            std::string_view data) {
@@ -137,7 +139,17 @@ void ServiceSession::capture(CaptureKeeping keeping, ExchangeCapture::MessageDon
     };
 }
 
+void ServiceSession::traceTo(std::FILE* stream) {
+    capture_.reset();
+    trace_ = std::make_unique<StreamingTrace>(stream, redactor_);
+    proxy_->transport().trace = [trace = trace_.get()](soap::TraceEvent event,
+                                                       std::string_view data) {
+        trace->onEvent(event, data);
+    };
+}
+
 CapturedExchange ServiceSession::finishCapture() {
+    if (trace_) trace_->finish();
     return capture_ ? capture_->finish() : CapturedExchange{};
 }
 

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "shell/app/redactor.h"
 #include "shell/app/service_connection.h"
 #include "shell/app/settings.h"
+#include "shell/app/streaming_trace.h"
 #include "soap/remotable.h"
 
 namespace soap {
@@ -79,7 +81,11 @@ public:
     // Captures the exchanges of the calls that follow (each call starts a new one); replaces
     // a capture set before. Its masks are this session's.
     void capture(CaptureKeeping keeping = {}, ExchangeCapture::MessageDone done = {});
-    // The last call's exchange, its messages completed (empty without a capture).
+    // Writes the exchanges of the calls that follow to `stream` as their bytes travel
+    // (StreamingTrace), instead of capturing them.
+    void traceTo(std::FILE* stream);
+    // The last call's exchange, its messages completed (empty without a capture); a trace
+    // ends its last message.
     CapturedExchange finishCapture();
 
     // Ends a call under way and every later one (soap::SilentAbort).
@@ -99,6 +105,7 @@ private:
     std::shared_ptr<soap::HttpServiceProxy> proxy_;
     std::shared_ptr<dataquery::DataQueryService> service_;  // none until connected
     std::unique_ptr<ExchangeCapture> capture_;
+    std::unique_ptr<StreamingTrace> trace_;
 };
 
 }  // namespace shell

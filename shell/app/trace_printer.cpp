@@ -47,14 +47,4 @@ std::string readableMessage(std::string_view head, std::string_view body,
     return redactor(std::move(text));
 }
 
-ExchangeCapture::MessageDone tracePrinter(std::FILE* stream, Redactor redactor) {
-    return [stream, redactor = std::move(redactor)](const CapturedMessage& message, bool response) {
-        const std::string text =
-            std::string(response ? "--- response ---\n" : "--- request ---\n") +
-            readableMessage(message.head, message.body, redactor);
-        std::fwrite(text.data(), 1, text.size(), stream);
-        std::fflush(stream);
-    };
-}
-
 }  // namespace shell

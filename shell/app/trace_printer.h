@@ -1,11 +1,9 @@
-// Messages made readable: for --trace, the explorer's Raw tab and a suite's report.
+// Messages made readable: the explorer's Raw tab and a suite's report.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 
-#include "shell/app/exchange_capture.h"
 #include "shell/app/password_masks.h"
 #include "shell/app/redactor.h"
 
@@ -24,9 +22,5 @@ std::string readableHead(std::string_view head);
 // the readable body ending in a line break, and every secret (also XML-escaped) masked
 // wherever the masks missed it.
 std::string readableMessage(std::string_view head, std::string_view body, const Redactor& redactor);
-
-// --trace: each message, once it is complete, written to the stream under "--- request ---"
-// or "--- response ---", readable and with every secret masked.
-ExchangeCapture::MessageDone tracePrinter(std::FILE* stream, Redactor redactor);
 
 }  // namespace shell

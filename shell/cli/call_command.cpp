@@ -1,7 +1,9 @@
 #include "shell/cli/call_command.h"
 
 #include "dataquery/result_status.h"
+#include "shell/app/call_outcome.h"
 #include "shell/app/error_text.h"
+#include "shell/app/json_output.h"
 #include "shell/app/params_json.h"
 #include "shell/app/report_file.h"
 #include "shell/app/result_json.h"
@@ -9,11 +11,11 @@
 #include "shell/app/service_connection.h"
 #include "shell/app/service_session.h"
 #include "shell/app/settings_sources.h"
-#include "shell/app/trace_printer.h"
 #include "shell/cli/call_options.h"
 #include "shell/cli/console_modes.h"
 #include "shell/cli/console_output.h"
 #include "shell/cli/usage_text.h"
+#include "soap/errors.h"
 
 namespace shell {
 
@@ -63,11 +65,27 @@ int runCall(const ParsedArguments& parsed, const CommandContext& context) {
     call.complete(program.service.browserName);
 
     ServiceSession session(program);
-    if (call.trace) session.capture({}, tracePrinter(context.err, session.redactor()));
+    if (call.trace) session.traceTo(context.err);
     std::shared_ptr<soap::Remotable> result;
     try {
         result = session.call(call.call, params);
         session.finishCapture();
+    } catch (const soap::SoapFault& fault) {
+        session.finishCapture();
+        // The fault's code says what kind of failure it is (an authentication, the server's
+        // own); the report names it beside the text.
+        const FaultOutcome shown{session.redacted(fault.faultCode), session.redacted(fault.what())};
+        writeText(context.err,
+                  withFullStop(QString::fromStdString(faultLine(shown))).toStdString() + "\n");
+        if (json) {
+            try {
+                json->write(jsonDocument(faultToJson(shown)));
+                json->commit();
+            } catch (const std::runtime_error& error) {
+                writeText(context.err, std::string(error.what()) + "\n");
+            }
+        }
+        return exitFailed;
     } catch (...) {
         session.finishCapture();
         const std::exception_ptr error = std::current_exception();

@@ -3,12 +3,15 @@
 // showing the password (the real binary, as a separate process).
 #include <QtTest>
 
+#include <chrono>
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "call_in_process.h"
 #include "dataquery/registrations.h"
+#include "support/raw_http_server.h"
 #include "test_action_check.h"
 #include "wsse/registration.h"
 
@@ -229,6 +232,83 @@ private Q_SLOTS:
             QVERIFY2(QString::fromStdString(run.err).startsWith(err), run.err.c_str());
         }
         if (exitCode == 2) QVERIFY(server.requests().empty());
+    }
+
+    // A fault shows its code beside its text (with the full-stop rule), on standard error and
+    // in the JSON report.
+    void faultShowsItsCode_data() {
+        QTest::addColumn<QString>("arguments");
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("err");
+        QTest::addColumn<QString>("out");
+        const QString server =
+            "The service answered the fault soapenv:Server: DataQueryService: forced fault for "
+            "the query 'FAULT' (operation first)\n";
+        const QString authentication =
+            "The service answered the fault ns1:FailedAuthentication: WS-Security check failed: "
+            "wrong user name or password.\n";
+        QTest::newRow("server") << "first"
+                                << "first-fault.http" << server << "";
+        QTest::newRow("authentication") << "test"
+                                        << "test-wrong-password.http" << authentication << "";
+        QTest::newRow("JSON") << "first --json"
+                              << "first-fault.http" << server
+                              << "{\n  \"fault\": {\n    \"code\": \"soapenv:Server\",\n"
+                                 "    \"text\": \"DataQueryService: forced fault for the query "
+                                 "'FAULT' (operation first)\"\n  }\n}\n";
+    }
+    void faultShowsItsCode() {
+        QFETCH(QString, arguments);
+        QFETCH(QString, fixture);
+        QFETCH(QString, err);
+        QFETCH(QString, out);
+        TestServer server;
+        server.answer(arguments.split(' ').front().toStdString(),
+                      fixtureAnswer(fixture.toStdString()));
+        const Run run =
+            callInProcess(arguments.split(' ') +
+                          QStringList{"--endpoint", QString::fromStdString(server.endpoint())});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(QString::fromStdString(run.err), err);
+        QCOMPARE(QString::fromStdString(run.out), out);
+    }
+
+    // An answer that is no SOAP message (a web server's page) names its status, the URL and
+    // the page's first line, with every secret masked.
+    void errorPageShowsItsFirstLine() {
+        const QString password = "Zq9-never-Shown-7";
+        QTemporaryDir dir;
+        QFile file(dir.filePath("password"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(password.toUtf8() + "\n");
+        file.close();
+        testsupport::RawHttpServer server({testsupport::RawHttpServer::status(
+            500, "Internal Server Error",
+            "<html><head><title>No entry for " + password.toStdString() +
+                "</title></head><body>...</body></html>",
+            "text/html")});
+        const Run run = callInProcess({"test", "--endpoint", QString::fromStdString(server.url()),
+                                       "--password-file", file.fileName()});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(QString::fromStdString(run.err),
+                 QString::fromStdString("HTTP 500 Internal Server Error from " + server.url() +
+                                        ", a text/html body: No entry for ********.\n"));
+    }
+
+    // --timeout S: a server that accepts and never answers is given up S seconds later,
+    // within a second.
+    void timeoutMeansWhatItSays() {
+        testsupport::RawHttpServer silent({{{}, false, true}});
+        const auto start = std::chrono::steady_clock::now();
+        const Run run = callInProcess(
+            {"test", "--endpoint", QString::fromStdString(silent.url()), "--timeout", "1"});
+        const auto took = std::chrono::steady_clock::now() - start;
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.starts_with("Operation too slow: nothing was sent or received for 1 s"),
+                 run.err.c_str());
+        QVERIFY(took >= std::chrono::seconds(1));
+        QVERIFY2(took < std::chrono::seconds(2),
+                 qPrintable(QString::number(std::chrono::duration<double>(took).count())));
     }
 
     void paramsFileReachesTheWire() {

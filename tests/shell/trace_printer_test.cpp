@@ -3,11 +3,17 @@
 // depth or length read without recursion or backtracking.
 #include <QtTest>
 
+#include <cstdio>
+#include <cstdlib>
 #include <pugixml.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "shell/app/streaming_trace.h"
 #include "shell/app/trace_printer.h"
+#include "shell/app/xml_stream_indenter.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -35,6 +41,43 @@ std::string indentedByTheParser(const std::string& body) {
     return text.str();
 }
 
+// The body through the streaming indenter, handed over in pieces of `pieceSize` bytes.
+std::string streamed(const std::string& body, std::size_t pieceSize) {
+    std::string text;
+    shell::XmlStreamIndenter indenter([&text](std::string_view piece) { text += piece; });
+    for (std::size_t at = 0; at < body.size(); at += pieceSize) {
+        indenter.write(std::string_view(body).substr(at, pieceSize));
+    }
+    indenter.finish();
+    return text;
+}
+
+constexpr std::size_t pieceSizes[] = {1, 2, 3, 7, 4096, std::size_t(-1)};
+
+// What the streaming trace writes for the events, each body in pieces of `pieceSize` bytes.
+std::string streamedTrace(const std::vector<std::pair<soap::TraceEvent, std::string>>& events,
+                          const shell::Redactor& redactor, std::size_t pieceSize) {
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* stream = open_memstream(&buffer, &size);
+    {
+        shell::StreamingTrace trace(stream, redactor);
+        for (const auto& [event, data] : events) {
+            const bool body =
+                event == soap::TraceEvent::RequestBody || event == soap::TraceEvent::ResponseBody;
+            for (std::size_t at = 0; at < data.size(); at += body ? pieceSize : data.size()) {
+                trace.onEvent(event,
+                              std::string_view(data).substr(at, body ? pieceSize : data.size()));
+            }
+        }
+        trace.finish();
+    }
+    std::fclose(stream);
+    std::string text(buffer, size);
+    std::free(buffer);
+    return text;
+}
+
 const std::string passwordOpen =
     R"(<e:Envelope xmlns:e="urn:e" xmlns:w="urn:w"><e:Header><w:Password Type="t">)";
 const std::string passwordClose = "</w:Password></e:Header></e:Envelope>";
@@ -60,6 +103,124 @@ private Q_SLOTS:
     void ordinaryMessagesLookAsBefore() {
         QFETCH(QByteArray, body);
         QCOMPARE(shell::readableBody(body.toStdString()), indentedByTheParser(body.toStdString()));
+    }
+
+    // The trace writes a body as it arrives, without a tree: for a well-formed message, the
+    // same text as the indented whole, however the pieces fall.
+    void streamingLooksAsTheWhole_data() {
+        QTest::addColumn<QByteArray>("body");
+        for (const char* fixture :
+             {"test.http", "first-2rows.http", "first-empty.http", "first-nil.http",
+              "first-error.http", "first-fault.http", "getRowCount.http",
+              "getBrowserQueryInfo.http", "test-no-header.http", "test-wrong-password.http"}) {
+            QTest::newRow(fixture) << QByteArray::fromStdString(testsupport::fixtureBody(fixture));
+        }
+        QTest::newRow("mixed content, empty elements, CDATA, quotes") << QByteArray(
+            "<?xml version=\"1.0\"?><a x=\"1\" y='q\"'><b/><c>t</c>mixed<d/>"
+            "<![CDATA[x<y]]><e><f>1 &amp; 2</f></e><g>t<h/></g></a>");
+        QTest::newRow("control characters as references")
+            << QByteArray("<a b=\"&#1;\">&#27;[2J<![CDATA[x\x01y]]></a>");
+        QTest::newRow("surrogate references as their character")
+            << QByteArray("<a v=\"&#xD83D;&#xDE00;\">&#55357;&#56832;</a>");
+        QTest::newRow("an unpaired surrogate as the reference it came as")
+            << QByteArray("<a v=\"&#xDE00;\">&#xD83D;x</a>");
+        QTest::newRow("Password elements hold the mask alone")
+            << QByteArray(R"(<a><w:Password Type="t"><x/>secret</w:Password><b/><Password/></a>)");
+        QTest::newRow("line ends, blanks, comments, instructions, a document type") << QByteArray(
+            "<!DOCTYPE a [<!ENTITY e \"x\">]>\r\n<a>\r\n  <b>x\r\ny\rz </b> <!-- c -->"
+            "<?pi x?><c a=\"1\r\n2\t3\"> </c><d>&unknown; &amp &#x41;&#66;</d></a>\n");
+        QTest::newRow("attributes in single quotes, blanks around =")
+            << QByteArray("<a  x = 'it&apos;s \"so\"'  y=\"&lt;&gt;\"/>");
+        QTest::newRow("200 levels deep") << QByteArray::fromStdString(nested(200, "x"));
+    }
+    void streamingLooksAsTheWhole() {
+        QFETCH(QByteArray, body);
+        const std::string whole = shell::readableBody(body.toStdString());
+        for (const std::size_t pieceSize : pieceSizes) {
+            QCOMPARE(QByteArray::fromStdString(streamed(body.toStdString(), pieceSize)),
+                     QByteArray::fromStdString(whole));
+        }
+    }
+
+    // The trace of an exchange: the same text as each message made readable whole, with the
+    // secrets masked also where a piece ends inside one.
+    void streamingTraceLooksAsTheWhole() {
+        const std::string secret = "Zq9-never-Shown-7";
+        const shell::Redactor redactor = shell::Redactor::ofSecrets({secret});
+        const std::string requestHead =
+            "POST /service HTTP/1.1\r\nAuthorization: Basic dTpw\r\nContent-Type: text/xml\r\n\r\n";
+        const std::string requestBody = passwordOpen + secret + passwordClose;
+        const std::vector<std::string> responseHead = {"HTTP/1.1 200 OK\r\n",
+                                                       "Content-Type: text/xml\r\n", "\r\n"};
+        const std::string responseBody =
+            testsupport::fixtureBody("first-2rows.http") + "<!-- " + secret + " -->";
+        using soap::TraceEvent;
+        std::vector<std::pair<TraceEvent, std::string>> events = {
+            {TraceEvent::RequestHead, requestHead}, {TraceEvent::RequestBody, requestBody}};
+        std::string joinedHead;
+        for (const std::string& line : responseHead) {
+            events.emplace_back(TraceEvent::ResponseHead, line);
+            joinedHead += line;
+        }
+        events.emplace_back(TraceEvent::ResponseBody, responseBody);
+        const std::string expected =
+            "--- request ---\n" + shell::readableMessage(requestHead, requestBody, redactor) +
+            "--- response ---\n" + shell::readableMessage(joinedHead, responseBody, redactor);
+        for (const std::size_t pieceSize : pieceSizes) {
+            const std::string text = streamedTrace(events, redactor, pieceSize);
+            QCOMPARE(QByteArray::fromStdString(text), QByteArray::fromStdString(expected));
+            QVERIFY(text.find(secret) == std::string::npos);
+        }
+    }
+
+    // A request sent again starts a new message; a body that is no XML goes out as it came; a
+    // message without a body is its head alone.
+    void streamingTraceMessages() {
+        using soap::TraceEvent;
+        const std::vector<std::pair<TraceEvent, std::string>> events = {
+            {TraceEvent::RequestHead, "POST / HTTP/1.1\r\n\r\n"},
+            {TraceEvent::RequestBody, "<r/>"},
+            {TraceEvent::ResponseHead, "HTTP/1.1 401 Unauthorized\r\n"},
+            {TraceEvent::ResponseHead, "\r\n"},
+            {TraceEvent::ResponseBody, "  no <b>XML</b>"},
+            {TraceEvent::RequestHead, "POST / HTTP/1.1\r\n\r\n"},
+            {TraceEvent::RequestBody, "<r/>"},
+            {TraceEvent::ResponseHead, "HTTP/1.1 204 No Content\r\n\r\n"}};
+        for (const std::size_t pieceSize : pieceSizes) {
+            QCOMPARE(QByteArray::fromStdString(streamedTrace(events, {}, pieceSize)),
+                     QByteArray("--- request ---\nPOST / HTTP/1.1\n\n<r />\n"
+                                "--- response ---\nHTTP/1.1 401 Unauthorized\n\n  no <b>XML</b>\n"
+                                "--- request ---\nPOST / HTTP/1.1\n\n<r />\n"
+                                "--- response ---\nHTTP/1.1 204 No Content\n"));
+        }
+    }
+
+    // What arrives is written before the rest comes: nothing of the body waits for its end.
+    void streamingWritesAsTheBytesArrive() {
+        std::string body = "<e:Envelope xmlns:e=\"urn:e\"><e:Body><rows>";
+        while (body.size() < 4000000)
+            body += "<row><id>12345</id><name>some text &amp; more</name></row>";
+        std::size_t written = 0;
+        shell::XmlStreamIndenter indenter(
+            [&written](std::string_view piece) { written += piece.size(); });
+        for (std::size_t at = 0; at < body.size(); at += 16384) {
+            indenter.write(std::string_view(body).substr(at, 16384));
+        }
+        // The indented text is longer than the body; all but the last few kilobytes are out.
+        QVERIFY2(written > body.size(), qPrintable(QString::number(written)));
+        indenter.finish();
+    }
+
+    void streamingMasksPasswords_data() { passwordMasks_data(); }
+    void streamingMasksPasswords() {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, hidden);
+        for (const std::size_t pieceSize : {std::size_t(1), std::size_t(5), std::size_t(-1)}) {
+            const QByteArray text =
+                QByteArray::fromStdString(streamed(body.toStdString(), pieceSize));
+            QVERIFY2(!text.contains(hidden), text.left(2000).constData());
+            QVERIFY2(text.contains("********"), text.left(2000).constData());
+        }
     }
 
     void renderings_data() {
