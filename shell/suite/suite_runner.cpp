@@ -212,7 +212,8 @@ public:
         }
         totals_.seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        totals_.deadlinePassed = deadlinePassed_;
+        // Only a deadline that ended a case or kept one from running counts.
+        totals_.deadlinePassed = cutShort_;
         return totals_;
     }
 
@@ -286,6 +287,7 @@ private:
                 CaseReport report;
                 report.verdict = Verdict::skipped;
                 report.failures = {"not run: " + deadlineText()};
+                cutShort_ = true;
                 finish(*item, suiteCase, std::move(report), {});
                 continue;
             }
@@ -315,6 +317,7 @@ private:
                     // Ended by the deadline: begun, so not "not run", and not complete.
                     report.verdict = Verdict::error;
                     report.failures = {"ended: " + deadlineText() + " during the case"};
+                    cutShort_ = true;
                 }
             }
             finish(*item, suiteCase, std::move(report), saved);
@@ -418,6 +421,7 @@ private:
     std::size_t delivered_ = 0;  // nextToTell_, as the queue's lock sees it
     bool done_ = false;
     bool deadlinePassed_ = false;
+    std::atomic<bool> cutShort_{false};  // a case ended or not run for the deadline
     std::atomic<bool> stop_{false};
 
     std::mutex listenerMutex_;  // one listener call at a time; guards what follows

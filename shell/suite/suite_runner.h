@@ -59,7 +59,7 @@ struct RunTotals {
     std::int64_t skipped = 0;
     std::int64_t slow = 0;        // passed, but slower than their warn-ms
     double seconds = 0;           // the run's own time, from start to end
-    bool deadlinePassed = false;  // the run's deadline ended it
+    bool deadlinePassed = false;  // the run's deadline ended a case or kept one from running
 
     void add(const CaseReport& report);
     bool allPassed() const { return failures == 0 && errors == 0; }

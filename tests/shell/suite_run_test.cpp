@@ -623,6 +623,15 @@ cases:
                                   "cases did not pass, 5 not run: c1: ",
                                   0) == 0,
                  nagios.out.c_str());
+
+        // A run that ends in time is not touched by its deadline.
+        const QString quick =
+            write(QStringLiteral("quick.yaml"), "cases:\n  - name: t\n    call: test\n");
+        const Run inTime = run({quick, QStringLiteral("--deadline"), QStringLiteral("60"),
+                                QStringLiteral("--format"), QStringLiteral("nagios")});
+        QCOMPARE(inTime.exitCode, 0);
+        QVERIFY2(inTime.out.rfind("DATAQUERY OK - 1 of 1 cases passed", 0) == 0,
+                 inTime.out.c_str());
     }
 
     // "-" is standard output for either report; it then stands there alone, without the
