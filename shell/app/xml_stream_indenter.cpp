@@ -1,5 +1,7 @@
 #include "shell/app/xml_stream_indenter.h"
 
+#include <algorithm>
+
 #include "shell/app/password_masks.h"
 #include "shell/app/readable_xml.h"
 #include "shell/app/xml_tag_reading.h"
@@ -39,12 +41,36 @@ std::size_t joinableTail(const std::string& text) {
 XmlStreamIndenter::XmlStreamIndenter(TextSink out) : sink_(std::move(out)) {}
 
 void XmlStreamIndenter::write(std::string_view piece) {
-    for (const char c : piece) {
-        take(c);
-        if (out_.size() >= xml_indent::flushBytes || text_.size() >= xml_indent::flushBytes)
+    for (std::size_t at = 0; at < piece.size();) {
+        // Runs that need no decision go in whole: most of a message is such runs.
+        if (const std::size_t run = plainRun(piece.substr(at)); run > 0) {
+            at += run;
+        } else {
+            take(piece[at++]);
+        }
+        if (out_.size() >= xml_indent::flushBytes || text_.size() >= xml_indent::flushBytes) {
             flush(false);
+        }
     }
     flush(false);
+}
+
+std::size_t XmlStreamIndenter::plainRun(std::string_view rest) {
+    if (state_ == State::Text) {
+        if (!textIsShown()) return std::min(rest.find('<'), rest.size());
+        if (!textStarted_ || afterCr_) return 0;
+        const std::size_t run = std::min(rest.find_first_of("<&\r"), rest.size());
+        text_.append(rest.substr(0, run));
+        return run;
+    }
+    if (state_ == State::Tag || state_ == State::EndTag) {
+        const std::size_t run = std::min(
+            quote_ == 0 ? rest.find_first_of("<>\"'") : rest.find_first_of("<\"'"), rest.size());
+        if (markup_.size() + run > longestTag) return 0;
+        markup_.append(rest.substr(0, run));
+        return run;  // a quote or a bracket is take()'s to judge
+    }
+    return 0;
 }
 
 void XmlStreamIndenter::finish() {

@@ -30,6 +30,8 @@ public:
 private:
     enum class State { Text, Reference, Markup, Tag, EndTag, Instruction, Comment, Cdata, Doctype };
 
+    // How much of `rest` was taken at once (0: none; the next character needs take()).
+    std::size_t plainRun(std::string_view rest);
     void take(char c);
     void takeText(char c);
     void takeTextByte(char c);  // after a reference is resolved: normalized line ends
