@@ -117,6 +117,19 @@ const Setting settingTable[] = {
 
 }  // namespace
 
+std::vector<std::string_view> choicesOf(const SettingDescription& description) {
+    if (description.kind == SettingKind::flag) return {"true", "false"};
+    if (description.kind != SettingKind::choice) return {};
+    std::vector<std::string_view> choices;
+    const std::string_view listed = description.placeholder;
+    for (std::size_t start = 0; start <= listed.size();) {
+        const std::size_t end = std::min(listed.find('|', start), listed.size());
+        choices.push_back(listed.substr(start, end - start));
+        start = end + 1;
+    }
+    return choices;
+}
+
 bool Setting::isEndpoint() const {
     const auto* member = std::get_if<std::string ServiceTestSettings::*>(&field);
     return member != nullptr && *member == &ServiceTestSettings::endpointUrl;
@@ -172,13 +185,10 @@ std::optional<std::string> Setting::problemWith(std::string_view value) const {
         return "is neither true nor false";
     }
     if (description.kind == SettingKind::choice) {
-        const std::string_view choices = description.placeholder;
-        for (std::size_t start = 0; start <= choices.size();) {
-            const std::size_t end = std::min(choices.find('|', start), choices.size());
-            if (choices.substr(start, end - start) == value) return std::nullopt;
-            start = end + 1;
+        for (const std::string_view choice : choicesOf(description)) {
+            if (choice == value) return std::nullopt;
         }
-        return "is not one of " + std::string(choices);
+        return "is not one of " + std::string(description.placeholder);
     }
     // The service test's texts travel in every request's XML; the others go into HTTP
     // headers and libcurl options.

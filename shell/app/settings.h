@@ -105,6 +105,11 @@ struct SettingDescription {
     bool secret() const { return kind == SettingKind::secret; }
 };
 
+// The values a choice or a flag takes, as the settings file writes them: a choice's those
+// its placeholder lists, a flag's true and false; none for the other kinds. The check of a
+// choice and the Settings dialog's list of it are both made from these.
+std::vector<std::string_view> choicesOf(const SettingDescription& description);
+
 // One row of the settings table: a setting and the field it fills.
 struct Setting {
     SettingDescription description;

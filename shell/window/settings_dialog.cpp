@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -20,6 +19,7 @@
 #include "shell/app/keyring.h"
 #include "shell/app/remembered_credentials.h"
 #include "shell/app/settings_owner.h"
+#include "shell/window/setting_field.h"
 
 namespace shell {
 
@@ -72,45 +72,16 @@ SettingsDialog::SettingsDialog(const ServiceTestSettings& settings, Presenter& p
             form = new QFormLayout(tab);
             tabs_->addTab(tab, service ? tr("&Service") : tr("&Connection"));
         }
-        auto* edit = new QLineEdit;
-        edit->setObjectName(text(setting.description.name) + QStringLiteral("Edit"));
-        edit->setToolTip(
-            text(setting.description.help).replace(QLatin1Char('\n'), QLatin1Char(' ')));
-        edit->setMinimumWidth(service ? 360 : 300);
+        QWidget* field = makeSettingField(setting);
+        field->setMinimumWidth(service ? 360 : 300);
         const QString caption = text(setting.caption);
-        edit->setAccessibleName(QString(caption).remove(QLatin1Char('&')));
-        switch (setting.description.kind) {
-            case SettingKind::secret:
-                edit->setEchoMode(QLineEdit::Password);
-                break;
-            case SettingKind::url:
-                edit->setInputMethodHints(Qt::ImhUrlCharactersOnly);
-                break;
-            case SettingKind::number:
-                edit->setInputMethodHints(Qt::ImhDigitsOnly);
-                break;
-            case SettingKind::choice:
-            case SettingKind::flag: {
-                // The field offers the values it takes.
-                const QStringList values =
-                    setting.description.kind == SettingKind::flag
-                        ? QStringList{QStringLiteral("true"), QStringLiteral("false")}
-                        : text(setting.description.placeholder).split(QLatin1Char('|'));
-                auto* completer = new QCompleter(values, edit);
-                completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
-                edit->setCompleter(completer);
-                break;
-            }
-            case SettingKind::text:
-            case SettingKind::file:
-                break;
-        }
         if (setting.description.kind == SettingKind::file) {
-            form->addRow(caption, withBrowseButton(edit, edit->accessibleName()));
+            form->addRow(caption,
+                         withBrowseButton(static_cast<QLineEdit*>(field), field->accessibleName()));
         } else {
-            form->addRow(caption, edit);
+            form->addRow(caption, field);
         }
-        edits_.push_back(edit);
+        fields_.push_back(field);
     }
     showValues({settings, {}});
 
@@ -126,7 +97,7 @@ SettingsDialog::SettingsDialog(const ServiceTestSettings& settings, Presenter& p
 QLineEdit* SettingsDialog::edit(std::string_view name) const {
     const auto table = settingsTable();
     for (std::size_t i = 0; i < table.size(); ++i) {
-        if (table[i].description.name == name) return edits_[i];
+        if (table[i].description.name == name) return qobject_cast<QLineEdit*>(fields_[i]);
     }
     return nullptr;
 }
@@ -135,7 +106,7 @@ void SettingsDialog::showValues(const ProgramSettings& settings) {
     accepted_ = settings;
     const auto table = settingsTable();
     for (std::size_t i = 0; i < table.size(); ++i) {
-        edits_[i]->setText(QString::fromStdString(table[i].textIn(settings)));
+        setSettingFieldText(fields_[i], QString::fromStdString(table[i].textIn(settings)));
     }
 }
 
@@ -153,7 +124,7 @@ SettingsValues SettingsDialog::fieldValues() const {
     for (std::size_t i = 0; i < table.size(); ++i) {
         // A secret is taken as typed: its spaces may be part of it. The other settings of
         // how calls reach the service lose the spaces around them.
-        const QString typed = edits_[i]->text();
+        const QString typed = settingFieldText(fields_[i]);
         const bool keepAsTyped =
             table[i].group() == SettingGroup::service || table[i].description.secret();
         values.byName.emplace(table[i].description.name,
@@ -265,7 +236,8 @@ void SettingsDialog::showProfile(const std::string& profile) {
     profile_ = profile;
     const auto table = settingsTable();
     for (std::size_t i = 0; i < table.size(); ++i) {
-        edits_[i]->setText(
+        setSettingFieldText(
+            fields_[i],
             QString::fromStdString(draft->fields.find(table[i].description.name).value_or("")));
     }
     productionBox_->setChecked(draft->production);

@@ -60,14 +60,14 @@ private:
                  const std::function<std::optional<std::string>(const std::string&)>& take);
 
     void showValues(const ProgramSettings& settings);
-    // The field of the setting (named by its key in the settings file), whose object
-    // name is that key and "Edit".
+    // The line of the setting (named by its key in the settings file), whose object
+    // name is that key and "Edit"; null for a setting shown as a list.
     QLineEdit* edit(std::string_view name) const;
 
     Presenter& presenter_;
     QTabWidget* tabs_;
-    // One field per setting, in the order of the settings' table.
-    std::vector<QLineEdit*> edits_;
+    // One field per setting, in the order of the settings' table (setting_field.h).
+    std::vector<QWidget*> fields_;
     ProgramSettings accepted_;
     ProfileDrafts* drafts_ = nullptr;
     std::string profile_;

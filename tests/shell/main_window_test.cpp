@@ -1,7 +1,7 @@
 // The main window, its button and the service test action against a loopback server.
 #include <QtTest>
 
-#include <QCompleter>
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
@@ -442,26 +442,71 @@ private Q_SLOTS:
         QCOMPARE(dialog.settings().endpointUrl, std::string("https://h:2/q"));
     }
 
-    // The security header's three settings have fields that show and take their values,
-    // checked as every other source checks them.
+    // Every setting's field is made from the settings table: a list of exactly the values a
+    // choice or a flag takes, that takes no other text; a line that takes only digits for a
+    // number; a line for any other text, masked for a secret.
+    void settingsDialogFieldsTakeOnlyWhatTheSettingTakes() {
+        shell::SettingsDialog dialog({"http://h:1/p", "admin", "secret", "B"}, recorder_);
+        for (const shell::Setting& setting : shell::settingsTable()) {
+            const std::string_view key = setting.description.name;
+            const QString name = QString::fromUtf8(key.data(), qsizetype(key.size())) + "Edit";
+            auto* list = dialog.findChild<QComboBox*>(name);
+            auto* line = dialog.findChild<QLineEdit*>(name);
+            QVERIFY2((list == nullptr) != (line == nullptr), qPrintable(name));
+            const auto kind = setting.description.kind;
+            if (kind == shell::SettingKind::choice || kind == shell::SettingKind::flag) {
+                QVERIFY2(list, qPrintable(name));
+                QVERIFY2(!list->isEditable(), qPrintable(name));
+                QStringList offered;
+                for (int i = 0; i < list->count(); ++i) offered << list->itemText(i);
+                QStringList allowed;
+                for (const std::string_view choice : shell::choicesOf(setting.description)) {
+                    allowed << QString::fromUtf8(choice.data(), qsizetype(choice.size()));
+                }
+                QCOMPARE(offered, allowed);
+                for (const QString& each : offered) {
+                    QVERIFY2(!setting.problemWith(each.toStdString()), qPrintable(each));
+                }
+                continue;
+            }
+            QVERIFY2(line, qPrintable(name));
+            QCOMPARE(line->echoMode(),
+                     kind == shell::SettingKind::secret ? QLineEdit::Password : QLineEdit::Normal);
+            line->clear();
+            QTest::keyClicks(line, "1x2-3 4.5e");
+            if (kind == shell::SettingKind::number) {
+                QCOMPARE(line->text(), QStringLiteral("12345"));
+                QVERIFY(line->validator());
+                for (QString refused : {"-1", "3.5", "1e3", "12 ", "0x10", "1234567890123456789"}) {
+                    int at = 0;
+                    QCOMPARE(line->validator()->validate(refused, at), QValidator::Invalid);
+                }
+            } else {
+                QCOMPARE(line->text(), QStringLiteral("1x2-3 4.5e"));
+            }
+        }
+    }
+
+    // The security header's three settings show their values and take new ones, checked as
+    // every other source checks them.
     void settingsDialogEditsTheSecurityHeaderSettings() {
         shell::SettingsDialog dialog({"http://h:1/p", "admin", "secret", "B"}, recorder_);
-        auto* type = dialog.findChild<QLineEdit*>("PasswordTypeEdit");
-        auto* nonce = dialog.findChild<QLineEdit*>("NonceEdit");
+        auto* type = dialog.findChild<QComboBox*>("PasswordTypeEdit");
+        auto* nonce = dialog.findChild<QComboBox*>("NonceEdit");
         auto* timestamp = dialog.findChild<QLineEdit*>("TimestampEdit");
         QVERIFY(type && nonce && timestamp);
-        QCOMPARE(type->text(), QStringLiteral("text"));
-        QCOMPARE(nonce->text(), QStringLiteral("false"));
+        QCOMPARE(type->currentText(), QStringLiteral("text"));
+        QCOMPARE(nonce->currentText(), QStringLiteral("false"));
         QCOMPARE(timestamp->text(), QStringLiteral("0"));
-        QVERIFY(type->completer() && nonce->completer());
-        type->setText("hashed");
+        timestamp->clear();
         dialog.accept();
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
-        QCOMPARE(recorder_.shown,
-                 (QStringList{"error: The setting PasswordType is not one of text|digest."}));
-        type->setText("digest");
-        nonce->setText("true");
-        timestamp->setText("300");
+        QCOMPARE(
+            recorder_.shown,
+            (QStringList{"error: The setting Timestamp is not a whole number of at least 0."}));
+        type->setCurrentText("digest");
+        nonce->setCurrentText("true");
+        QTest::keyClicks(timestamp, "300");
         dialog.accept();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(dialog.settings().passwordType, std::string("digest"));
