@@ -13,6 +13,8 @@ namespace {
 
 const QString queryNamesKey = QStringLiteral("queryNames");
 const QString suiteFileKey = QStringLiteral("suiteFile");
+const QString rawIndentedKey = QStringLiteral("rawIndented");
+const QString rawWrappedKey = QStringLiteral("rawWrapped");
 constexpr int maxRememberedNames = 20;
 namespace p = dataquery::parameters;
 
@@ -80,6 +82,8 @@ ExplorerState readExplorerState(const QString& settingsFile) {
     }
     state.queryNames = stored.value(queryNamesKey).toStringList();
     state.suiteFile = stored.value(suiteFileKey).toString();
+    state.rawLook.indented = stored.value(rawIndentedKey, state.rawLook.indented).toBool();
+    state.rawLook.wrapped = stored.value(rawWrappedKey, state.rawLook.wrapped).toBool();
     return state;
 }
 
@@ -127,6 +131,8 @@ void writeExplorerState(const QString& settingsFile, const ExplorerState& state)
     }
     values.insert(queryNamesKey, state.queryNames);
     values.insert(suiteFileKey, state.suiteFile.isEmpty() ? QVariant() : QVariant(state.suiteFile));
+    values.insert(rawIndentedKey, state.rawLook.indented);
+    values.insert(rawWrappedKey, state.rawLook.wrapped);
     SettingsFile(settingsFile).updateExplorerValues(values);
 }
 

@@ -1,6 +1,6 @@
 // What the explorer remembers between runs, in its own [Explorer] group of the program's
 // settings file: the arguments of the last call, the query names the service confirmed and
-// the suite file cases were last saved to.
+// the suite file cases were last saved to, and how the Raw tab shows a message.
 // Not its operation nor its query name: the explorer always opens on `first` of the browser
 // the settings name.
 // Never the password: no argument is a secret, and the settings are not read from here.
@@ -11,6 +11,7 @@
 
 #include "dataquery/call.h"
 #include "shell/explorer/call_record.h"
+#include "shell/explorer/raw_capture.h"
 
 namespace shell {
 
@@ -18,6 +19,7 @@ struct ExplorerState {
     dataquery::Call lastCall;
     QStringList queryNames;  // most recent first
     QString suiteFile;       // where "Save as case..." last appended a case
+    RawLook rawLook;
 };
 
 // The stored state; the defaults where the file has nothing (or is not there).

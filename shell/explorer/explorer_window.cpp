@@ -243,7 +243,12 @@ QWidget* ExplorerWindow::buildResultPanel() {
     info_ = new InfoPanel(tabs_);
     tabs_->addTab(info_, tr("I&nfo"));
     raw_ = new RawView(tabs_);
+    raw_->setLook(state_.rawLook);
     connect(raw_, &RawView::saved, this, &ExplorerWindow::showStatus);
+    connect(raw_, &RawView::lookChanged, this, [this](const RawLook& look) {
+        state_.rawLook = look;
+        writeExplorerState(settingsFile_, state_);
+    });
     tabs_->addTab(raw_, tr("Ra&w"));
     historyPanel_ = new HistoryPanel(tabs_);
     connect(historyPanel_, &HistoryPanel::recordPicked, this,

@@ -1,9 +1,26 @@
 #include "shell/explorer/raw_capture.h"
 
+#include "shell/app/password_masks.h"
 #include "shell/app/trace_printer.h"
 #include "shell/explorer/xml_prefix.h"
 
 namespace shell {
+
+namespace {
+
+// The readable head and the body as it travelled, its Password and Nonce elements and every
+// secret masked.
+std::string travelledMessage(std::string_view head, std::string_view body,
+                             const Redactor& redactor) {
+    std::string text = readableHead(head);
+    if (!body.empty()) {
+        text += "\n" + maskPasswordTags(body);
+        if (text.back() != '\n') text += '\n';
+    }
+    return redactor(std::move(text));
+}
+
+}  // namespace
 
 CaptureKeeping RawExchange::keeping(std::size_t shownBytes) {
     CaptureKeeping keeping;
@@ -26,6 +43,8 @@ RawExchange RawExchange::of(CapturedExchange exchange, const Redactor& redactor,
             message.spool_ != nullptr || captured.cut || message.body_.size() > shownBytes;
         message.shown_ =
             readableMessage(message.head_, closedXmlPrefix(message.body_, shownBytes), redactor);
+        message.travelled_ =
+            travelledMessage(message.head_, xmlPrefix(message.body_, shownBytes), redactor);
     };
     make(raw.request, exchange.request);
     make(raw.response, exchange.response);

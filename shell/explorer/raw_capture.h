@@ -15,11 +15,21 @@
 
 namespace shell {
 
+// How the Raw tab shows a message: its XML indented, one element a line (else the body as
+// it travelled), and lines longer than the pane is wide wrapped (else it scrolls sideways).
+struct RawLook {
+    bool indented = true;
+    bool wrapped = false;
+};
+
 class RawMessage {
 public:
     // The readable head and body (pretty-printed when XML) with every secret masked;
     // of a body longer than the shown part, its beginning only.
     const std::string& shown() const { return shown_; }
+    // The readable head and the body as it travelled, with every secret masked; of a body
+    // longer than the shown part, the same beginning.
+    const std::string& travelled() const { return travelled_; }
     // Whether `shown` holds only the beginning of the body.
     bool cut() const { return cut_; }
     // The body's length as it travelled.
@@ -37,6 +47,7 @@ private:
     std::shared_ptr<std::FILE> spool_;  // the whole body once it outgrew the shown part
     Redactor redactor_;
     std::string shown_;
+    std::string travelled_;
     bool cut_ = false;
     bool truncated_ = false;  // no temporary file could be had: the beginning is all there is
     std::int64_t bodyBytes_ = 0;
@@ -51,8 +62,9 @@ struct RawExchange {
     // What the tab keeps of a call's exchange: requests whole, a response's body in memory
     // up to the shown part and on a temporary file beyond it.
     static CaptureKeeping keeping(std::size_t shownBytes = defaultShownBytes);
-    // The captured exchange made readable; when a request was sent again (a redirect, an
-    // authentication), the last exchange is the one captured.
+    // The captured exchange made readable, both ways the tab shows it (on the calling
+    // thread, so the window only swaps texts); when a request was sent again (a redirect,
+    // an authentication), the last exchange is the one captured.
     static RawExchange of(CapturedExchange exchange, const Redactor& redactor,
                           std::size_t shownBytes = defaultShownBytes);
 };

@@ -1,11 +1,13 @@
 #include "shell/explorer/raw_view.h"
 
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -17,6 +19,25 @@ namespace shell {
 RawView::RawView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("rawView"));
     auto* layout = new QVBoxLayout(this);
+    auto* looks = new QHBoxLayout;
+    indentBox_ = new QCheckBox(tr("Inden&t XML"), this);
+    indentBox_->setObjectName(QStringLiteral("rawIndentBox"));
+    indentBox_->setToolTip(
+        tr("One element a line, indented by its depth; "
+           "else the body as it travelled"));
+    wrapBox_ = new QCheckBox(tr("Wrap lon&g lines"), this);
+    wrapBox_->setObjectName(QStringLiteral("rawWrapBox"));
+    wrapBox_->setToolTip(tr("Break lines at the pane's width instead of scrolling sideways"));
+    looks->addWidget(indentBox_);
+    looks->addWidget(wrapBox_);
+    looks->addStretch(1);
+    layout->addLayout(looks);
+    const auto userChose = [this] {
+        setLook({indentBox_->isChecked(), wrapBox_->isChecked()});
+        Q_EMIT lookChanged(look_);
+    };
+    connect(indentBox_, &QCheckBox::toggled, this, userChose);
+    connect(wrapBox_, &QCheckBox::toggled, this, userChose);
     auto* splitter = new QSplitter(Qt::Vertical, this);
     layout->addWidget(splitter);
     auto addTo = [&](const QString& title, const QString& name, bool response) {
@@ -39,7 +60,30 @@ RawView::RawView(QWidget* parent) : QWidget(parent) {
     response_ = addTo(tr("Res&ponse"), QStringLiteral("rawResponse"), true);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 2);
+    setLook(look_);
     showExchange(nullptr);
+}
+
+void RawView::setLook(const RawLook& look) {
+    const bool reshow = look.indented != look_.indented;
+    look_ = look;
+    {
+        const QSignalBlocker quietIndent(indentBox_);
+        const QSignalBlocker quietWrap(wrapBox_);
+        indentBox_->setChecked(look.indented);
+        wrapBox_->setChecked(look.wrapped);
+    }
+    applyLook(request_);
+    applyLook(response_);
+    if (reshow) showExchange(exchange_);
+}
+
+void RawView::applyLook(Pane& pane) {
+    if (pane.text == nullptr) return;
+    pane.text->setLineWrapMode(look_.wrapped ? QPlainTextEdit::WidgetWidth
+                                             : QPlainTextEdit::NoWrap);
+    // A long run without a space (a digest, a base64 value) is broken too.
+    pane.text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
 RawView::Pane RawView::addPane(const QString& title, const QString& name, bool response) {
@@ -49,7 +93,6 @@ RawView::Pane RawView::addPane(const QString& title, const QString& name, bool r
     pane.text = new QPlainTextEdit(this);
     pane.text->setObjectName(name + QStringLiteral("Text"));
     pane.text->setReadOnly(true);
-    pane.text->setLineWrapMode(QPlainTextEdit::NoWrap);
     pane.text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     pane.text->setAccessibleName(QString(title).remove(QLatin1Char('&')));
     pane.text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -67,7 +110,10 @@ void RawView::showExchange(std::shared_ptr<const RawExchange> exchange) {
 
 void RawView::showMessage(Pane& pane, const RawMessage* message) {
     const bool there = message != nullptr && !message->empty();
-    pane.text->setPlainText(there ? QString::fromStdString(message->shown()) : QString());
+    const std::string empty;
+    const std::string& text =
+        !there ? empty : (look_.indented ? message->shown() : message->travelled());
+    pane.text->setPlainText(QString::fromStdString(text));
     pane.save->setEnabled(there);
     if (!there) {
         pane.note->setText(tr("nothing travelled"));

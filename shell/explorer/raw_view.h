@@ -1,5 +1,7 @@
 // The Raw tab: the request and the response as they travelled, readable, the password
-// masked. Of a long body only the beginning is shown; Save writes the whole message.
+// masked. Of a long body only the beginning is shown; Save writes the whole message. Two
+// boxes above them choose the look: the XML indented or as it travelled, long lines wrapped
+// or not.
 #pragma once
 
 #include <memory>
@@ -9,6 +11,7 @@
 
 #include "shell/explorer/raw_capture.h"
 
+class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -28,7 +31,13 @@ public:
     // Writes the whole request or response; the reason when it could not.
     std::optional<QString> save(bool response, const QString& path) const;
 
+    RawLook look() const { return look_; }
+    // Shows the texts so, and ticks the boxes to say so; emits nothing.
+    void setLook(const RawLook& look);
+
 Q_SIGNALS:
+    // The user changed the look with a box.
+    void lookChanged(const shell::RawLook& look);
     // What a save from the buttons came to, for the window's status line.
     void saved(const QString& message);
 
@@ -40,9 +49,13 @@ private:
     };
     Pane addPane(const QString& title, const QString& name, bool response);
     void showMessage(Pane& pane, const RawMessage* message);
+    void applyLook(Pane& pane);
     void saveFromButton(bool response);
 
     std::shared_ptr<const RawExchange> exchange_;
+    RawLook look_;
+    QCheckBox* indentBox_ = nullptr;
+    QCheckBox* wrapBox_ = nullptr;
     Pane request_;
     Pane response_;
 };

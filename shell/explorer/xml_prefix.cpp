@@ -32,13 +32,18 @@ std::size_t endAfter(std::string_view text, std::size_t from, std::string_view t
     return found == std::string_view::npos ? found : found + terminator.size();
 }
 
-}  // namespace
-
-std::string closedXmlPrefix(std::string_view text, std::size_t limit) {
-    if (text.size() <= limit) return std::string(text);
-    const std::string_view window = text.substr(0, limit);
+// Where the beginning of `text` of at most `limit` bytes ends between two pieces of markup,
+// and the elements still open there, outermost first.
+struct XmlCut {
+    std::size_t kept = 0;
     std::vector<std::string_view> open;
-    std::size_t kept = 0;  // the prefix so far ends between two pieces of markup
+};
+
+XmlCut xmlCutOf(std::string_view text, std::size_t limit) {
+    const std::string_view window = text.substr(0, limit);
+    XmlCut cut;
+    std::vector<std::string_view>& open = cut.open;
+    std::size_t& kept = cut.kept;  // the prefix so far ends between two pieces of markup
     std::size_t at = 0;
     while (at < window.size()) {
         const std::size_t tag = window.find('<', at);
@@ -67,9 +72,24 @@ std::string closedXmlPrefix(std::string_view text, std::size_t limit) {
         at = end;
         kept = end;
     }
-    std::string prefix(window.substr(0, kept));
-    for (std::size_t i = open.size(); i-- > 0;) prefix.append("</").append(open[i]).append(">");
+    return cut;
+}
+
+}  // namespace
+
+std::string closedXmlPrefix(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) return std::string(text);
+    const XmlCut cut = xmlCutOf(text, limit);
+    std::string prefix(text.substr(0, cut.kept));
+    for (std::size_t i = cut.open.size(); i-- > 0;) {
+        prefix.append("</").append(cut.open[i]).append(">");
+    }
     return prefix;
+}
+
+std::string_view xmlPrefix(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    return text.substr(0, xmlCutOf(text, limit).kept);
 }
 
 }  // namespace shell

@@ -12,5 +12,7 @@ namespace shell {
 // followed by the end tags of the elements still open there, so an XML parser reads it.
 // Walks the text once, without recursion; `text` itself is answered when it fits.
 std::string closedXmlPrefix(std::string_view text, std::size_t limit);
+// The same beginning as it is, without the end tags; `text` itself when it fits.
+std::string_view xmlPrefix(std::string_view text, std::size_t limit);
 
 }  // namespace shell

@@ -200,6 +200,14 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(closed), prefix);
         pugi::xml_document document;
         QVERIFY(document.load_string(closed.c_str()));
+        // The beginning as it travelled is the same one, without the end tags.
+        const std::string whole = text.toStdString();
+        const std::string_view bare = shell::xmlPrefix(whole, static_cast<std::size_t>(limit));
+        QVERIFY(whole.starts_with(bare));
+        QVERIFY(closed.starts_with(bare));
+        for (std::size_t at = bare.size(); at < closed.size(); at = closed.find('>', at) + 1) {
+            QVERIFY2(closed.compare(at, 2, "</") == 0, closed.c_str());
+        }
     }
 
     void rawCaptureMasksThePasswordAcrossPiecesAndSpoolsLongBodies() {
@@ -217,6 +225,9 @@ private Q_SLOTS:
             const shell::RawExchange exchange =
                 shell::RawExchange::of(pieces.finish(), redactor, 1024);
             QVERIFY(exchange.request.shown().find(password) == std::string::npos);
+            QVERIFY(exchange.request.travelled().find(password) == std::string::npos);
+            QVERIFY(exchange.request.travelled().find("<Password>********</Password>") !=
+                    std::string::npos);
             std::string saved;
             exchange.request.save([&saved](std::string_view piece) { saved.append(piece); });
             QVERIFY(saved.find(password) == std::string::npos);
@@ -236,6 +247,10 @@ private Q_SLOTS:
         QVERIFY(exchange.response.cut());
         QCOMPARE(exchange.response.bodyBytes(), std::int64_t(body.size()));
         QVERIFY(exchange.response.shown().size() < 400);
+        QVERIFY(exchange.response.travelled().size() < 400);
+        QVERIFY(exchange.response.travelled().find(password) == std::string::npos);
+        QVERIFY(
+            exchange.response.travelled().starts_with("HTTP/1.1 200 OK\n\n<r><v>0********</v>"));
         std::string saved;
         exchange.response.save([&saved](std::string_view piece) { saved.append(piece); });
         QVERIFY(saved.find(password) == std::string::npos);

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -698,6 +699,48 @@ INSERT INTO dataquery_browsers VALUES ('OddBrowser', 'OddQuery', 'odd',
         QVERIFY(saved.startsWith("HTTP/1.1 200 OK"));
         QVERIFY(saved.endsWith(QByteArray::fromStdString(body.substr(body.size() - 200))));
         QCOMPARE(qsizetype(saved.size() - saved.indexOf("\n\n") - 2), qsizetype(body.size()));
+    }
+
+    // The Raw tab's look is remembered with the explorer's arguments; switching it on the
+    // shown beginning of a large body keeps the window responsive.
+    void rawLookIsRememberedAndQuickOnALargeBody() {
+        const std::string body = testsupport::generateFirstResponse(3000, 10);
+        RawHttpServer server({RawHttpServer::ok(body)});
+        const auto boxes = [](const ExplorerWindow& window) {
+            return std::pair{window.findChild<QCheckBox*>("rawIndentBox"),
+                             window.findChild<QCheckBox*>("rawWrapBox")};
+        };
+        {
+            auto window = explorer(server.url());
+            call(*window);
+            tabsOf(*window)->setCurrentWidget(rawOf(*window));
+            const auto [indent, wrap] = boxes(*window);
+            QVERIFY(indent && wrap && indent->isChecked() && !wrap->isChecked());
+            QElapsedTimer timer;
+            timer.start();
+            QTest::mouseClick(indent, Qt::LeftButton);
+            QTest::mouseClick(wrap, Qt::LeftButton);
+            QApplication::processEvents();  // laid out and painted
+            qInfo("switching both looks of a %lld-character beginning took %lld ms",
+                  qlonglong(rawOf(*window)->responseText()->toPlainText().size()),
+                  qlonglong(timer.elapsed()));
+            QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+            const QString shown = rawOf(*window)->responseText()->toPlainText();
+            QVERIFY(shown.contains("firstResponse"));
+            QVERIFY(!shown.contains("\n  <"));
+            window->close();
+        }
+        auto again = explorer(server.url());
+        const auto [indent, wrap] = boxes(*again);
+        QVERIFY(!indent->isChecked() && wrap->isChecked());
+        QCOMPARE(rawOf(*again)->look().indented, false);
+        QCOMPARE(rawOf(*again)->responseText()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        // Back as the other tests expect it.
+        tabsOf(*again)->setCurrentWidget(rawOf(*again));
+        QTest::mouseClick(indent, Qt::LeftButton);
+        QTest::mouseClick(wrap, Qt::LeftButton);
+        QVERIFY(shell::readExplorerState(settingsFile()).rawLook.indented);
+        QVERIFY(!shell::readExplorerState(settingsFile()).rawLook.wrapped);
     }
 
     void everyControlIsLabelledAndTabFollowsTheForm() {
