@@ -25,24 +25,28 @@ HistoryPanel::HistoryPanel(QWidget* parent)
     // arguments; its tooltip is the whole of it.
     view_->setTextElideMode(Qt::ElideMiddle);
     view_->verticalHeader()->hide();
-    // The short columns are as wide as their texts, the outcome as about 28 characters
-    // unless dragged wider, and the arguments take the rest.
+    // The short columns are as wide as their texts, the outcome too up to about 20
+    // characters (a fault's text loses its middle: its tooltip is whole), and the
+    // arguments take the rest.
     QHeaderView* header = view_->horizontalHeader();
     header->setStretchLastSection(false);
+    header->setMinimumSectionSize(view_->fontMetrics().horizontalAdvance(QStringLiteral("xxxxxx")));
     static constexpr int fitted[] = {CallHistory::time, CallHistory::operation,
                                      CallHistory::duration, CallHistory::bytes};
     for (const int column : fitted) {
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     }
-    // The header fits its sections to new rows only when something else lays it out.
-    connect(history_, &QAbstractItemModel::rowsInserted, view_, [this] {
-        for (const int column : fitted) view_->resizeColumnToContents(column);
-    });
     header->setSectionResizeMode(CallHistory::outcome, QHeaderView::Interactive);
-    header->resizeSection(CallHistory::outcome,
-                          view_->fontMetrics().horizontalAdvance(QString(28, QLatin1Char('x'))));
     header->setSectionResizeMode(CallHistory::arguments, QHeaderView::Stretch);
-    header->setMinimumSectionSize(view_->fontMetrics().horizontalAdvance(QStringLiteral("xxxxxx")));
+    // The header fits its sections to new rows only when something else lays it out.
+    connect(history_, &QAbstractItemModel::rowsInserted, view_, [this, header] {
+        for (const int column : fitted) view_->resizeColumnToContents(column);
+        view_->resizeColumnToContents(CallHistory::outcome);
+        const int most = view_->fontMetrics().horizontalAdvance(QString(20, QLatin1Char('x')));
+        if (header->sectionSize(CallHistory::outcome) > most) {
+            header->resizeSection(CallHistory::outcome, most);
+        }
+    });
     connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (auto record = history_->record(current.row())) Q_EMIT recordPicked(record);

@@ -24,6 +24,7 @@ using shell::CallHistory;
 namespace {
 
 const std::string secret = "Raw-Secret-42";
+const QString fault = QStringLiteral("fault: ") + QString(300, QLatin1Char('f'));
 
 // One call's record as the explorer keeps it, with these arguments and sizes.
 std::shared_ptr<shell::CallRecord> recordOf(const QString& arguments, std::int64_t sent,
@@ -66,13 +67,17 @@ private Q_SLOTS:
     void historyShowsTheShortColumnsWholeAndElidesTheArguments_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("argumentsLength");
-        QTest::newRow("wide window, short arguments") << 1200 << 40;
-        QTest::newRow("wide window, long arguments") << 1200 << 2000;
-        QTest::newRow("usual window, long arguments") << 900 << 2000;
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("wide window, short arguments") << 1200 << 40 << "18 rows";
+        QTest::newRow("wide window, long arguments") << 1200 << 2000 << "18 rows";
+        QTest::newRow("usual window, long arguments") << 900 << 2000 << "18 rows";
+        QTest::newRow("the explorer's tab, long arguments") << 760 << 2000 << "18 rows";
+        QTest::newRow("the explorer's tab, long fault") << 760 << 2000 << fault;
     }
     void historyShowsTheShortColumnsWholeAndElidesTheArguments() {
         QFETCH(int, width);
         QFETCH(int, argumentsLength);
+        QFETCH(QString, outcome);
         shell::HistoryPanel panel;
         panel.resize(width, 300);
         panel.show();
@@ -82,8 +87,7 @@ private Q_SLOTS:
         arguments += QStringLiteral("}, maxCount=18");
         panel.history()->add(
             recordOf(QStringLiteral("queryName=A"), 900, 1000, QStringLiteral("1 row")));
-        panel.history()->add(
-            recordOf(arguments, 1234, std::int64_t{15} * 1024 * 1024, QStringLiteral("18 rows")));
+        panel.history()->add(recordOf(arguments, 1234, std::int64_t{15} * 1024 * 1024, outcome));
         QApplication::processEvents();
 
         QTableView* view = panel.view();
@@ -95,6 +99,7 @@ private Q_SLOTS:
             const QString title = model->headerData(column, Qt::Horizontal).toString();
             for (int row = 0; row < model->rowCount(); ++row) {
                 const QString text = model->index(row, column).data().toString();
+                if (text == fault) continue;  // shown in part, whole in its tooltip
                 QVERIFY2(header->sectionSize(column) > view->fontMetrics().horizontalAdvance(text),
                          qPrintable(title + ": " + text));
             }
@@ -107,6 +112,7 @@ private Q_SLOTS:
         QCOMPARE(view->textElideMode(), Qt::ElideMiddle);
         QCOMPARE(model->index(0, CallHistory::arguments).data(Qt::ToolTipRole).toString(),
                  arguments);
+        QCOMPARE(model->index(0, CallHistory::outcome).data(Qt::ToolTipRole).toString(), outcome);
         QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
     }
 
