@@ -18,60 +18,68 @@ fi
 cmake --build build -j "$(nproc)" --target dataquery-client dataquery-mock
 
 default_endpoint="http://localhost:9080/BrelvoWebTier/services/DataQueryService"
+client=./build/dataquery-client
 args=("$@")
 
-# The endpoint in effect: the environment, else --endpoint among the arguments, else the default.
-endpoint="${DATAQUERY_ENDPOINT:-}"
-if [ -z "$endpoint" ]; then
-  endpoint="$default_endpoint"
-  for ((i = 0; i < ${#args[@]}; i++)); do
-    case "${args[i]}" in
-      --endpoint=*) endpoint="${args[i]#--endpoint=}" ;;
-      --endpoint) [ $((i + 1)) -lt ${#args[@]} ] && endpoint="${args[i + 1]}" ;;
-    esac
-  done
-fi
-
-# Without a display the window cannot open; the check runs in the terminal instead.
+# Without a display a window cannot open. A command line that names no command would open
+# one, so the check runs in the terminal instead; a line that names a command is the
+# program's to run or refuse, and nothing is added to it.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  # Only a window would open: the other modes run in the terminal anyway.
-  has_mode=no
-  for a in "${args[@]}"; do
-    case "$a" in --check | call | --help | --version) has_mode=yes ;; esac
-  done
-  if [ "$has_mode" = no ]; then
-    echo "run.sh: no display (DISPLAY and WAYLAND_DISPLAY are empty), so running dataquery-client --check" >&2
-    args=(--check "${args[@]}")
+  if [ ${#args[@]} -eq 0 ] || [[ "${args[0]}" == -* ]]; then
+    wants_window=yes
+    for a in "${args[@]}"; do
+      case "$a" in --check | --help | -h | --version) wants_window=no ;; esac
+    done
+    if [ "$wants_window" = yes ]; then
+      echo "run.sh: no display (DISPLAY and WAYLAND_DISPLAY are empty), so running dataquery-client --check" >&2
+      args=(--check "${args[@]}")
+    fi
   fi
 fi
 
 port_in_use() { (exec 3<>/dev/tcp/127.0.0.1/9080) 2>/dev/null; }
 
-if [ "$endpoint" != "$default_endpoint" ] || port_in_use; then
-  exec ./build/dataquery-client "${args[@]}"
+# The settings the command line would use once every source (options, environment, profile,
+# settings file, keyring) is resolved. A line the program refuses, one that calls no
+# service and one that asks for help get no mock: the program tells them apart itself.
+settings="$("$client" settings -- "${args[@]}" 2>/dev/null)" || exec "$client" "${args[@]}"
+value_of() { awk -F'\t' -v name="$1" '$1 == name { print $2 }' <<<"$settings"; }
+origin_of() { awk -F'\t' -v name="$1" '$1 == name { print $3 }' <<<"$settings"; }
+
+# The local mock stands in only for the default endpoint, and only when nothing serves it.
+if [ "$(value_of endpoint)" != "$default_endpoint" ] || [ -n "$(value_of wsdl)" ] || port_in_use; then
+  exec "$client" "${args[@]}"
 fi
 
-# Nothing serves the default endpoint: start the local mock there with a fresh password
-# that both programs get through the environment, and stop it when the program ends.
-DATAQUERY_MOCK_PASSWORD="$(od -An -N18 -tx1 /dev/urandom | tr -d ' \n')"
-export DATAQUERY_MOCK_PASSWORD
-export DATAQUERY_PASSWORD="$DATAQUERY_MOCK_PASSWORD"
-user="${DATAQUERY_USER:-admin}"
-for ((i = 0; i < ${#args[@]}; i++)); do
-  case "${args[i]}" in
-    --user=*) user="${args[i]#--user=}" ;;
-    --user) [ $((i + 1)) -lt ${#args[@]} ] && user="${args[i + 1]}" ;;
-  esac
-done
-export DATAQUERY_USER="$user"
-# A password file among the arguments would win over the environment; the mock takes it too.
-mock_args=(--port 9080 --user "$user")
-for ((i = 0; i < ${#args[@]}; i++)); do
-  case "${args[i]}" in
-    --password-file=*) mock_args+=(--password-file "${args[i]#--password-file=}") ;;
-    --password-file) [ $((i + 1)) -lt ${#args[@]} ] && mock_args+=(--password-file "${args[i + 1]}") ;;
-  esac
-done
+# The mock takes the password the call will send when the script can see it; a fresh one
+# otherwise, which the client gets only when no source gives it one, so it never outranks
+# an option, a variable or the keyring.
+fresh_password() { od -An -N18 -tx1 /dev/urandom | tr -d ' \n'; }
+mock_args=(--port 9080 --user "$(value_of user)")
+case "$(origin_of password)" in
+  option)
+    for ((i = 0; i < ${#args[@]}; i++)); do
+      case "${args[i]}" in
+        --password-file=*) password_file="${args[i]#--password-file=}" ;;
+        --password-file) [ $((i + 1)) -lt ${#args[@]} ] && password_file="${args[i + 1]}" ;;
+      esac
+    done
+    mock_args+=(--password-file "$password_file")
+    ;;
+  environment)
+    export DATAQUERY_MOCK_PASSWORD="$DATAQUERY_PASSWORD"
+    ;;
+  keyring*)
+    echo "run.sh: the password comes from the system keyring, which the local mock cannot read, so the mock will refuse the call; give it with --password-file FILE or DATAQUERY_PASSWORD to reach the mock" >&2
+    DATAQUERY_MOCK_PASSWORD="$(fresh_password)"
+    export DATAQUERY_MOCK_PASSWORD
+    ;;
+  *)
+    DATAQUERY_MOCK_PASSWORD="$(fresh_password)"
+    export DATAQUERY_MOCK_PASSWORD
+    export DATAQUERY_PASSWORD="$DATAQUERY_MOCK_PASSWORD"
+    ;;
+esac
 
 ./build/dataquery-mock "${mock_args[@]}" &
 mock_pid=$!
@@ -83,5 +91,5 @@ for _ in $(seq 1 100); do
 done
 echo "run.sh: started the local mock service at $default_endpoint" >&2
 status=0
-./build/dataquery-client "${args[@]}" || status=$?
+"$client" "${args[@]}" || status=$?
 exit "$status"

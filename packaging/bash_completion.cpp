@@ -70,8 +70,9 @@ std::string commandValues(const CompletionCommand& command) {
         if (option.value == OptionValue::file) files.push_back(option);
         if (option.value == OptionValue::text) texts.push_back(option);
     }
-    if (files.empty() && texts.empty()) return {};
-    std::string s = "        case \"$prev\" in\n";
+    const std::string choices = choiceCases(command.options, "            ");
+    if (files.empty() && texts.empty() && choices.empty()) return {};
+    std::string s = "        case \"$prev\" in\n" + choices;
     if (!files.empty()) {
         s += "            " + joined(files, "|") + ")\n";
         s += "                compopt -o filenames 2>/dev/null\n";
@@ -84,6 +85,22 @@ std::string commandValues(const CompletionCommand& command) {
         s += "                return 0 ;;\n";
     }
     return s + "        esac\n";
+}
+
+// A case for each option of a choice, offering its values.
+std::string choiceCases(const std::vector<CompletionOption>& options, const std::string& indent) {
+    std::string s;
+    for (const CompletionOption& option : options) {
+        if (option.value != OptionValue::choice) continue;
+        std::string words;
+        for (const std::string& choice : option.choices) {
+            words.append(words.empty() ? "" : " ").append(plainWord(choice));
+        }
+        s += indent + plainWord(option.name) + ")\n";
+        s += indent + "    mapfile -t COMPREPLY < <(compgen -W \"" + words + "\" -- \"$cur\")\n";
+        s += indent + "    return 0 ;;\n";
+    }
+    return s;
 }
 
 std::string functionName(const std::string& program) {
@@ -117,6 +134,9 @@ std::string bashCompletionScript(const CompletionModel& model) {
     s += "    fi\n";
     if (!valueOptions.empty()) {
         s += "    case \"$prev\" in\n";
+        if (byValue.contains(OptionValue::choice)) {
+            s += choiceCases(byValue.at(OptionValue::choice), "        ");
+        }
         if (byValue.contains(OptionValue::file)) {
             s += "        " + joined(byValue.at(OptionValue::file), "|") + ")\n";
             s += "            compopt -o filenames 2>/dev/null\n";

@@ -10,11 +10,12 @@
 namespace packaging {
 
 // What follows an option on the command line.
-enum class OptionValue { none, text, file };
+enum class OptionValue { none, text, file, choice };
 
 struct CompletionOption {
     std::string name;  // "--max"
     OptionValue value = OptionValue::none;
+    std::vector<std::string> choices{};  // a choice's values: "text", "nagios"
 };
 
 struct CompletionOperation {
@@ -38,7 +39,8 @@ struct CompletionModel {
 };
 
 // A script for bash that completes the command, its operations and the options that apply
-// (a file name after an option taking a file; nothing after one taking other text).
+// (a file name after an option taking a file, its values after a choice; nothing after one
+// taking other text).
 // Raises std::invalid_argument for a name bash would not take as one plain word.
 std::string bashCompletionScript(const CompletionModel& model);
 

@@ -20,6 +20,8 @@ packaging::CompletionOption completionOption(const shell::OptionRow& option) {
             return {option.name, OptionValue::none};
         case shell::OptionValue::file:
             return {option.name, OptionValue::file};
+        case shell::OptionValue::choice:
+            return {option.name, OptionValue::choice, option.choices};
         default:
             return {option.name, OptionValue::text};
     }

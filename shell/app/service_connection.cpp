@@ -74,4 +74,24 @@ std::optional<std::string> connectionHint(const std::exception_ptr& error) {
     return std::nullopt;
 }
 
+std::optional<std::string> missingPasswordHint(const std::exception_ptr& error,
+                                               const ProgramSettings& settings) {
+    if (!settings.service.password.empty()) return std::nullopt;
+    try {
+        std::rethrow_exception(error);
+    } catch (const soap::SoapFault&) {
+        const std::string ways = "give one with " + optionOf("SecurityPassword") + " or " +
+                                 environmentOf("SecurityPassword") +
+                                 ", or keep one with 'dataquery-client secret set password";
+        if (settings.profile.empty()) {
+            return "No password was given, so none was sent: " + ways + "'.";
+        }
+        return "No password was given, so none was sent; the profile " + settings.profile +
+               " keeps none (a profile does not use the general settings' password): " + ways +
+               " --profile " + settings.profile + "'.";
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
 }  // namespace shell

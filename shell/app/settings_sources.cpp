@@ -110,6 +110,39 @@ SettingsValues resolvedTexts(const SettingsSources& sources, const std::string& 
     return texts;
 }
 
+SettingsValues settingOrigins(const SettingsSources& sources, const std::string& profile) {
+    const SettingsValues general = sources.file.general();
+    std::optional<Profile> chosen;
+    if (!profile.empty()) {
+        chosen = sources.file.profile(profile);
+        if (!chosen) {
+            throw UnknownProfileError("There is no profile \"" + profile + "\" in " +
+                                      sources.file.path().toStdString());
+        }
+    }
+    const std::vector<std::string> kept = sources.file.storedSecrets(profile);
+    SettingsValues origins;
+    for (const Setting& setting : settingsTable()) {
+        const std::string_view name = setting.description.name;
+        std::string origin = "built-in";
+        if (sources.commandLine.find(name)) {
+            origin = "option";
+        } else if (sources.environment.find(name)) {
+            origin = "environment";
+        } else if (setting.description.secret()) {
+            const bool marked =
+                std::find(kept.begin(), kept.end(), setting.description.secretKind) != kept.end();
+            if (marked) origin = profile.empty() ? "keyring" : "keyring, profile " + profile;
+        } else if (chosen && chosen->values.find(name)) {
+            origin = "profile " + profile;
+        } else if (general.find(name)) {
+            origin = "settings file";
+        }
+        origins.byName.emplace(name, std::move(origin));
+    }
+    return origins;
+}
+
 ProgramSettings programSettings(const SettingsValues& commandLine) {
     const SettingsSources sources = programSources(commandLine);
     const std::unique_ptr<SecretStore> keyring = systemKeyring();

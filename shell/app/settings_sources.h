@@ -48,6 +48,12 @@ ProgramSettings resolveSettings(const SettingsSources& sources, const std::strin
 SettingsValues resolvedTexts(const SettingsSources& sources, const std::string& profile,
                              SecretStore* keyring);
 
+// Where the setting resolveSettings() chooses comes from, by setting: "option",
+// "environment", "profile NAME", "settings file", "keyring" or "keyring, profile NAME" (the
+// file's mark that it holds one: nothing is read from the keyring) or "built-in". Raises
+// UnknownProfileError as resolveSettings() does.
+SettingsValues settingOrigins(const SettingsSources& sources, const std::string& profile);
+
 // The settings the program runs with: the sources as it finds them, the profile they
 // choose and the system keyring.
 ProgramSettings programSettings(const SettingsValues& commandLine);

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "shell/app/settings_file.h"
 #include "shell/app/value_text.h"
@@ -12,6 +13,10 @@
 namespace shell {
 
 namespace {
+
+std::string unreadablePasswordFile(const QString& path) {
+    return "cannot read the password file '" + path.toStdString() + "'";
+}
 
 // One option of an argument list, written "--name value" or "--name=value".
 class ArgumentOption {
@@ -117,7 +122,8 @@ std::string valueOf(const OptionRow& row, ArgumentOption& option,
 
 // Applies the option of a setting, checked as the settings table says; false when the
 // option is none of them.
-bool takeSettingsOption(ArgumentOption& option, SettingsOptions which, SettingsValues& settings) {
+bool takeSettingsOption(ArgumentOption& option, SettingsOptions which, SettingsValues& settings,
+                        SecretFiles secretFiles) {
     const std::string& name = option.name();
     if (which == SettingsOptions::none) return false;
     if (name == profileOption) {
@@ -138,7 +144,15 @@ bool takeSettingsOption(ArgumentOption& option, SettingsOptions which, SettingsV
                                 : option.value();
         // What travels in every request is refused as typed, a password file's name too.
         if (setting.group() == SettingGroup::service) value = checkedArgument(name, value);
-        if (setting.description.secret()) value = readPasswordFile(QString::fromStdString(value));
+        if (setting.description.secret()) {
+            const QString path = QString::fromStdString(value);
+            if (secretFiles == SecretFiles::leftUnread) {
+                // A pipe (--password-file <(...)) gives its line once: the run reads it.
+                if (!QFileInfo::exists(path)) throw CommandLineError(unreadablePasswordFile(path));
+                return true;
+            }
+            value = readPasswordFile(path);
+        }
         if (const auto problem = setting.problemWith(value)) {
             if (setting.description.kind == SettingKind::number) {
                 std::string message = "bad number '";
@@ -196,11 +210,18 @@ void ParsedArguments::add(const OptionRow& option, std::string value) {
     given_.emplace_back(&option, std::move(value));
 }
 
-ParsedArguments parseArguments(const CommandRow& command, const QStringList& arguments) {
+ParsedArguments parseArguments(const CommandRow& command, const QStringList& arguments,
+                               SecretFiles secretFiles) {
     ParsedArguments parsed;
+    bool optionsEnded = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& word = arguments[i];
-        if (!word.startsWith(QLatin1Char('-')) || word == QStringLiteral("-")) {
+        // "--" ends the options: the words after it are operands, however they start.
+        if (word == QStringLiteral("--") && !optionsEnded) {
+            optionsEnded = true;
+            continue;
+        }
+        if (optionsEnded || !word.startsWith(QLatin1Char('-')) || word == QStringLiteral("-")) {
             if (parsed.operands.size() == command.mostOperands) {
                 throw CommandLineError(command.mostOperands == 0 && command.name.empty()
                                            ? "unknown argument " + word.toStdString()
@@ -219,7 +240,7 @@ ParsedArguments parseArguments(const CommandRow& command, const QStringList& arg
                                       [&](const OptionRow& r) { return r.name == option.name(); });
         if (row != command.options.end()) {
             parsed.add(*row, valueOf(*row, option, command.operandWords));
-        } else if (!takeSettingsOption(option, command.settings, parsed.settings)) {
+        } else if (!takeSettingsOption(option, command.settings, parsed.settings, secretFiles)) {
             throw CommandLineError("unknown argument " + option.name());
         }
     }
@@ -229,9 +250,7 @@ ParsedArguments parseArguments(const CommandRow& command, const QStringList& arg
 // The first line without its line break; the rest of the file is not read.
 std::string readPasswordFile(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw CommandLineError("cannot read the password file '" + path.toStdString() + "'");
-    }
+    if (!file.open(QIODevice::ReadOnly)) throw CommandLineError(unreadablePasswordFile(path));
     QByteArray line = file.readLine();
     if (line.endsWith('\n')) line.chop(1);
     if (line.endsWith('\r')) line.chop(1);

@@ -49,9 +49,14 @@ private:
     std::vector<std::pair<const OptionRow*, std::string>> given_;
 };
 
+// Whether the parse reads the password files named (the settings then hold the passwords),
+// or only checks that they exist: a pipe gives its line once, to the parse that runs.
+enum class SecretFiles { read, leftUnread };
+
 // Parses the arguments after the command's name by its row. Raises CommandLineError for an
 // unknown option, a missing value, a value its row refuses or an unreadable password file.
-ParsedArguments parseArguments(const CommandRow& command, const QStringList& arguments);
+ParsedArguments parseArguments(const CommandRow& command, const QStringList& arguments,
+                               SecretFiles secretFiles = SecretFiles::read);
 
 // The password: the first line of the file. Raises CommandLineError when it cannot be read.
 std::string readPasswordFile(const QString& path);

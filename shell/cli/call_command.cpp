@@ -92,6 +92,9 @@ int runCall(const ParsedArguments& parsed, const CommandContext& context) {
         if (!isSilentAbort(error)) {
             writeText(context.err, session.errorText(error) + "\n");
             if (const auto hint = connectionHint(error)) writeText(context.err, *hint + "\n");
+            if (const auto hint = missingPasswordHint(error, session.settings())) {
+                writeText(context.err, *hint + "\n");
+            }
         }
         return exitFailed;
     }

@@ -33,6 +33,11 @@ int runCheck(const ParsedArguments& arguments, const CommandContext& context) {
             presenter.showError(session ? QString::fromStdString(session->errorText(error))
                                         : errorBoxText(error));
             if (const auto hint = connectionHint(error)) writeText(context.err, *hint + "\n");
+            if (session) {
+                if (const auto hint = missingPasswordHint(error, session->settings())) {
+                    writeText(context.err, *hint + "\n");
+                }
+            }
         }
         return 1;
     }

@@ -23,6 +23,16 @@ OptionRow settingsOptionRow(const SettingDescription& setting) {
         case SettingKind::number:
             row.value = OptionValue::count;
             break;
+        case SettingKind::choice:
+            // The placeholder lists the values: "text|digest".
+            row.value = OptionValue::choice;
+            for (std::size_t from = 0; from <= setting.placeholder.size();) {
+                const std::size_t bar =
+                    std::min(setting.placeholder.find('|', from), setting.placeholder.size());
+                row.choices.emplace_back(setting.placeholder.substr(from, bar - from));
+                from = bar + 1;
+            }
+            break;
         default:
             row.value = OptionValue::text;
             break;
@@ -44,8 +54,9 @@ SecretStore& CommandContext::secretStore() const {
 }
 
 const std::vector<CommandRow>& commandTable() {
-    static const std::vector<CommandRow> table{programRow(), callRow(),  exploreRow(), runRow(),
-                                               diffRow(),    cloneRow(), profileRow(), secretRow()};
+    static const std::vector<CommandRow> table{programRow(), callRow(),   exploreRow(),
+                                               runRow(),     diffRow(),   cloneRow(),
+                                               profileRow(), secretRow(), settingsRow()};
     return table;
 }
 

@@ -125,5 +125,6 @@ CommandRow diffRow();
 CommandRow cloneRow();
 CommandRow profileRow();
 CommandRow secretRow();
+CommandRow settingsRow();
 
 }  // namespace shell

@@ -67,7 +67,8 @@ bool wantsConsole(const QStringList& given) {
     if (command->run && !command->name.empty()) return true;
     try {
         const ParsedArguments parsed =
-            parseArguments(*command, command->name.empty() ? arguments : arguments.mid(1));
+            parseArguments(*command, command->name.empty() ? arguments : arguments.mid(1),
+                           SecretFiles::leftUnread);
         return parsed.help || parsed.has("--check") || parsed.has("--version");
     } catch (const CommandLineError&) {
         return true;

@@ -73,6 +73,23 @@ DiffArguments diffArgumentsOf(const ParsedArguments& parsed) {
     return result;
 }
 
+// A comparison of nothing: the sides that could not be called, each with why.
+Comparison uncalledComparison(const SideTrouble& error, const DiffArguments& diff) {
+    ComparedCase compared;
+    compared.name = diff.walkQuery ? "walk " + *diff.walkQuery
+                                   : std::string(operationName(diff.call.call.operation));
+    compared.withRows = false;
+    if (!error.leftError.empty()) {
+        compared.leftFailure = SideFailure{SideFailure::Kind::error, {}, error.leftError};
+    }
+    if (!error.rightError.empty()) {
+        compared.rightFailure = SideFailure{SideFailure::Kind::error, {}, error.rightError};
+    }
+    Comparison comparison;
+    comparison.cases.push_back(std::move(compared));
+    return comparison;
+}
+
 int trouble(std::FILE* err, const std::string& message) {
     writeText(err, "dataquery-client diff: " + message + "\n");
     return 2;
@@ -111,9 +128,15 @@ int runDiff(const ParsedArguments& parsed, const CommandContext& context) {
     ComparisonRequest request{diff.call.call, params, diff.walkQuery.has_value(), diff.maxRows,
                               diff.options};
     Comparison comparison;
+    bool calledBoth = true;
     try {
         comparison = compareServices(*sides[0], *sides[1], request);
-    } catch (const ComparisonTrouble& error) {  // SideTrouble, a refused option
+    } catch (const SideTrouble& error) {
+        // The reports still say so: a gate reading them must not find none, or an old one.
+        writeText(err, "dataquery-client diff: " + escapeControls(error.what()) + "\n");
+        comparison = uncalledComparison(error, diff);
+        calledBoth = false;
+    } catch (const ComparisonTrouble& error) {  // a refused option
         return trouble(err, escapeControls(error.what()));
     }
     comparison.left = sides[0]->label();
@@ -142,8 +165,8 @@ int runDiff(const ParsedArguments& parsed, const CommandContext& context) {
             return trouble(err, "cannot write the JSON report to " + *diff.json);
         }
     }
-    // A report on standard output stands there alone.
-    if (diff.junitFile != ReportFile::standardOutputPath &&
+    // A report on standard output stands there alone; standard error told a side's trouble.
+    if (calledBoth && diff.junitFile != ReportFile::standardOutputPath &&
         diff.json != ReportFile::standardOutputPath) {
         writeText(out, redacted(readableReport(comparison)));
     }

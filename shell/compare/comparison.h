@@ -51,12 +51,12 @@ struct CellDifference {
 };
 
 // A side whose call failed: the service answered a fault, or a result that says it did
-// not succeed.
+// not succeed, or it could not be called at all (unreachable, an HTTP error, no message).
 struct SideFailure {
-    enum class Kind { fault, unsuccessful };
+    enum class Kind { fault, unsuccessful, error };
     Kind kind = Kind::fault;
     std::string code;  // a fault's code
-    std::string text;  // a fault's text, or the result's errorMessage
+    std::string text;  // a fault's text, the result's errorMessage, or why it was not called
 
     bool operator==(const SideFailure&) const = default;
 };

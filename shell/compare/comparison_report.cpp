@@ -51,6 +51,9 @@ std::string failureLine(const char* side, const SideFailure& failure) {
         return escapeControls(std::string(side) + " side failed: fault code " +
                               quoted(failure.code) + ", fault text " + quoted(failure.text));
     }
+    if (failure.kind == SideFailure::Kind::error) {
+        return escapeControls(std::string(side) + " side failed: " + failure.text);
+    }
     return escapeControls(std::string(side) + " side failed: unsuccessful, errorMessage " +
                           quoted(failure.text));
 }
@@ -130,9 +133,10 @@ nlohmann::json cellJson(const CellValue& value) {
 
 nlohmann::json failureJson(const std::optional<SideFailure>& failure) {
     if (!failure) return nullptr;
-    return {{"kind", failure->kind == SideFailure::Kind::fault ? "fault" : "unsuccessful"},
-            {"code", failure->code},
-            {"text", failure->text}};
+    const char* kind = "fault";
+    if (failure->kind == SideFailure::Kind::unsuccessful) kind = "unsuccessful";
+    if (failure->kind == SideFailure::Kind::error) kind = "error";
+    return {{"kind", kind}, {"code", failure->code}, {"text", failure->text}};
 }
 
 const char* verdictName(Verdict verdict) {

@@ -25,15 +25,20 @@ std::pair<Result, Result> onBothSides(ServiceSession& left, ServiceSession& righ
         rightError = std::current_exception();
     }
     std::optional<Result> leftResult;
+    std::string leftText;
     try {
         leftResult.emplace(leftDone.get());
     } catch (...) {
-        throw SideTrouble("The left side (" + left.label() +
-                          ") could not be called: " + left.errorText(std::current_exception()));
+        leftText = left.errorText(std::current_exception());
     }
-    if (rightError) {
-        throw SideTrouble("The right side (" + right.label() +
-                          ") could not be called: " + right.errorText(rightError));
+    const std::string rightText = rightError ? right.errorText(rightError) : std::string();
+    if (!leftText.empty() || rightError) {
+        // The message names the left side first when both failed; the fields keep both.
+        const std::string message =
+            !leftText.empty()
+                ? "The left side (" + left.label() + ") could not be called: " + leftText
+                : "The right side (" + right.label() + ") could not be called: " + rightText;
+        throw SideTrouble(message, leftText, rightText);
     }
     return {std::move(*leftResult), std::move(*rightResult)};
 }

@@ -29,6 +29,14 @@ public:
 class SideTrouble : public ComparisonTrouble {
 public:
     using ComparisonTrouble::ComparisonTrouble;
+    SideTrouble(const std::string& message, std::string leftError, std::string rightError)
+        : ComparisonTrouble(message),
+          leftError(std::move(leftError)),
+          rightError(std::move(rightError)) {}
+
+    // Why each side could not be called; empty for a side that answered.
+    std::string leftError;
+    std::string rightError;
 };
 
 struct ComparisonRequest {

@@ -68,6 +68,11 @@ check "smoke.yaml" $p run sm
 check "smoke.yaml" $p run --jobs 2 sm
 check "--fail-fast --filter --format" $p run smoke.yaml --f
 check "" $p run smoke.yaml --jobs ''
+# A choice's values.
+check "nagios text" $p run smoke.yaml --format ''
+check "nagios" $p run smoke.yaml --format = n
+check "digest" $p call first --password-type d
+check "digest text" $p --password-type ''
 check "pass.txt" $p run smoke.yaml --json pas
 check "pass.txt" $p run smoke.yaml --junit = pas
 check "--jobs --json --junit" $p run --j

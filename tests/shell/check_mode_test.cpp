@@ -4,6 +4,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
 #include "client_process.h"
 #include "test_action_check.h"
 
@@ -54,7 +61,9 @@ private Q_SLOTS:
         QDir().mkpath(configHome_.filePath("dataquery-client"));
         QFile file(settingsFile());
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[General]\nSecurityUserName=checker\nBrowserName=StoredBrowser\n");
+        file.write(
+            "[General]\nSecurityUserName=checker\nBrowserName=StoredBrowser\n"
+            "[Profile.dev]\nProduction=false\n");
     }
 
     void completedRunPrintsBothOutcomes() {
@@ -128,6 +137,72 @@ private Q_SLOTS:
         QCOMPARE(result.err, err);
     }
 
+    // A refusal when no source gave a password says so and names the ways to give one; a
+    // profile does not borrow the general settings' kept password.
+    void aRefusalWithoutPasswordNamesTheWays_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<QString>("hint");
+        const QString ways =
+            "give one with --password-file FILE or DATAQUERY_PASSWORD, or keep "
+            "one with 'dataquery-client secret set password";
+        QTest::newRow("no password") << QStringList{} << QStringList{}
+                                     << "No password was given, so none was sent: " + ways + "'.\n";
+        QTest::newRow("a profile without one")
+            << QStringList{"--profile", "dev"} << QStringList{}
+            << "No password was given, so none was sent; the profile dev keeps none (a profile "
+               "does not use the general settings' password): " +
+                   ways + " --profile dev'.\n";
+        QTest::newRow("a wrong one")
+            << QStringList{} << QStringList{"DATAQUERY_PASSWORD=not-the-one"} << "";
+    }
+    void aRefusalWithoutPasswordNamesTheWays() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, environment);
+        QFETCH(QString, hint);
+        TestServer server;
+        server.answer("test", fixtureAnswer("test-wrong-password.http"));
+        environment << "DATAQUERY_ENDPOINT=" + QString::fromStdString(server.endpoint());
+        const Run result = run(QStringList{"--check"} + arguments, environment);
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(result.err, "WS-Security check failed: wrong user name or password.\n" + hint);
+    }
+
+    // A password file that is a pipe gives its line once: the program reads it once.
+    void aPasswordFromAPipeIsReadOnce() {
+        TestServer server;
+        server.answer("test", fixtureAnswer("test.http"));
+        server.answer("first", fixtureAnswer("first-2rows.http"));
+        QTemporaryDir dir;
+        const QByteArray pipe = dir.filePath("pw").toLocal8Bit();
+        QCOMPARE(mkfifo(pipe.constData(), 0600), 0);
+        std::thread writer([&pipe] {
+            // The first reader gets the line; a second finds no writer and waits.
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (std::chrono::steady_clock::now() < end) {
+                const int fd = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd < 0) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    continue;
+                }
+                const QByteArray line = secret.toUtf8() + "\n";
+                // The request below shows whether it arrived.
+                [[maybe_unused]] const ssize_t written =
+                    ::write(fd, line.constData(), static_cast<std::size_t>(line.size()));
+                ::close(fd);
+                return;
+            }
+        });
+        const Run result = run({"--check", "--password-file", QString::fromLocal8Bit(pipe)},
+                               {"DATAQUERY_ENDPOINT=" + QString::fromStdString(server.endpoint())});
+        writer.join();
+        QCOMPARE(result.exitCode, 0);
+        const auto requests = server.requests();
+        QCOMPARE(requests.size(), std::size_t(2));
+        QVERIFY(requests[0].body.find(">" + secret.toStdString() + "</NS1:Password>") !=
+                std::string::npos);
+    }
+
     void invalidEndpointIsAnError() {
         const Run result =
             run({"--check", "--endpoint", "ftp://127.0.0.1/x"}, {"DATAQUERY_PASSWORD=" + secret});
@@ -155,11 +230,11 @@ private Q_SLOTS:
             << QStringList{"explore", "--check"} << "unknown argument --check";
         QTest::newRow("unknown command") << QStringList{"foo"}
                                          << "unknown command 'foo' (the commands are call, "
-                                            "explore, run, diff, clone, profile, secret)";
+                                            "explore, run, diff, clone, profile, secret, settings)";
         QTest::newRow("unknown command, with options")
             << QStringList{"foo", "--endpoint", "http://127.0.0.1:1/x"}
             << "unknown command 'foo' (the commands are call, explore, run, diff, clone, profile, "
-               "secret)";
+               "secret, settings)";
     }
     void badOptionsExitWithTwo() {
         QFETCH(QStringList, arguments);

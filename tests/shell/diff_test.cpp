@@ -466,6 +466,55 @@ private Q_SLOTS:
         QVERIFY2(run.err.find(InProcessMock::password) == std::string::npos, "the password");
     }
 
+    // A side that cannot be called still gets its reports, saying so: a gate that reads them
+    // must find neither none nor an earlier run's.
+    void aSideThatCannotBeCalledStillWritesTheReports_data() {
+        QTest::addColumn<QString>("leftSide");
+        QTest::addColumn<QString>("rightSide");
+        QTest::addColumn<bool>("leftFails");
+        QTest::addColumn<bool>("rightFails");
+        const QString mock = QString::fromStdString(left_->endpoint());
+        const QString nowhere = QStringLiteral("http://127.0.0.1:1/unreachable");
+        QTest::newRow("right") << mock << nowhere << false << true;
+        QTest::newRow("left") << nowhere << mock << true << false;
+        QTest::newRow("both") << nowhere << nowhere << true << true;
+    }
+    void aSideThatCannotBeCalledStillWritesTheReports() {
+        QFETCH(QString, leftSide);
+        QFETCH(QString, rightSide);
+        QFETCH(bool, leftFails);
+        QFETCH(bool, rightFails);
+        QTemporaryDir folder;
+        const QString json = folder.filePath("diff.json");
+        const QString junit = folder.filePath("diff.xml");
+        for (const QString& path : {json, junit}) {
+            QFile stale(path);
+            QVERIFY(stale.open(QIODevice::WriteOnly));
+            stale.write("an earlier run's report");
+        }
+        const CallRun run = diff({leftSide, rightSide, "first", "--json", json, "--junit", junit});
+        QVERIFY2(run.exitCode == 2, linesOf(run).c_str());
+        QVERIFY2(run.err.find("could not be called") != std::string::npos, linesOf(run).c_str());
+        QFile jsonFile(json);
+        QVERIFY(jsonFile.open(QIODevice::ReadOnly));
+        const auto report = nlohmann::json::parse(jsonFile.readAll().toStdString());
+        QCOMPARE(report["verdict"], "trouble");
+        const auto& compared = report["cases"][0];
+        QCOMPARE(compared["name"], "first");
+        QCOMPARE(compared["leftFailure"].is_null(), !leftFails);
+        QCOMPARE(compared["rightFailure"].is_null(), !rightFails);
+        for (const char* side : {"leftFailure", "rightFailure"}) {
+            if (compared[side].is_null()) continue;
+            QCOMPARE(compared[side]["kind"], "error");
+            QVERIFY(compared[side]["text"].get<std::string>().find("127.0.0.1:1") !=
+                    std::string::npos);
+        }
+        QFile junitFile(junit);
+        QVERIFY(junitFile.open(QIODevice::ReadOnly));
+        const QByteArray xml = junitFile.readAll();
+        QVERIFY2(xml.contains("<error") && !xml.contains("an earlier run"), xml.constData());
+    }
+
     void badArgumentsAreTrouble_data() {
         QTest::addColumn<QString>("arguments");
         QTest::addColumn<QString>("message");

@@ -12,6 +12,8 @@
 #include "client_process.h"
 #include "shell/app/keyring_secrets.h"
 #include "shell/app/settings_sources.h"
+#include "shell/cli/command_table.h"
+#include "shell/cli/console_modes.h"
 #include "shell/cli/profile_command.h"
 #include "shell/cli/secret_command.h"
 
@@ -95,54 +97,63 @@ private Q_SLOTS:
         QTest::addColumn<QString>("profile");
         QTest::addColumn<QString>("general");
         QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("origin");
         QTest::newRow("option over all") << "SecurityUserName"
                                          << "cli"
                                          << "env"
                                          << "prof"
                                          << "file"
-                                         << "cli";
+                                         << "cli"
+                                         << "option";
         QTest::newRow("environment over profile") << "SecurityUserName"
                                                   << ""
                                                   << "env"
                                                   << "prof"
                                                   << "file"
-                                                  << "env";
+                                                  << "env"
+                                                  << "environment";
         QTest::newRow("profile over general") << "SecurityUserName"
                                               << ""
                                               << ""
                                               << "prof"
                                               << "file"
-                                              << "prof";
+                                              << "prof"
+                                              << "profile dev";
         QTest::newRow("general without profile value") << "SecurityUserName"
                                                        << ""
                                                        << ""
                                                        << ""
                                                        << "file"
-                                                       << "file";
+                                                       << "file"
+                                                       << "settings file";
         QTest::newRow("built-in") << "SecurityUserName"
                                   << ""
                                   << ""
                                   << ""
                                   << ""
-                                  << "admin";
+                                  << "admin"
+                                  << "built-in";
         QTest::newRow("a number from the profile") << "Timeout"
                                                    << ""
                                                    << ""
                                                    << "45"
                                                    << "12"
-                                                   << "45";
+                                                   << "45"
+                                                   << "profile dev";
         QTest::newRow("an option over a profile's number") << "Timeout"
                                                            << "7"
                                                            << ""
                                                            << "45"
                                                            << "12"
-                                                           << "7";
+                                                           << "7"
+                                                           << "option";
         QTest::newRow("an endpoint from the profile") << "EndpointURL"
                                                       << ""
                                                       << ""
                                                       << "http://dev:1/s"
                                                       << "http://general:1/s"
-                                                      << "http://dev:1/s";
+                                                      << "http://dev:1/s"
+                                                      << "profile dev";
     }
     void precedence() {
         QFETCH(QString, setting);
@@ -151,6 +162,7 @@ private Q_SLOTS:
         QFETCH(QString, profile);
         QFETCH(QString, general);
         QFETCH(QString, expected);
+        QFETCH(QString, origin);
         const std::string name = setting.toStdString();
         if (!general.isEmpty()) {
             writeFile(file_, "[General]\n" + setting.toUtf8() + "=" + general.toUtf8() + "\n");
@@ -165,6 +177,7 @@ private Q_SLOTS:
         const ProgramSettings resolved = resolveSettings(sources, "dev", nullptr);
         QCOMPARE(QString::fromStdString(findSetting(name)->textIn(resolved)), expected);
         QCOMPARE(resolved.profile, std::string("dev"));
+        QCOMPARE(QString::fromStdString(*settingOrigins(sources, "dev").find(name)), origin);
         // Without the profile its values are not used.
         const ProgramSettings general_ = resolveSettings(sources, "", nullptr);
         if (option.isEmpty() && environment.isEmpty() && !profile.isEmpty()) {
@@ -194,6 +207,9 @@ private Q_SLOTS:
                  std::string("kept-in-keyring-1"));
         // The general settings have none of the profile's secrets.
         QCOMPARE(resolveSettings(sources, "", keyring_.get()).service.password, std::string());
+        QCOMPARE(*settingOrigins(sources, "dev").find("SecurityPassword"),
+                 std::string("keyring, profile dev"));
+        QCOMPARE(*settingOrigins(sources, "").find("SecurityPassword"), std::string("built-in"));
         sources.environment.byName["SecurityPassword"] = "from-variable";
         QCOMPARE(resolveSettings(sources, "dev", keyring_.get()).service.password,
                  std::string("from-variable"));
@@ -208,6 +224,65 @@ private Q_SLOTS:
             resolveSettings({{}, {}, SettingsFile(file_)}, "dev", keyring_.get()).service.password,
             std::string());
         QVERIFY(SettingsFile(file_).profile("dev")->storedSecrets.empty());
+    }
+
+    // What a script asks before it starts anything: the settings a command line would use,
+    // each with its origin, no secret shown and the keyring not read.
+    void theSettingsCommandShowsWhereEachComesFrom() {
+        Streams add;
+        QCOMPARE(profile({"add", "dev", "--endpoint", "http://dev:1/s"}, add), 0);
+        qputenv("DATAQUERY_PROXY", "http://u:url-canary@proxy:3128");
+        Streams set("keyring-canary\n");
+        QCOMPARE(secret({"set", "password", "--profile", "dev"}, set), 0);
+        const QString passwordFile = dir_.filePath(QStringLiteral("password"));
+        writeFile(passwordFile, "file-canary\n");
+
+        const auto settings = [this](const QStringList& arguments, Streams& streams) {
+            return runCommand(*findCommand("settings"), arguments,
+                              {streams.in, streams.out, streams.err, file_, keyring_.get()});
+        };
+        Streams shown;
+        QCOMPARE(settings({"--", "call", "first", "--profile", "dev", "--max", "3", "--user", "u1"},
+                          shown),
+                 0);
+        const QString text = shown.outText();
+        QVERIFY2(text.contains("profile\tdev\toption\n"), qPrintable(text));
+        QVERIFY2(text.contains("endpoint\thttp://dev:1/s\tprofile dev\n"), qPrintable(text));
+        QVERIFY2(text.contains("proxy\thttp://u:***@proxy:3128\tenvironment\n"), qPrintable(text));
+        QVERIFY2(text.contains("user\tu1\toption\n"), qPrintable(text));
+        QVERIFY2(text.contains("password\t(set)\tkeyring, profile dev\n"), qPrintable(text));
+        QVERIFY2(text.contains("http-password\t(none)\tbuilt-in\n"), qPrintable(text));
+        QVERIFY2(text.contains("timeout\t0\tbuilt-in\n"), qPrintable(text));
+
+        Streams fromFile;
+        QCOMPARE(settings({"--password-file", passwordFile}, fromFile), 0);
+        QVERIFY(fromFile.outText().contains("password\t(set)\toption\n"));
+        QVERIFY(fromFile.outText().contains(
+            "endpoint\thttp://localhost:9080/BrelvoWebTier/services/DataQueryService\tbuilt-in\n"));
+        for (const Streams* streams : {&shown, &fromFile}) {
+            for (const char* canary : {"url-canary", "keyring-canary", "file-canary"}) {
+                QVERIFY(!streams->outText().contains(QLatin1String(canary)));
+            }
+        }
+
+        // A line that calls nothing, asks for help or that the command refuses: exit 2, so a
+        // script starts nothing for it.
+        const QList<QStringList> refused{{"--", "profile", "list"},
+                                         {"--", "secret", "set", "password"},
+                                         {"--", "call", "first", "--help"},
+                                         {"--", "--version"},
+                                         {"--", "call", "first", "--bogus"},
+                                         {"--", "nothing"},
+                                         {"--", "settings"}};
+        for (const QStringList& line : refused) {
+            Streams streams;
+            QCOMPARE(settings(line, streams), 2);
+            QVERIFY(streams.outText().isEmpty());
+        }
+        qunsetenv("DATAQUERY_PROXY");
+        Streams unknown;
+        QCOMPARE(settings({"--profile", "absent"}, unknown), 1);
+        QVERIFY(unknown.errText().contains("There is no profile \"absent\""));
     }
 
     void secretCommandRefusals_data() {
