@@ -62,6 +62,22 @@ std::vector<CompletionOption> allOperationOptions(const CompletionModel& model) 
     return all;
 }
 
+// A case for each option of a choice, offering its values.
+std::string choiceCases(const std::vector<CompletionOption>& options, const std::string& indent) {
+    std::string s;
+    for (const CompletionOption& option : options) {
+        if (option.value != OptionValue::choice) continue;
+        std::string words;
+        for (const std::string& choice : option.choices) {
+            words.append(words.empty() ? "" : " ").append(plainWord(choice));
+        }
+        s += indent + plainWord(option.name) + ")\n";
+        s += indent + "    mapfile -t COMPREPLY < <(compgen -W \"" + words + "\" -- \"$cur\")\n";
+        s += indent + "    return 0 ;;\n";
+    }
+    return s;
+}
+
 // The values of a further command's options: a file name, or nothing to offer for text.
 std::string commandValues(const CompletionCommand& command) {
     std::vector<CompletionOption> files;
@@ -85,22 +101,6 @@ std::string commandValues(const CompletionCommand& command) {
         s += "                return 0 ;;\n";
     }
     return s + "        esac\n";
-}
-
-// A case for each option of a choice, offering its values.
-std::string choiceCases(const std::vector<CompletionOption>& options, const std::string& indent) {
-    std::string s;
-    for (const CompletionOption& option : options) {
-        if (option.value != OptionValue::choice) continue;
-        std::string words;
-        for (const std::string& choice : option.choices) {
-            words.append(words.empty() ? "" : " ").append(plainWord(choice));
-        }
-        s += indent + plainWord(option.name) + ")\n";
-        s += indent + "    mapfile -t COMPREPLY < <(compgen -W \"" + words + "\" -- \"$cur\")\n";
-        s += indent + "    return 0 ;;\n";
-    }
-    return s;
 }
 
 std::string functionName(const std::string& program) {

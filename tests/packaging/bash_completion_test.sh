@@ -28,7 +28,7 @@ check() {
 
 p=dataquery-client
 # The first word: a command, or the options of the test run.
-check "call clone diff explore profile run secret" $p ''
+check "call clone diff explore profile run secret settings" $p ''
 check "explore" $p ex
 check "--browser --ca-file --check --client-cert --client-key --client-key-password-file --connect-timeout --endpoint --help --http-password-file --http-user --max-cells --max-response-size --max-time --no-proxy --nonce --password-file --password-type --profile --proxy --proxy-password-file --proxy-user --timeout --timestamp --user --version --wsdl" \
   $p --
