@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "shell/app/masking_sink.h"
+#include "shell/app/password_tag_masker.h"
 #include "shell/app/trace_printer.h"
 #include "shell/app/xml_stream_indenter.h"
 
@@ -70,8 +71,8 @@ void StreamingTrace::body(std::string_view data) {
         indenter_->write(data);
         return;
     }
-    if (raw_) {
-        masking_->write(data);
+    if (rawMasker_) {
+        rawMasker_->write(data);
         return;
     }
     // The first byte that is no blank tells XML ("<") from anything else.
@@ -85,9 +86,9 @@ void StreamingTrace::body(std::string_view data) {
         indenter_ = std::make_unique<XmlStreamIndenter>(masking_->sink());
         indenter_->write(data);
     } else {
-        raw_ = true;
-        masking_->write(leadingBlanks_);
-        masking_->write(data);
+        rawMasker_ = std::make_unique<PasswordTagMasker>(masking_->sink());
+        rawMasker_->write(leadingBlanks_);
+        rawMasker_->write(data);
     }
     leadingBlanks_.clear();
 }
@@ -98,19 +99,21 @@ void StreamingTrace::end() {
         masking_->write(readableHead(head_));
     } else if (indenter_) {
         indenter_->finish();
-    } else if (!raw_) {
+    } else if (rawMasker_) {
+        rawMasker_->finish();
+    } else {
         masking_->write(leadingBlanks_);  // a body of blanks alone
     }
     masking_->finish();
     if (bodyStarted_ && last_ != '\n') std::fputc('\n', stream_);
     std::fflush(stream_);
     indenter_.reset();
+    rawMasker_.reset();
     masking_.reset();
     message_ = Message::None;
     head_.clear();
     leadingBlanks_.clear();
     bodyStarted_ = false;
-    raw_ = false;
     last_ = '\n';
 }
 

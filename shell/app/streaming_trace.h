@@ -1,6 +1,7 @@
 // --trace: every message of the exchanges written to a stream as its bytes travel, under
 // "--- request ---" or "--- response ---": the head as readableHead() shows it, a blank line
-// and the body indented as it arrives (XmlStreamIndenter) or, when it is no XML, as it came,
+// and the body indented as it arrives (XmlStreamIndenter) or, when it is no XML, as it came
+// with the content of Password elements masked (PasswordTagMasker),
 // every secret the redactor knows masked on the way. Nothing of a body is kept, so a trace
 // costs the same memory for an answer of any size; for a complete message the text is the
 // one readableMessage() gives.
@@ -17,6 +18,7 @@
 namespace shell {
 
 class MaskingSink;
+class PasswordTagMasker;
 class XmlStreamIndenter;
 
 class StreamingTrace {
@@ -47,11 +49,12 @@ private:
     Message message_ = Message::None;
     std::string head_;
     bool bodyStarted_ = false;
-    bool raw_ = false;           // the body is no XML: it goes out as it came
     std::string leadingBlanks_;  // before the body's first byte that tells
     char last_ = '\n';           // the last byte written of the message
     std::unique_ptr<MaskingSink> masking_;
     std::unique_ptr<XmlStreamIndenter> indenter_;
+    // A body that is no XML: as it came, the content of Password elements masked.
+    std::unique_ptr<PasswordTagMasker> rawMasker_;
 };
 
 }  // namespace shell

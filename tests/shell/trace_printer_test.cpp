@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/app/password_tag_masker.h"
 #include "shell/app/streaming_trace.h"
 #include "shell/app/trace_printer.h"
 #include "shell/app/xml_stream_indenter.h"
@@ -220,6 +221,51 @@ private Q_SLOTS:
                 QByteArray::fromStdString(streamed(body.toStdString(), pieceSize));
             QVERIFY2(!text.contains(hidden), text.left(2000).constData());
             QVERIFY2(text.contains("********"), text.left(2000).constData());
+        }
+    }
+
+    // A body that is no XML goes out as it came, the content of its Password elements masked
+    // as in a whole text the parser refused, however the pieces fall.
+    void rawBodiesMaskAsTheWhole_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("plain") << QByteArray("no XML <w:Password Type=\"t\">secret</w:Password> x");
+        QTest::newRow("end tag with blanks")
+            << QByteArray("x<w:Password>a&b</w:Password ><b></a>");
+        QTest::newRow("empty elements swallow nothing")
+            << QByteArray("x<Password/><Password />x<w:Password Type=\"t\">pw<b>");
+        QTest::newRow("cut off inside") << QByteArray("x<a><Password>secret</Pass");
+        QTest::newRow("cut off in the start tag") << QByteArray("x<Password Type=\"t");
+        QTest::newRow("other names") << QByteArray("x<PasswordHint>h</PasswordHint><Nonce>n</x:Nonce>");
+        QTest::newRow("a tag inside") << QByteArray("x<Nonce><</Nonce><a></ Nonce></Nonce>y");
+    }
+    void rawBodiesMaskAsTheWhole() {
+        QFETCH(QByteArray, text);
+        const std::string whole = shell::maskPasswordTags(text.toStdString());
+        for (const std::size_t pieceSize : pieceSizes) {
+            std::string out;
+            shell::PasswordTagMasker masker([&out](std::string_view piece) { out += piece; });
+            const std::string body = text.toStdString();
+            for (std::size_t at = 0; at < body.size(); at += pieceSize) {
+                masker.write(std::string_view(body).substr(at, pieceSize));
+            }
+            masker.finish();
+            QCOMPARE(QByteArray::fromStdString(out), QByteArray::fromStdString(whole));
+        }
+    }
+
+    // A request body that does not start as XML still has its Password element masked.
+    void streamingTraceMasksARawBody() {
+        using soap::TraceEvent;
+        const std::vector<std::pair<TraceEvent, std::string>> events = {
+            {TraceEvent::RequestHead, "POST / HTTP/1.1\r\n\r\n"},
+            {TraceEvent::RequestBody,
+             "/docs\"<>NS1:Security><NS1:Password Type=\"t\">Zq9</NS1:Password></x>"}};
+        for (const std::size_t pieceSize : pieceSizes) {
+            const std::string text = streamedTrace(events, {}, pieceSize);
+            QVERIFY2(text.find("Zq9") == std::string::npos, text.c_str());
+            QVERIFY2(
+                text.find("<NS1:Password Type=\"t\">********</NS1:Password>") != std::string::npos,
+                text.c_str());
         }
     }
 
