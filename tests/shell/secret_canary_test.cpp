@@ -314,7 +314,8 @@ private Q_SLOTS:
         QVERIFY2(leaked.isEmpty(), qPrintable(leaked.join('\n')));
     }
 
-    // The profile commands show URLs without their passwords and keep none in the file.
+    // The profile and settings commands show URLs without their passwords and keep none in
+    // the file.
     void profilesShowNoCanary() {
         Scenario scenario;
         scenario.endpoint = withPassword("http://127.0.0.1:1/service", "canary-endpoint-user",
@@ -334,11 +335,13 @@ private Q_SLOTS:
             {"profile show", {"profile", "show", "canaries"}},
             {"profile list", {"profile", "list"}},
             {"profile show of no profile", {"profile", "show", "nosuch"}},
+            {"settings", {"settings", "--profile", "canaries"}},
+            {"settings of a call", {"settings", "--", "call", "first", "--profile", "canaries"}},
         };
         const std::vector<ClientRun> runs = runAll(shown, env);
         for (std::size_t i = 0; i < shown.size(); ++i) {
             const QString what = described(shown[i], runs[i]);
-            QVERIFY2(runs[i].exitCode == (i < 2 ? 0 : 1), qPrintable(what));
+            QVERIFY2(runs[i].exitCode == (i == 2 ? 1 : 0), qPrintable(what));
             QVERIFY2(runs[i].out.contains(QStringLiteral("canaries")) || i == 2, qPrintable(what));
             for (const QString* text : {&runs[i].out, &runs[i].err}) {
                 QVERIFY2(canaryIn(text->toUtf8()) == nullptr, qPrintable(what));
