@@ -71,9 +71,10 @@ std::string choiceCases(const std::vector<CompletionOption>& options, const std:
         for (const std::string& choice : option.choices) {
             words.append(words.empty() ? "" : " ").append(plainWord(choice));
         }
-        s += indent + plainWord(option.name) + ")\n";
-        s += indent + "    mapfile -t COMPREPLY < <(compgen -W \"" + words + "\" -- \"$cur\")\n";
-        s += indent + "    return 0 ;;\n";
+        s.append(indent).append(plainWord(option.name)).append(")\n");
+        s.append(indent).append("    mapfile -t COMPREPLY < <(compgen -W \"").append(words);
+        s.append("\" -- \"$cur\")\n");
+        s.append(indent).append("    return 0 ;;\n");
     }
     return s;
 }

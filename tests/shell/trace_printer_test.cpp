@@ -229,13 +229,13 @@ private Q_SLOTS:
     void rawBodiesMaskAsTheWhole_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::newRow("plain") << QByteArray("no XML <w:Password Type=\"t\">secret</w:Password> x");
-        QTest::newRow("end tag with blanks")
-            << QByteArray("x<w:Password>a&b</w:Password ><b></a>");
+        QTest::newRow("end tag with blanks") << QByteArray("x<w:Password>a&b</w:Password ><b></a>");
         QTest::newRow("empty elements swallow nothing")
             << QByteArray("x<Password/><Password />x<w:Password Type=\"t\">pw<b>");
         QTest::newRow("cut off inside") << QByteArray("x<a><Password>secret</Pass");
         QTest::newRow("cut off in the start tag") << QByteArray("x<Password Type=\"t");
-        QTest::newRow("other names") << QByteArray("x<PasswordHint>h</PasswordHint><Nonce>n</x:Nonce>");
+        QTest::newRow("other names")
+            << QByteArray("x<PasswordHint>h</PasswordHint><Nonce>n</x:Nonce>");
         QTest::newRow("a tag inside") << QByteArray("x<Nonce><</Nonce><a></ Nonce></Nonce>y");
     }
     void rawBodiesMaskAsTheWhole() {
