@@ -5,8 +5,10 @@
 
 #include <cerrno>
 #include <stdexcept>
+#include <thread>
 
 #include "dataquery/contract.h"
+#include "mock/fault_actions.h"
 #include "mock/request_reader.h"
 #include "mock/worker_pool.h"
 #include "mock/wsdl_text.h"
@@ -52,15 +54,63 @@ void reuseAddressOnly(socket_t socket) {
 struct HttpServer::Impl {
     MockService& service;
     LogSink log;
+    FaultPlan* faults = nullptr;
     ListeningServer server;
     std::string address;
     int port = 0;
 
-    Impl(MockService& s, LogSink sink) : service(s), log(std::move(sink)) {}
+    Impl(MockService& s, LogSink sink, FaultPlan* f)
+        : service(s), log(std::move(sink)), faults(f) {}
+
+    // Acts on the request when a fault rule picks it: true when the response is the fault's
+    // (or none goes out), false when the service answers as usual (after a delay).
+    bool injectFault(const httplib::Request& request, httplib::Response& response);
 };
 
-HttpServer::HttpServer(MockService& service, LogSink log)
-    : impl_(std::make_unique<Impl>(service, std::move(log))) {
+bool HttpServer::Impl::injectFault(const httplib::Request& request, httplib::Response& response) {
+    const RequestFacts facts = readRequestFacts(request.body);
+    const std::optional<FaultPlan::Chosen> chosen = faults->choose(facts);
+    if (!chosen) return false;
+    const std::string hit = describeRequest(facts);
+    const std::string rule = " (rule " + std::to_string(chosen->rule) + ")";
+    if (std::holds_alternative<DelayFault>(chosen->action)) {
+        log("fault delay " + std::to_string(chosen->delay.count()) + "ms on " + hit + rule);
+        std::this_thread::sleep_for(chosen->delay);
+        return false;
+    }
+    log("fault " + describeFault(chosen->action) + " on " + hit + rule);
+    if (std::holds_alternative<CloseFault>(chosen->action)) {
+        if (!shutConnection(request.local_port, request.remote_port)) {
+            log("fault close found no connection to close");
+        }
+        // What cpp-httplib writes now goes nowhere.
+        response.status = 500;
+        return true;
+    }
+    const bool needsAnswer = std::holds_alternative<TruncateFault>(chosen->action) ||
+                             std::holds_alternative<MalformedFault>(chosen->action);
+    const FaultAnswer answer =
+        faultAnswer(chosen->action, facts, needsAnswer ? service.handle(request.body) : Answer{});
+    response.status = answer.status;
+    for (const auto& [name, value] : answer.headers) response.set_header(name, value);
+    if (!answer.cutAfter) {
+        response.set_content(answer.body, answer.contentType.c_str());
+        return true;
+    }
+    // The whole length is announced; the provider sends the cut part, then fails, and
+    // cpp-httplib closes the connection.
+    auto body = std::make_shared<std::string>(answer.body.substr(0, *answer.cutAfter));
+    response.set_content_provider(answer.body.size(), answer.contentType.c_str(),
+                                  [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                      if (offset < body->size())
+                                          sink.write(body->data() + offset, body->size() - offset);
+                                      return false;
+                                  });
+    return true;
+}
+
+HttpServer::HttpServer(MockService& service, LogSink log, FaultPlan* faults)
+    : impl_(std::make_unique<Impl>(service, std::move(log), faults)) {
     Impl& impl = *impl_;
     // A larger body is refused by the server (413) before it reaches the service.
     impl.server.set_payload_max_length(maxRequestBytes);
@@ -75,6 +125,7 @@ HttpServer::HttpServer(MockService& service, LogSink log)
     impl.server.new_task_queue = [] { return new WorkerPool(initialThreads, maxThreads); };
     const std::string path(dataquery::servicePath);
     impl.server.Post(path, [&impl](const httplib::Request& request, httplib::Response& response) {
+        if (impl.faults != nullptr && impl.injectFault(request, response)) return;
         Answer answer = impl.service.handle(request.body);
         response.status = answer.status;
         // As set_content does, without copying the body.

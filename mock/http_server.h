@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "mock/fault_rules.h"
 #include "mock/service.h"
 
 namespace mock {
@@ -14,7 +15,8 @@ class HttpServer {
 public:
     using LogSink = std::function<void(const std::string&)>;
 
-    HttpServer(MockService& service, LogSink log);
+    // With `faults`, requests the rules pick get a fault instead of (or after) the answer.
+    HttpServer(MockService& service, LogSink log, FaultPlan* faults = nullptr);
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
     ~HttpServer();

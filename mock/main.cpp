@@ -8,6 +8,8 @@
 #include <exception>
 #include <iostream>
 #include <mutex>
+#include <optional>
+#include <random>
 #include <thread>
 
 #include "dataquery/registrations.h"
@@ -60,6 +62,8 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // A client gone (or a connection the faults closed) must not end the mock.
+    std::signal(SIGPIPE, SIG_IGN);
 
     try {
         dataquery::registerDataQueryService();
@@ -79,7 +83,14 @@ int main(int argc, char** argv) {
         mock::SecurityPolicy security;
         security.passwords = options.passwordType;
         mock::MockService service(store, {options.user, options.password}, std::move(security));
-        mock::HttpServer server(service, logLine);
+        std::optional<mock::FaultPlan> faults;
+        if (!options.faults.empty()) {
+            const std::uint64_t seed = options.seed.value_or(std::random_device()());
+            faults.emplace(options.faults, seed);
+            logLine("faults on demand: " + std::to_string(options.faults.size()) +
+                    " rules, --seed " + std::to_string(seed));
+        }
+        mock::HttpServer server(service, logLine, faults ? &*faults : nullptr);
         server.bind(options.bind, options.port);
 
         std::atomic<bool> signalled = false;

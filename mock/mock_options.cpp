@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <fstream>
+#include <iterator>
 
 namespace mock {
 
@@ -24,6 +25,16 @@ int parsePort(const std::string& text) {
         throw OptionsError("the port '" + text + "' is not a number from 0 to 65535");
     }
     return port;
+}
+
+std::uint64_t parseSeed(const std::string& text) {
+    std::uint64_t seed = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seed);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
+        throw OptionsError("the seed '" + text + "' is not a whole number from 0 to " +
+                           std::to_string(UINT64_MAX));
+    }
+    return seed;
 }
 
 }  // namespace
@@ -64,6 +75,21 @@ MockOptions parseMockOptions(const std::vector<std::string>& arguments,
                                    "' is none of text, digest and any");
             }
             options.passwordType = *accepted;
+        } else if (name == "--faults") {
+            try {
+                std::vector<FaultRule> rules = readFaultFile(value());
+                std::move(rules.begin(), rules.end(), std::back_inserter(options.faults));
+            } catch (const FaultRuleError& e) {
+                throw OptionsError(e.what());
+            }
+        } else if (name == "--fault") {
+            try {
+                options.faults.push_back(parseFaultOption(value()));
+            } catch (const FaultRuleError& e) {
+                throw OptionsError(e.what());
+            }
+        } else if (name == "--seed") {
+            options.seed = parseSeed(value());
         } else {
             throw OptionsError("unknown argument " + name);
         }
@@ -90,6 +116,7 @@ MockOptions parseMockOptions(const std::vector<std::string>& arguments,
 std::string mockUsage() {
     return "Usage: dataquery-mock [--port P] [--bind ADDR] [--data FILE] [--user NAME]\n"
            "                      [--password-file FILE] [--password-type text|digest|any]\n"
+           "                      [--faults FILE] [--fault RULE]... [--seed N]\n"
            "\n"
            "A local DataQueryService for trying the client: answers at\n"
            "http://ADDR:P/BrelvoWebTier/services/DataQueryService (and its ?wsdl).\n"
@@ -106,6 +133,21 @@ std::string mockUsage() {
            "                        as PasswordDigest with a Nonce and Created, or either;\n"
            "                        a Nonce is refused when seen within 5 minutes, a Created\n"
            "                        or Timestamp more than 5 minutes from this clock or expired\n"
+           "  --faults FILE         answer some requests as a failing service does, by the rules\n"
+           "                        of the YAML FILE (faults: a list of rules; the first rule\n"
+           "                        that matches a request acts); each fault is logged\n"
+           "  --fault RULE          one such rule as YAML flow text (repeatable), e.g.\n"
+           "                        '{match: {operation: first}, status: {code: 503}}'\n"
+           "                        match (all optional): operation, query, every (every Nth\n"
+           "                        matching request), probability (0 to 1), times (at most);\n"
+           "                        one action: delay: 200ms (or {uniform: [50ms, 2s]}),\n"
+           "                        status: {code: 503, retry-after: 5} (an HTML page; 401\n"
+           "                        adds a WWW-Authenticate challenge), fault: {code:\n"
+           "                        soapenv:Server, text: TEXT} (a SOAP fault), unsuccessful:\n"
+           "                        TEXT (successful=false with that errorMessage), close:\n"
+           "                        true (no answer), truncate: N (the body cut after N bytes,\n"
+           "                        then the connection closed), malformed: true (no XML)\n"
+           "  --seed N              the probabilities draw the same way on every start\n"
            "  --help                show this text\n";
 }
 

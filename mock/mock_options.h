@@ -2,11 +2,13 @@
 // password: without --password-file or DATAQUERY_MOCK_PASSWORD it does not start.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "mock/fault_rules.h"
 #include "mock/token_check.h"
 
 namespace mock {
@@ -19,6 +21,11 @@ struct MockOptions {
     std::string password;
     // The password forms accepted in the security header.
     AcceptedPassword passwordType = AcceptedPassword::text;
+    // Faults on demand (--faults FILE, --fault RULE), in the order given; the first rule
+    // that matches a request acts.
+    std::vector<FaultRule> faults;
+    // What the rules' probabilities draw from; none: a seed of its own each start.
+    std::optional<std::uint64_t> seed;
     bool help = false;
 };
 
