@@ -74,12 +74,27 @@ std::optional<std::string> connectionHint(const std::exception_ptr& error) {
     return std::nullopt;
 }
 
+namespace {
+// Whether the fault's code is one WS-Security gives for a token it refused (its local name,
+// whatever prefix the peer binds to the namespace).
+bool refusesTheToken(const std::string& code) {
+    const std::string_view local = std::string_view(code).substr(code.find(':') + 1);
+    for (const std::string_view refusal :
+         {"FailedAuthentication", "InvalidSecurity", "InvalidSecurityToken",
+          "SecurityTokenUnavailable", "UnsupportedSecurityToken", "FailedCheck"}) {
+        if (local == refusal) return true;
+    }
+    return false;
+}
+}  // namespace
+
 std::optional<std::string> missingPasswordHint(const std::exception_ptr& error,
                                                const ProgramSettings& settings) {
     if (!settings.service.password.empty()) return std::nullopt;
     try {
         std::rethrow_exception(error);
-    } catch (const soap::SoapFault&) {
+    } catch (const soap::SoapFault& fault) {
+        if (!refusesTheToken(fault.faultCode)) return std::nullopt;
         const std::string ways = "give one with " + optionOf("SecurityPassword") + " or " +
                                  environmentOf("SecurityPassword") +
                                  ", or keep one with 'dataquery-client secret set password";

@@ -25,8 +25,9 @@ soap::TransportOptions transportOptionsFor(const ConnectionSettings& connection)
 // sets the time limit a call ran out of.
 std::optional<std::string> connectionHint(const std::exception_ptr& error);
 
-// For a call without a window: when the service answered a fault and no source gave a
-// password (none is sent then), that no password was given and the ways to give one.
+// For a call without a window: when the service refused the security token (a WS-Security
+// fault) and no source gave a password (none is sent then), that no password was given and
+// the ways to give one.
 // A profile does not borrow the general settings' kept password: another deployment
 // must not receive it, so the hint names the profile.
 std::optional<std::string> missingPasswordHint(const std::exception_ptr& error,

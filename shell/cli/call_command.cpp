@@ -77,6 +77,9 @@ int runCall(const ParsedArguments& parsed, const CommandContext& context) {
         const FaultOutcome shown{session.redacted(fault.faultCode), session.redacted(fault.what())};
         writeText(context.err,
                   withFullStop(QString::fromStdString(faultLine(shown))).toStdString() + "\n");
+        if (const auto hint = missingPasswordHint(std::current_exception(), session.settings())) {
+            writeText(context.err, *hint + "\n");
+        }
         if (json) {
             try {
                 json->write(jsonDocument(faultToJson(shown)));
@@ -92,9 +95,6 @@ int runCall(const ParsedArguments& parsed, const CommandContext& context) {
         if (!isSilentAbort(error)) {
             writeText(context.err, session.errorText(error) + "\n");
             if (const auto hint = connectionHint(error)) writeText(context.err, *hint + "\n");
-            if (const auto hint = missingPasswordHint(error, session.settings())) {
-                writeText(context.err, *hint + "\n");
-            }
         }
         return exitFailed;
     }

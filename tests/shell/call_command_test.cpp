@@ -273,6 +273,34 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(run.out), out);
     }
 
+    // Without a password, a refused security token names the ways to give one; another
+    // fault does not speak of the password.
+    void aRefusalWithoutPasswordNamesTheWays_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<bool>("hint");
+        QTest::newRow("token refused") << "test"
+                                       << "test-wrong-password.http" << true;
+        QTest::newRow("the server's own fault") << "first"
+                                                << "first-fault.http" << false;
+    }
+    void aRefusalWithoutPasswordNamesTheWays() {
+        QFETCH(QString, operation);
+        QFETCH(QString, fixture);
+        QFETCH(bool, hint);
+        TestServer server;
+        server.answer(operation.toStdString(), fixtureAnswer(fixture.toStdString()));
+        qunsetenv("DATAQUERY_PASSWORD");
+        const Run run =
+            callInProcess({operation, "--endpoint", QString::fromStdString(server.endpoint())});
+        qputenv("DATAQUERY_PASSWORD", "pw-in-process");
+        QCOMPARE(run.exitCode, 1);
+        const std::string ways =
+            "No password was given, so none was sent: give one with --password-file FILE or "
+            "DATAQUERY_PASSWORD, or keep one with 'dataquery-client secret set password'.\n";
+        QCOMPARE(run.err.find(ways) != std::string::npos, hint);
+    }
+
     // An answer that is no SOAP message (a web server's page) names its status, the URL and
     // the page's first line, with every secret masked.
     void errorPageShowsItsFirstLine() {
