@@ -9,11 +9,11 @@
 #include <cerrno>
 
 #include <pugixml.hpp>
-#include <regex>
 #include <thread>
 
 #include "child_process.h"
 #include "mock/service.h"
+#include "mock_program.h"
 #include "mock_test_support.h"
 
 namespace {
@@ -29,61 +29,26 @@ class RunningMock : public ::testing::Test {
 protected:
     void SetUp() override {
         registerTypes();
-        mock_ = std::make_unique<ChildProcess>(
-            DQ_MOCK_PATH, mockArguments(),
-            std::vector<std::string>{"DATAQUERY_MOCK_PASSWORD=" + mockPassword,
-                                     "XDG_DATA_HOME=" + (folder_.path() / "data").string()},
-            folder_.path() / "mock.out", folder_.path() / "mock.log");
-        // Bounded wait for the line that names the port.
-        const std::regex listening(R"(listening on (http://127\.0\.0\.1:(\d+)/\S+))");
-        for (int attempt = 0; attempt < 500 && port_ == 0; ++attempt) {
-            std::smatch match;
-            const std::string log = readFile(folder_.path() / "mock.log");
-            if (std::regex_search(log, match, listening)) {
-                endpoint_ = match[1];
-                port_ = std::stoi(match[2]);
-                break;
-            }
-            ASSERT_FALSE(mock_->wait(20ms).has_value()) << "the mock ended: " << log;
-        }
-        ASSERT_NE(port_, 0) << readFile(folder_.path() / "mock.log");
+        mock_.emplace(mockArguments(), mockPassword);
+        ASSERT_NE(mock_->port(), 0) << "the mock did not start: " << mock_->log();
+        endpoint_ = mock_->endpoint();
+        port_ = mock_->port();
     }
 
     void TearDown() override {
         EXPECT_EQ(mock_->terminate(), 0);
-        const std::string log = readFile(folder_.path() / "mock.log");
+        const std::string log = mock_->log();
         EXPECT_EQ(log.find(mockPassword), std::string::npos) << "the mock logged the password";
         EXPECT_NE(log.find("stopped"), std::string::npos) << log;
     }
 
-    std::string log() const { return readFile(folder_.path() / "mock.log"); }
-    virtual std::vector<std::string> mockArguments() const { return {"--port", "0"}; }
+    std::string log() const { return mock_->log(); }
+    // The mock's arguments after "--port 0".
+    virtual std::vector<std::string> mockArguments() const { return {}; }
 
-    struct ClientRun {
-        std::optional<int> exitCode;
-        std::string out;
-        std::string err;
-    };
     ClientRun runClient(const std::string& password, std::vector<std::string> arguments = {}) {
-#ifdef DQ_CLIENT_PATH
         if (arguments.empty()) arguments = {"--check", "--endpoint", endpoint_};
-        ChildProcess client(
-            DQ_CLIENT_PATH, arguments,
-            {"DATAQUERY_PASSWORD=" + password, "XDG_CONFIG_HOME=" + folder_.path().string(),
-             "DATAQUERY_ENDPOINT", "DATAQUERY_USER", "DATAQUERY_BROWSER", "DATAQUERY_PASSWORD_TYPE",
-             "DATAQUERY_NONCE", "DATAQUERY_TIMESTAMP", "DISPLAY", "WAYLAND_DISPLAY",
-             "QT_QPA_PLATFORM"},
-            folder_.path() / "client.out", folder_.path() / "client.err");
-        ClientRun run;
-        run.exitCode = client.wait(60s);
-        run.out = readFile(folder_.path() / "client.out");
-        run.err = readFile(folder_.path() / "client.err");
-        return run;
-#else
-        (void)password;
-        (void)arguments;
-        return {};
-#endif
+        return runClientProgram(*mock_, password, arguments);
     }
 
     httplib::Result post(const std::string& body) {
@@ -92,8 +57,7 @@ protected:
         return client.Post(path.c_str(), body, "text/xml; charset=utf-8");
     }
 
-    TemporaryFolder folder_;
-    std::unique_ptr<ChildProcess> mock_;
+    std::optional<MockProgram> mock_;
     std::string endpoint_;
     int port_ = 0;
 };
@@ -122,7 +86,7 @@ TEST_F(RunningMock, CheckModeWorksFromTheServiceDescription) {
 class RunningDigestMock : public RunningMock {
 protected:
     std::vector<std::string> mockArguments() const override {
-        return {"--port", "0", "--password-type", "digest"};
+        return {"--password-type", "digest"};
     }
 };
 

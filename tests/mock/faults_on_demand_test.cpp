@@ -2,9 +2,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <regex>
-
 #include "child_process.h"
+#include "mock_program.h"
 #include "mock_test_support.h"
 
 namespace {
@@ -15,77 +14,28 @@ using namespace std::chrono_literals;
 const std::string mockPassword = "Mk4-faults-never-logged-2";
 const std::string servicePath = "/BrelvoWebTier/services/DataQueryService";
 
-// A mock with the given arguments on an ephemeral port, stopped at the end.
-class FaultyMock {
+// A mock with the given arguments, stopped (exit 0) at the end.
+class FaultyMock : public MockProgram {
 public:
-    explicit FaultyMock(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), {"--port", "0"});
-        process_ = std::make_unique<ChildProcess>(
-            DQ_MOCK_PATH, arguments,
-            std::vector<std::string>{"DATAQUERY_MOCK_PASSWORD=" + mockPassword,
-                                     "XDG_DATA_HOME=" + (folder_.path() / "data").string()},
-            folder_.path() / "mock.out", folder_.path() / "mock.log");
-        const std::regex listening(R"(listening on (http://127\.0\.0\.1:(\d+)/\S+))");
-        for (int attempt = 0; attempt < 500 && port_ == 0; ++attempt) {
-            std::smatch match;
-            const std::string text = log();
-            if (std::regex_search(text, match, listening)) {
-                endpoint_ = match[1];
-                port_ = std::stoi(match[2]);
-            } else if (process_->wait(20ms)) {
-                break;
-            }
-        }
-    }
-    ~FaultyMock() { EXPECT_EQ(process_->terminate(), 0) << log(); }
+    explicit FaultyMock(std::vector<std::string> arguments)
+        : MockProgram(std::move(arguments), mockPassword) {}
+    ~FaultyMock() { EXPECT_EQ(terminate(), 0) << log(); }
     FaultyMock(const FaultyMock&) = delete;
     FaultyMock& operator=(const FaultyMock&) = delete;
 
-    int port() const { return port_; }
-    const std::string& endpoint() const { return endpoint_; }
-    std::string log() const { return readFile(folder_.path() / "mock.log"); }
-    const TemporaryFolder& folder() const { return folder_; }
-
     httplib::Result post(const std::string& operation, const std::string& parameters) const {
-        httplib::Client client("127.0.0.1", port_);
+        httplib::Client client("127.0.0.1", port());
         client.set_read_timeout(10, 0);
         return client.Post(servicePath.c_str(),
                            requestEnvelope(operation, parameters, &testUser, &mockPassword),
                            "text/xml; charset=utf-8");
     }
-
-private:
-    TemporaryFolder folder_;
-    std::unique_ptr<ChildProcess> process_;
-    std::string endpoint_;
-    int port_ = 0;
 };
 
 #ifdef DQ_CLIENT_PATH
-struct ClientRun {
-    std::optional<int> exitCode;
-    std::string out;
-    std::string err;
-    std::chrono::milliseconds took{0};
-};
-
 ClientRun runClient(const FaultyMock& mock, std::vector<std::string> arguments) {
     arguments.insert(arguments.end(), {"--endpoint", mock.endpoint()});
-    const auto& folder = mock.folder().path();
-    const auto started = std::chrono::steady_clock::now();
-    ChildProcess client(
-        DQ_CLIENT_PATH, arguments,
-        {"DATAQUERY_PASSWORD=" + mockPassword, "XDG_CONFIG_HOME=" + folder.string(),
-         "DATAQUERY_ENDPOINT", "DATAQUERY_USER", "DATAQUERY_BROWSER", "DATAQUERY_PASSWORD_TYPE",
-         "DATAQUERY_NONCE", "DATAQUERY_TIMESTAMP", "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"},
-        folder / "client.out", folder / "client.err");
-    ClientRun run;
-    run.exitCode = client.wait(60s);
-    run.took = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - started);
-    run.out = readFile(folder / "client.out");
-    run.err = readFile(folder / "client.err");
-    return run;
+    return runClientProgram(mock, mockPassword, arguments);
 }
 
 struct ActionCase {

@@ -83,6 +83,19 @@ const std::string passwordOpen =
     R"(<e:Envelope xmlns:e="urn:e" xmlns:w="urn:w"><e:Header><w:Password Type="t">)";
 const std::string passwordClose = "</w:Password></e:Header></e:Envelope>";
 
+// Every peer capture's body, and a message with the other shapes a peer may send, as rows.
+void addOrdinaryMessages() {
+    for (const char* fixture :
+         {"test.http", "first-2rows.http", "first-empty.http", "first-nil.http", "first-error.http",
+          "first-fault.http", "getRowCount.http", "getBrowserQueryInfo.http", "test-no-header.http",
+          "test-wrong-password.http"}) {
+        QTest::newRow(fixture) << QByteArray::fromStdString(testsupport::fixtureBody(fixture));
+    }
+    QTest::newRow("mixed content, empty elements, CDATA, quotes") << QByteArray(
+        "<?xml version=\"1.0\"?><a x=\"1\" y='q\"'><b/><c>t</c>mixed<d/>"
+        "<![CDATA[x<y]]><e><f>1 &amp; 2</f></e><g>t<h/></g></a>");
+}
+
 }  // namespace
 
 class TracePrinterTest : public QObject {
@@ -91,15 +104,7 @@ class TracePrinterTest : public QObject {
 private Q_SLOTS:
     void ordinaryMessagesLookAsBefore_data() {
         QTest::addColumn<QByteArray>("body");
-        for (const char* fixture :
-             {"test.http", "first-2rows.http", "first-empty.http", "first-nil.http",
-              "first-error.http", "first-fault.http", "getRowCount.http",
-              "getBrowserQueryInfo.http", "test-no-header.http", "test-wrong-password.http"}) {
-            QTest::newRow(fixture) << QByteArray::fromStdString(testsupport::fixtureBody(fixture));
-        }
-        QTest::newRow("mixed content, empty elements, CDATA, quotes") << QByteArray(
-            "<?xml version=\"1.0\"?><a x=\"1\" y='q\"'><b/><c>t</c>mixed<d/>"
-            "<![CDATA[x<y]]><e><f>1 &amp; 2</f></e><g>t<h/></g></a>");
+        addOrdinaryMessages();
     }
     void ordinaryMessagesLookAsBefore() {
         QFETCH(QByteArray, body);
@@ -110,15 +115,7 @@ private Q_SLOTS:
     // same text as the indented whole, however the pieces fall.
     void streamingLooksAsTheWhole_data() {
         QTest::addColumn<QByteArray>("body");
-        for (const char* fixture :
-             {"test.http", "first-2rows.http", "first-empty.http", "first-nil.http",
-              "first-error.http", "first-fault.http", "getRowCount.http",
-              "getBrowserQueryInfo.http", "test-no-header.http", "test-wrong-password.http"}) {
-            QTest::newRow(fixture) << QByteArray::fromStdString(testsupport::fixtureBody(fixture));
-        }
-        QTest::newRow("mixed content, empty elements, CDATA, quotes") << QByteArray(
-            "<?xml version=\"1.0\"?><a x=\"1\" y='q\"'><b/><c>t</c>mixed<d/>"
-            "<![CDATA[x<y]]><e><f>1 &amp; 2</f></e><g>t<h/></g></a>");
+        addOrdinaryMessages();
         QTest::newRow("control characters as references")
             << QByteArray("<a b=\"&#1;\">&#27;[2J<![CDATA[x\x01y]]></a>");
         QTest::newRow("surrogate references as their character")
