@@ -13,45 +13,52 @@ namespace shell {
 
 namespace {
 
-// What the sources give for the profile, by setting: the texts in their order, and whether
-// the profile is production.
+// What the sources give for the profile, by setting: the texts in their order, where each
+// comes from, and whether the profile is production.
 struct Given {
     SettingsValues texts;
+    SettingsValues origins;  // as settingOrigins() names them; none for a built-in value
     bool production = false;
 };
 
+// `keyring` null: a kept secret is named by the file's mark but not read.
 Given given(const SettingsSources& sources, const std::string& profile, SecretStore* keyring) {
     Given found;
-    SettingsValues fromFile = sources.file.general();
+    const SettingsValues general = sources.file.general();
+    std::optional<Profile> chosen;
     if (!profile.empty()) {
-        const std::optional<Profile> chosen = sources.file.profile(profile);
+        chosen = sources.file.profile(profile);
         if (!chosen) {
             throw UnknownProfileError("There is no profile \"" + profile + "\" in " +
                                       sources.file.path().toStdString());
         }
-        // The profile's values over the general ones.
-        for (const auto& [name, value] : chosen->values.byName) fromFile.byName[name] = value;
         found.production = chosen->production;
     }
+    const std::vector<std::string> marked = sources.file.storedSecrets(profile);
     std::optional<KeyringSecrets> kept;
-    std::vector<const Setting*> stored;
-    if (keyring != nullptr) {
-        kept.emplace(sources.file, *keyring);
-        stored = kept->stored(profile);
-    }
+    if (keyring != nullptr) kept.emplace(sources.file, *keyring);
     for (const Setting& setting : settingsTable()) {
         const std::string_view name = setting.description.name;
-        std::optional<std::string> text = sources.commandLine.find(name);
-        if (!text) text = sources.environment.find(name);
-        // A kept secret ranks below an option or a variable, which it never replaces; the
-        // file never gives one.
-        if (!text && setting.description.secret()) {
-            if (kept && std::find(stored.begin(), stored.end(), &setting) != stored.end()) {
-                text = kept->read(profile, setting);
+        std::optional<std::string> text;
+        std::string origin;
+        if ((text = sources.commandLine.find(name))) {
+            origin = "option";
+        } else if ((text = sources.environment.find(name))) {
+            origin = "environment";
+        } else if (setting.description.secret()) {
+            // A kept secret ranks below an option or a variable, which it never replaces; the
+            // file never gives one.
+            if (std::find(marked.begin(), marked.end(), setting.description.secretKind) !=
+                marked.end()) {
+                origin = profile.empty() ? "keyring" : "keyring, profile " + profile;
+                if (kept) text = kept->read(profile, setting);
             }
-        } else if (!text) {
-            text = fromFile.find(name);
+        } else if (chosen && (text = chosen->values.find(name))) {
+            origin = "profile " + profile;  // the profile's values over the general ones
+        } else if ((text = general.find(name))) {
+            origin = "settings file";
         }
+        if (!origin.empty()) found.origins.byName.emplace(name, std::move(origin));
         if (text) found.texts.byName.emplace(name, std::move(*text));
     }
     return found;
@@ -111,34 +118,9 @@ SettingsValues resolvedTexts(const SettingsSources& sources, const std::string& 
 }
 
 SettingsValues settingOrigins(const SettingsSources& sources, const std::string& profile) {
-    const SettingsValues general = sources.file.general();
-    std::optional<Profile> chosen;
-    if (!profile.empty()) {
-        chosen = sources.file.profile(profile);
-        if (!chosen) {
-            throw UnknownProfileError("There is no profile \"" + profile + "\" in " +
-                                      sources.file.path().toStdString());
-        }
-    }
-    const std::vector<std::string> kept = sources.file.storedSecrets(profile);
-    SettingsValues origins;
+    SettingsValues origins = given(sources, profile, nullptr).origins;
     for (const Setting& setting : settingsTable()) {
-        const std::string_view name = setting.description.name;
-        std::string origin = "built-in";
-        if (sources.commandLine.find(name)) {
-            origin = "option";
-        } else if (sources.environment.find(name)) {
-            origin = "environment";
-        } else if (setting.description.secret()) {
-            const bool marked =
-                std::find(kept.begin(), kept.end(), setting.description.secretKind) != kept.end();
-            if (marked) origin = profile.empty() ? "keyring" : "keyring, profile " + profile;
-        } else if (chosen && chosen->values.find(name)) {
-            origin = "profile " + profile;
-        } else if (general.find(name)) {
-            origin = "settings file";
-        }
-        origins.byName.emplace(name, std::move(origin));
+        origins.byName.emplace(setting.description.name, "built-in");
     }
     return origins;
 }
