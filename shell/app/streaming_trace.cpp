@@ -68,7 +68,7 @@ void StreamingTrace::body(std::string_view data) {
     if (data.empty()) return;
     if (!bodyStarted_) startBody();
     if (indenter_) {
-        indenter_->write(data);
+        tagMasker_->write(data);
         return;
     }
     if (rawMasker_) {
@@ -84,7 +84,12 @@ void StreamingTrace::body(std::string_view data) {
     }
     if (data[first] == '<') {
         indenter_ = std::make_unique<XmlStreamIndenter>(masking_->sink());
-        indenter_->write(data);
+        // The tags mask the Password and Nonce contents before the indenter reads them too: a
+        // message it cannot read (a start tag cut short by another) shows them no more than a
+        // message it can.
+        tagMasker_ = std::make_unique<PasswordTagMasker>(
+            [this](std::string_view text) { indenter_->write(text); });
+        tagMasker_->write(data);
     } else {
         rawMasker_ = std::make_unique<PasswordTagMasker>(masking_->sink());
         rawMasker_->write(leadingBlanks_);
@@ -98,6 +103,7 @@ void StreamingTrace::end() {
     if (!bodyStarted_) {
         masking_->write(readableHead(head_));
     } else if (indenter_) {
+        tagMasker_->finish();
         indenter_->finish();
     } else if (rawMasker_) {
         rawMasker_->finish();
@@ -107,6 +113,7 @@ void StreamingTrace::end() {
     masking_->finish();
     if (bodyStarted_ && last_ != '\n') std::fputc('\n', stream_);
     std::fflush(stream_);
+    tagMasker_.reset();
     indenter_.reset();
     rawMasker_.reset();
     masking_.reset();

@@ -53,6 +53,7 @@ private:
     char last_ = '\n';           // the last byte written of the message
     std::unique_ptr<MaskingSink> masking_;
     std::unique_ptr<XmlStreamIndenter> indenter_;
+    std::unique_ptr<PasswordTagMasker> tagMasker_;  // in front of the indenter
     // A body that is no XML: as it came, the content of Password elements masked.
     std::unique_ptr<PasswordTagMasker> rawMasker_;
 };

@@ -250,16 +250,68 @@ private Q_SLOTS:
         }
     }
 
-    // A request body that does not start as XML still has its Password element masked.
-    void streamingTraceMasksARawBody() {
+    // A request body that does not start as XML, or that the indenter cannot read, still has
+    // its Password element masked.
+    void streamingTraceMasksABrokenBody_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("elementAsWritten");  // the masked element shows as it came
+        QTest::newRow("no XML")
+            << QByteArray("/docs\"<>NS1:Security><NS1:Password Type=\"t\">Zq9</NS1:Password></x>")
+            << true;
+        // The fuzzer's find (base64): an end tag cut short by the Password's start tag, in a
+        // request with other broken markup before it.
+        QTest::newRow("an end tag cut short")
+            << QByteArray::fromBase64(
+                   "PD94bWwgdmVyc2lvbj0iMS4wIj8+"
+                   "PFNPQVAtRU5WOkVudmVsb3BlIHhtbG5zOlNPQVAtRU5WPSJodHRwOi8v"
+                   "c2NoZW1hcy54bWxzb2FwLm9yZy9zb2FwL2VudmVsb3BlLyIgeG1sbnM6eHNkPSJodHRwOi8vd3d3Lnc"
+                   "zLm9n"
+                   "IiB4c2k6bmlsPSJ0cnVlIi8+"
+                   "PGZpbHRlcnMgc29hcGVuYzphcnJheVR5cGU9Im5zMjpEYXRhUXVlcnlCcm93"
+                   "c2VyRmlsdGVyWzJdIiB4c2k6dHlwZT0ic29hcGVuYzpBcnJheSI+"
+                   "PGZpbHRlcnMgaHJlZj0iI2lkMCIvPjxm"
+                   "aWx0ZXJzIGhyZWYsPSIjaWQyIi8+"
+                   "PC9maWx0ZXJzPjxxdWVyeU5hbWUgeHNpOnR5cGU9InNvYXBlbmM6c3Ry"
+                   "aW5nIj5LVFJWSXRlbUJyb3dzZXJRdWVyeTwvcXVlcnlOYW1lPjxzdWNjZXNzZnVsIGhyZWY9IiNpZDM"
+                   "iLz48"
+                   "L211bHRpUmVmPjxtdWx0aVJlY2VTdWJxdWVyeVJvd251bSB4c2k6dHlwZT0ieHNkOmJvb2xlYW4iPmZ"
+                   "hbHNl"
+                   "PC9mb3JjZVN1YnF1ZXJ5Um88IS0xOmdldEJyb3dzZXJRdWVyeUluZm9SZXNwb25zZSBzb2FwZW52OmV"
+                   "uY29k"
+                   "aW5nU3R5bGU9Imh0dHA6Ly9zY2hlbWFzLnhtbHNvYXAub3JnL3NvYXAvZW5jb2RpbmcvIiB4bWxuczp"
+                   "uczE9"
+                   "Imh0dHA6Ly9kYXRhcXVlcnkuPE5TMTpQYXNzd29yZCB4c2k6dHlwZT0iTlMxOlBhc3N3b3JkIiBUeXB"
+                   "lPSJo"
+                   "dHRwOi8vZG9jcy5vYXNpcy1vcGVuLm9yZy93c3MvMjAwNC8wMS9vYXNpcy0yMDA0MDEtd3NzLXVzZXJ"
+                   "uYW1l"
+                   "LXRva2VuLXByb2ZpbGUtMS4wI1Bhc3N3b3JkVGV4dCI+WnE5PC9OUzE6UGFzc3dvcmQ+"
+                   "d2VidGllci5icmVs"
+                   "dm8uY29tIj48Z3NkHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBw"
+                   "cHBwc"
+                   "HBwcHBwcHDpib29sZWFuIj5mYWxzZTwvZm9yY2VOb0hpbnQ+"
+                   "PGZvcmNlU3VicXVlcnlSb3dudW0geHNpOnR5"
+                   "cGU9InhzZDpib29sZWFuIj5mYWxzZTwvZm9yY2VTdWJxdWVyeVJvPCEtMTpnZXRCcm93c2VyUXVlcnl"
+                   "JbmZv"
+                   "UmVzcG9uc2Ugc29hcGVudjplbmNvZGluZ1N0eWxlPSJodHRwOi8vc2NoZW1hcy54bWxzb2FwLm9yZy9"
+                   "zb2Fw"
+                   "L2VuY29kaW5nLyIgeG1sbnM6bnMxPSJodHRwOi8vZGF0YXF1ZXJ5LndlYnRpZXIuYnJlbHZvLmNvbSI"
+                   "+PGdl"
+                   "dEJyb3dzZXJRdWVyeUluZm9SZXR1cm4gaHJlYj0iI2lkMCIvPjwvbnMxOmdldEJyb3dzZXJRdWVyeUl"
+                   "uZm9S"
+                   "ZXNwb25zZT48bXVsdGlSZWYgaWQ9Pg==")
+            << false;
+    }
+    void streamingTraceMasksABrokenBody() {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, elementAsWritten);
         using soap::TraceEvent;
         const std::vector<std::pair<TraceEvent, std::string>> events = {
             {TraceEvent::RequestHead, "POST / HTTP/1.1\r\n\r\n"},
-            {TraceEvent::RequestBody,
-             "/docs\"<>NS1:Security><NS1:Password Type=\"t\">Zq9</NS1:Password></x>"}};
+            {TraceEvent::RequestBody, body.toStdString()}};
         for (const std::size_t pieceSize : pieceSizes) {
             const std::string text = streamedTrace(events, {}, pieceSize);
             QVERIFY2(text.find("Zq9") == std::string::npos, text.c_str());
+            if (!elementAsWritten) continue;
             QVERIFY2(
                 text.find("<NS1:Password Type=\"t\">********</NS1:Password>") != std::string::npos,
                 text.c_str());
