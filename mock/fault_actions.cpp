@@ -1,12 +1,9 @@
 #include "mock/fault_actions.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
+#include <string_view>
+#include <tuple>
 
 #include "dataquery/records.h"
 #include "mock/request_reader.h"
@@ -67,13 +64,55 @@ FaultAnswer soapFaultAnswer(const SoapFault& fault) {
     FaultAnswer answer;
     answer.status = 500;
     answer.contentType = "text/xml; charset=utf-8";
-    Fault written{fault.code, "", "", fault.text};
+    Fault written{fault.code, "", "", fault.text, fault.detail};
     if (fault.code.starts_with("wsse:")) {
         written.codePrefix = "wsse";
         written.codeNamespace = std::string(wsse::secextNamespace);
     }
     answer.body = writeFault(written);
     return answer;
+}
+
+FaultAnswer hugeRowsAnswer(std::size_t rows, dataquery::Operation operation) {
+    dataquery::DataQueryResult result;
+    result.successful = true;
+    for (std::size_t i = 1; i <= rows; ++i) {
+        auto row = std::make_shared<dataquery::item7>();
+        row->primaryKey = static_cast<std::int32_t>(i);
+        for (const auto& [alias, type, value] :
+             {std::tuple{"ID", "Integer", std::to_string(i)},
+              std::tuple{"NAME", "String", "row " + std::to_string(i) + " of a huge answer"}}) {
+            auto column = std::make_shared<dataquery::item6>();
+            column->columnAlias = alias;
+            column->columnType = type;
+            column->columnValue = value;
+            row->columns.push_back(std::move(column));
+        }
+        result.rows.push_back(std::move(row));
+    }
+    FaultAnswer answer;
+    answer.body = writeResponse(operation, &result);
+    return answer;
+}
+
+// Where a cut falls inside the first row of an answer: within its first reference to a
+// column; the middle of the body when it has no row.
+std::size_t inRowCut(const std::string& body) {
+    const std::size_t row = body.find(":DataQueryResultRow\"");
+    const std::size_t column = row == std::string::npos ? row : body.find("<columns href=", row);
+    if (column == std::string::npos) return body.size() / 2;
+    return column + std::string_view("<columns hr").size();
+}
+
+// Every multiRef's id renamed, so that no href finds what it names.
+std::string danglingIds(std::string body) {
+    constexpr std::string_view id = " id=\"";
+    constexpr std::string_view renamed = " id=\"gone-";
+    for (std::size_t at = body.find(id); at != std::string::npos;
+         at = body.find(id, at + renamed.size())) {
+        body.replace(at, id.size(), renamed);
+    }
+    return body;
 }
 
 FaultAnswer unsuccessfulAnswer(const UnsuccessfulFault& fault, dataquery::Operation operation) {
@@ -92,7 +131,6 @@ FaultAnswer unsuccessfulAnswer(const UnsuccessfulFault& fault, dataquery::Operat
         result = rows;
     }
     FaultAnswer answer;
-    answer.contentType = "text/xml; charset=utf-8";
     answer.body = writeResponse(operation, result.get());
     return answer;
 }
@@ -100,10 +138,55 @@ FaultAnswer unsuccessfulAnswer(const UnsuccessfulFault& fault, dataquery::Operat
 FaultAnswer servedAnswer(const Answer& served) {
     FaultAnswer answer;
     answer.status = served.status;
-    answer.contentType = "text/xml; charset=utf-8";
     answer.body = served.body;
     return answer;
 }
+
+// The usual answer, spoilt or sent otherwise than usual.
+struct Spoil {
+    FaultAnswer& answer;
+
+    void operator()(const TruncateFault& truncate) const {
+        answer.cutAfter = std::min<std::uint64_t>(truncate.bytes.value_or(inRowCut(answer.body)),
+                                                  answer.body.size());
+        answer.ending = FaultAnswer::Ending::close;
+    }
+    void operator()(const MalformedFault&) const {
+        // The envelope's end tag left out, and text no XML allows in its place.
+        const std::size_t lastEnd = answer.body.rfind("</");
+        if (lastEnd != std::string::npos) answer.body.resize(lastEnd);
+        answer.body += "<&";
+    }
+    void operator()(const DripFault& drip) const { answer.bytesPerSecond = drip.bytesPerSecond; }
+    void operator()(const StallFault& stall) const {
+        answer.cutAfter = std::min<std::uint64_t>(stall.bytes.value_or(answer.body.size() / 2),
+                                                  answer.body.size());
+        answer.ending = FaultAnswer::Ending::stall;
+    }
+    void operator()(const ResetFault& reset) const {
+        answer.cutAfter = reset.when == ResetFault::When::afterHead ? 0 : answer.body.size() / 2;
+        answer.ending = FaultAnswer::Ending::reset;
+    }
+    void operator()(const ContentTypeFault& type) const { answer.contentType = type.contentType; }
+    void operator()(const LengthFault& length) const {
+        // Shorter: the client waits for bytes that never come, until the connection closes.
+        // Longer: the client stops at the announced length, inside the envelope, and what
+        // follows is left on the connection, which is then closed.
+        answer.announcedLength = length.shorter ? answer.body.size() + 100 : answer.body.size() / 2;
+        answer.ending = FaultAnswer::Ending::close;
+    }
+    void operator()(const DanglingIdsFault&) const { answer.body = danglingIds(answer.body); }
+    void operator()(const HugeFault& huge) const {
+        // White space between the Body's start tag and the response: well-formed, and as
+        // large as asked without being held in memory.
+        constexpr std::string_view bodyTag = "<soapenv:Body>";
+        const std::size_t at = answer.body.find(bodyTag);
+        answer.paddingAt = at == std::string::npos ? 0 : at + bodyTag.size();
+        answer.padding = huge.bytes.value_or(0);
+    }
+    // The others answer in place of the service (or are no answer).
+    void operator()(const auto&) const {}
+};
 
 }  // namespace
 
@@ -136,53 +219,27 @@ std::string describeRequest(const RequestFacts& request) {
     return text + (request.query.size() > longest ? "...'" : "'");
 }
 
+bool needsServedAnswer(const FaultAction& action) {
+    if (const auto* huge = std::get_if<HugeFault>(&action)) return !huge->rows;
+    return !(std::holds_alternative<StatusFault>(action) ||
+             std::holds_alternative<SoapFault>(action) ||
+             std::holds_alternative<UnsuccessfulFault>(action));
+}
+
 FaultAnswer faultAnswer(const FaultAction& action, const RequestFacts& request,
                         const Answer& served) {
+    const dataquery::Operation operation = request.operation.value_or(dataquery::Operation::test);
     if (const auto* status = std::get_if<StatusFault>(&action)) return statusAnswer(*status);
     if (const auto* fault = std::get_if<SoapFault>(&action)) return soapFaultAnswer(*fault);
     if (const auto* unsuccessful = std::get_if<UnsuccessfulFault>(&action)) {
-        return unsuccessfulAnswer(*unsuccessful,
-                                  request.operation.value_or(dataquery::Operation::test));
+        return unsuccessfulAnswer(*unsuccessful, operation);
+    }
+    if (const auto* huge = std::get_if<HugeFault>(&action); huge != nullptr && huge->rows) {
+        return hugeRowsAnswer(*huge->rows, operation);
     }
     FaultAnswer answer = servedAnswer(served);
-    if (const auto* truncate = std::get_if<TruncateFault>(&action)) {
-        answer.cutAfter = std::min(truncate->bytes, answer.body.size());
-    } else if (std::holds_alternative<MalformedFault>(action)) {
-        // The envelope's end tag left out, and text no XML allows in its place.
-        const std::size_t lastEnd = answer.body.rfind("</");
-        if (lastEnd != std::string::npos) answer.body.resize(lastEnd);
-        answer.body += "<&";
-    }
+    std::visit(Spoil{answer}, action);
     return answer;
-}
-
-bool shutConnection(int localPort, int remotePort) {
-    const auto portOf = [](const sockaddr_storage& address) {
-        if (address.ss_family == AF_INET) {
-            return static_cast<int>(ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port));
-        }
-        if (address.ss_family == AF_INET6) {
-            return static_cast<int>(
-                ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port));
-        }
-        return -1;
-    };
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
-        const int fd = std::atoi(entry.path().filename().c_str());
-        sockaddr_storage local{};
-        sockaddr_storage peer{};
-        socklen_t localSize = sizeof local;
-        socklen_t peerSize = sizeof peer;
-        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
-            ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0) {
-            continue;
-        }
-        if (portOf(local) == localPort && portOf(peer) == remotePort) {
-            return ::shutdown(fd, SHUT_RDWR) == 0;
-        }
-    }
-    return false;
 }
 
 }  // namespace mock

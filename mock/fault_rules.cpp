@@ -2,9 +2,11 @@
 
 #include <yaml-cpp/yaml.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <initializer_list>
+#include <iterator>
 #include <regex>
 
 namespace mock {
@@ -12,6 +14,12 @@ namespace mock {
 namespace {
 
 constexpr Milliseconds longestDelay = std::chrono::hours(1);
+constexpr Milliseconds latestStart = std::chrono::hours(24 * 7);
+constexpr std::uint64_t mostHugeBytes = std::uint64_t{64} << 30;
+
+constexpr const char* actionList =
+    "delay, drip, stall, pause, reset, close, status, content-type, length, fault, "
+    "unsuccessful, truncate, malformed, dangling-ids, huge";
 
 // Reads rules, naming where a mistake is: "FILE:LINE:COLUMN: " for a file, "--fault 'TEXT'
 // at column C: " for the option.
@@ -47,10 +55,9 @@ public:
             }
             std::optional<FaultAction> read = this->action(key, value);
             if (!read) {
-                fail(entry.first.Mark(),
-                     "unknown key '" + key +
-                         "' in a rule (match, delay, status, fault, unsuccessful, close, "
-                         "truncate, malformed)");
+                std::string message = "unknown key '";
+                message.append(key).append("' in a rule (match, ").append(actionList).append(")");
+                fail(entry.first.Mark(), message);
             }
             if (action) {
                 std::string message = "a rule has one action: '";
@@ -61,9 +68,7 @@ public:
             actionName = key;
         }
         if (!action) {
-            fail(node.Mark(),
-                 "a rule needs an action: delay, status, fault, unsuccessful, close, truncate or "
-                 "malformed");
+            fail(node.Mark(), std::string("a rule needs an action, one of ") + actionList);
         }
         rule.action = std::move(*action);
         return rule;
@@ -113,18 +118,32 @@ private:
         if (value == "false") return false;
         fail(node.Mark(), what + " must be true or false");
     }
-    Milliseconds duration(const YAML::Node& node, const std::string& what) const {
+    Milliseconds duration(const YAML::Node& node, const std::string& what,
+                          Milliseconds longest = longestDelay) const {
         const std::optional<Milliseconds> value =
             node.IsScalar() ? parseDuration(node.Scalar()) : std::nullopt;
-        if (!value || *value > longestDelay) {
-            fail(node.Mark(), what + " must be a duration such as 500ms, 2s or 1m, at most 1 hour");
+        if (!value || *value > longest) {
+            const std::string most = longest == longestDelay ? "1 hour" : "7 days";
+            fail(node.Mark(),
+                 what + " must be a duration such as 500ms, 2s or 1m, at most " + most);
         }
         return *value;
+    }
+    // A scalar that must be one of `words`.
+    std::string word(const YAML::Node& node, const std::string& what,
+                     std::initializer_list<const char*> words) const {
+        const std::string value = node.IsScalar() ? node.Scalar() : std::string();
+        std::string list;
+        for (const char* each : words) {
+            if (value == each) return value;
+            list += (list.empty() ? "" : ", ") + std::string(each);
+        }
+        fail(node.Mark(), what + " must be one of " + list);
     }
 
     FaultMatch match(const YAML::Node& node) const {
         map(node, "match");
-        checkKeys(node, {"operation", "query", "every", "probability", "times"}, "match");
+        checkKeys(node, {"operation", "query", "every", "probability", "times", "after"}, "match");
         FaultMatch match;
         if (const YAML::Node op = node["operation"]) {
             const std::string name = text(op, "operation");
@@ -145,6 +164,9 @@ private:
         if (const YAML::Node times = node["times"]) {
             match.times = static_cast<std::uint64_t>(whole(times, "times", 1, 1000000000));
         }
+        if (const YAML::Node after = node["after"]) {
+            match.after = duration(after, "after", latestStart);
+        }
         if (const YAML::Node probability = node["probability"]) {
             const std::string value = probability.IsScalar() ? probability.Scalar() : "";
             double number = -1;
@@ -162,7 +184,9 @@ private:
     std::optional<FaultAction> action(const std::string& key, const YAML::Node& node) const {
         if (key == "delay") {
             if (node.IsMap()) {
-                checkKeys(node, {"uniform"}, "delay");
+                checkKeys(node, {"uniform", "lognormal"}, "delay");
+                if (node.size() != 1) fail(node.Mark(), "delay is uniform or lognormal, not both");
+                if (const YAML::Node spread = node["lognormal"]) return logNormal(spread);
                 const YAML::Node range = node["uniform"];
                 if (!range || !range.IsSequence() || range.size() != 2) {
                     fail(node.Mark(), "delay: uniform needs two durations, e.g. [50ms, 300ms]");
@@ -190,7 +214,7 @@ private:
         }
         if (key == "fault") {
             map(node, "fault");
-            checkKeys(node, {"code", "text"}, "fault");
+            checkKeys(node, {"code", "text", "detail"}, "fault");
             SoapFault fault;
             if (const YAML::Node code = node["code"]) {
                 fault.code = text(code, "the fault code");
@@ -202,6 +226,9 @@ private:
             }
             if (!node["text"]) fail(node.Mark(), "fault needs a text (its faultstring)");
             fault.text = text(node["text"], "the fault text");
+            if (const YAML::Node detail = node["detail"]) {
+                fault.detail = text(detail, "the fault detail");
+            }
             return fault;
         }
         if (key == "unsuccessful") return UnsuccessfulFault{text(node, "unsuccessful")};
@@ -210,14 +237,84 @@ private:
             return CloseFault{};
         }
         if (key == "truncate") {
-            return TruncateFault{
-                static_cast<std::size_t>(whole(node, "truncate (bytes)", 0, 1000000000))};
+            if (node.IsScalar() && node.Scalar() == "in-row") return TruncateFault{};
+            return TruncateFault{static_cast<std::size_t>(
+                whole(node, "truncate (in-row, or bytes)", 0, 1000000000))};
         }
         if (key == "malformed") {
             if (!flag(node, "malformed")) fail(node.Mark(), "malformed can only be true");
             return MalformedFault{};
         }
+        if (key == "drip") {
+            return DripFault{
+                static_cast<std::uint64_t>(whole(node, "drip (bytes per second)", 1, 1000000000))};
+        }
+        if (key == "stall") {
+            if (node.IsScalar() && node.Scalar() == "true") return StallFault{};
+            return StallFault{static_cast<std::size_t>(
+                whole(node, "stall (true, or the bytes of the body sent)", 0, 1000000000))};
+        }
+        if (key == "pause") return PauseFault{duration(node, "pause")};
+        if (key == "reset") {
+            const std::string when = word(node, "reset", {"before-head", "after-head", "mid-body"});
+            return ResetFault{when == "before-head"  ? ResetFault::When::beforeHead
+                              : when == "after-head" ? ResetFault::When::afterHead
+                                                     : ResetFault::When::midBody};
+        }
+        if (key == "content-type") {
+            const std::string type = text(node, "content-type");
+            // It becomes a header line: no line break or other control character may pass.
+            const bool printable =
+                !type.empty() && std::all_of(type.begin(), type.end(), [](char c) {
+                    return static_cast<unsigned char>(c) >= 0x20 && c != 0x7f;
+                });
+            if (!printable) {
+                fail(node.Mark(), "content-type must be a header value without control characters");
+            }
+            return ContentTypeFault{type};
+        }
+        if (key == "length") return LengthFault{word(node, "length", {"short", "long"}) == "short"};
+        if (key == "dangling-ids") {
+            if (!flag(node, "dangling-ids")) fail(node.Mark(), "dangling-ids can only be true");
+            return DanglingIdsFault{};
+        }
+        if (key == "huge") return huge(node);
         return std::nullopt;
+    }
+
+    DelayFault logNormal(const YAML::Node& node) const {
+        map(node, "lognormal");
+        checkKeys(node, {"median", "sigma"}, "lognormal");
+        if (!node["median"] || !node["sigma"]) {
+            fail(node.Mark(),
+                 "lognormal needs a median and a sigma, e.g. {median: 100ms, sigma: 0.5}");
+        }
+        DelayFault delay;
+        delay.median = duration(node["median"], "the median");
+        const std::string value = node["sigma"].IsScalar() ? node["sigma"].Scalar() : "";
+        double sigma = -1;
+        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), sigma);
+        if (value.empty() || ec != std::errc() || end != value.data() + value.size() ||
+            !(sigma > 0.0 && sigma <= 5.0)) {
+            fail(node["sigma"].Mark(), "sigma must be a number above 0, at most 5");
+        }
+        delay.sigma = sigma;
+        return delay;
+    }
+
+    HugeFault huge(const YAML::Node& node) const {
+        map(node, "huge");
+        checkKeys(node, {"rows", "bytes"}, "huge");
+        if (node.size() != 1) fail(node.Mark(), "huge takes rows or bytes, e.g. {rows: 100000}");
+        HugeFault huge;
+        if (const YAML::Node rows = node["rows"]) {
+            huge.rows = static_cast<std::size_t>(
+                whole(rows, "huge rows", 1, static_cast<std::int64_t>(maxHugeRows)));
+        } else {
+            huge.bytes = static_cast<std::uint64_t>(
+                whole(node["bytes"], "huge bytes", 1, static_cast<std::int64_t>(mostHugeBytes)));
+        }
+        return huge;
     }
 
     std::string origin_;
@@ -239,11 +336,14 @@ std::string formatMilliseconds(Milliseconds value) {
 }  // namespace
 
 std::optional<Milliseconds> parseDuration(const std::string& text) {
-    static const std::regex form(R"(([0-9]{1,9})(\.[0-9]{1,3})?(ms|s|m))");
+    static const std::regex form(R"(([0-9]{1,9})(\.[0-9]{1,3})?(ms|s|m|h))");
     std::smatch parts;
     if (!std::regex_match(text, parts, form)) return std::nullopt;
     const std::string unit = parts[3];
-    const double scale = unit == "ms" ? 1.0 : unit == "s" ? 1000.0 : 60000.0;
+    const double scale = unit == "ms"  ? 1.0
+                         : unit == "s" ? 1000.0
+                         : unit == "m" ? 60000.0
+                                       : 3600000.0;
     const double number = std::stod(parts[1].str() + (parts[2].matched ? parts[2].str() : ""));
     return Milliseconds(static_cast<std::int64_t>(std::llround(number * scale)));
 }
@@ -274,6 +374,19 @@ std::vector<FaultRule> readFaultFile(const std::string& path) {
     return rules;
 }
 
+std::vector<FaultRule> readFaultSources(const std::vector<FaultSource>& sources) {
+    std::vector<FaultRule> rules;
+    for (const FaultSource& source : sources) {
+        if (source.isFile) {
+            std::vector<FaultRule> read = readFaultFile(source.text);
+            std::move(read.begin(), read.end(), std::back_inserter(rules));
+        } else {
+            rules.push_back(parseFaultOption(source.text));
+        }
+    }
+    return rules;
+}
+
 FaultRule parseFaultOption(const std::string& text) {
     const RuleReader reader("--fault '" + text + "'", true);
     return reader.rule(loadRuleText(reader, text));
@@ -282,6 +395,9 @@ FaultRule parseFaultOption(const std::string& text) {
 std::string describeFault(const FaultAction& action) {
     struct Describe {
         std::string operator()(const DelayFault& d) const {
+            if (d.sigma > 0) {
+                return "delay log-normal around " + formatMilliseconds(d.median);
+            }
             if (d.shortest == d.longest) return "delay " + formatMilliseconds(d.shortest);
             return "delay " + formatMilliseconds(d.shortest) + " to " +
                    formatMilliseconds(d.longest);
@@ -293,49 +409,45 @@ std::string describeFault(const FaultAction& action) {
         std::string operator()(const UnsuccessfulFault&) const { return "unsuccessful"; }
         std::string operator()(const CloseFault&) const { return "close"; }
         std::string operator()(const TruncateFault& t) const {
-            return "truncate after " + std::to_string(t.bytes) + " bytes";
+            if (!t.bytes) return "truncate in a row";
+            return "truncate after " + std::to_string(*t.bytes) + " bytes";
         }
         std::string operator()(const MalformedFault&) const { return "malformed"; }
+        std::string operator()(const DripFault& d) const {
+            return "drip " + std::to_string(d.bytesPerSecond) + " bytes/s";
+        }
+        std::string operator()(const StallFault& s) const {
+            return s.bytes ? "stall after " + std::to_string(*s.bytes) + " bytes"
+                           : std::string("stall half-way");
+        }
+        std::string operator()(const PauseFault& p) const {
+            return "pause " + formatMilliseconds(p.length);
+        }
+        std::string operator()(const ResetFault& r) const {
+            switch (r.when) {
+                case ResetFault::When::beforeHead:
+                    return "reset before the head";
+                case ResetFault::When::afterHead:
+                    return "reset after the head";
+                case ResetFault::When::midBody:
+                    break;
+            }
+            return "reset mid-body";
+        }
+        std::string operator()(const ContentTypeFault& c) const {
+            return "content-type " + c.contentType;
+        }
+        std::string operator()(const LengthFault& l) const {
+            return l.shorter ? "length: body shorter than announced"
+                             : "length: body longer than announced";
+        }
+        std::string operator()(const DanglingIdsFault&) const { return "dangling ids"; }
+        std::string operator()(const HugeFault& h) const {
+            return h.rows ? "huge " + std::to_string(*h.rows) + " rows"
+                          : "huge " + std::to_string(h.bytes.value_or(0)) + " bytes";
+        }
     };
     return std::visit(Describe{}, action);
-}
-
-FaultPlan::FaultPlan(std::vector<FaultRule> rules, std::uint64_t seed)
-    : rules_(std::move(rules)),
-      matched_(rules_.size(), 0),
-      acted_(rules_.size(), 0),
-      random_(seed) {}
-
-double FaultPlan::draw() {
-    // 53 random bits, the same on every platform (unlike std::uniform_real_distribution).
-    return static_cast<double>(random_() >> 11) * 0x1.0p-53;
-}
-
-std::optional<FaultPlan::Chosen> FaultPlan::choose(const RequestFacts& request) {
-    const std::lock_guard lock(mutex_);
-    for (std::size_t i = 0; i < rules_.size(); ++i) {
-        const FaultRule& rule = rules_[i];
-        const FaultMatch& match = rule.match;
-        if (match.operation && match.operation != request.operation) continue;
-        if (match.query && *match.query != request.query) continue;
-        // An unsuccessful result needs the operation, to answer with its result type.
-        if (std::holds_alternative<UnsuccessfulFault>(rule.action) && !request.operation) continue;
-        if (match.times && acted_[i] >= *match.times) continue;
-        if (++matched_[i] % match.every != 0) continue;
-        if (match.probability < 1.0 && !(draw() < match.probability)) continue;
-        ++acted_[i];
-        Chosen chosen{i + 1, rule.action, Milliseconds(0)};
-        const auto* delay = std::get_if<DelayFault>(&rule.action);
-        if (delay != nullptr && delay->longest > delay->shortest) {
-            const auto span = static_cast<double>((delay->longest - delay->shortest).count());
-            chosen.delay = delay->shortest +
-                           Milliseconds(static_cast<std::int64_t>(std::floor(draw() * (span + 1))));
-        } else if (delay != nullptr) {
-            chosen.delay = delay->shortest;
-        }
-        return chosen;
-    }
-    return std::nullopt;
 }
 
 }  // namespace mock

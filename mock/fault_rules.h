@@ -1,14 +1,13 @@
 // Faults on demand: rules read from YAML (--faults FILE, --fault 'RULE') that make the mock
-// answer some requests the way a failing service does, and the choice of the rule that acts
-// on a request. What each action answers is in fault_actions.h.
+// answer some requests the way a failing service does. Which rule acts on a request is
+// fault_plan.h's; what each action answers is fault_actions.h's, how it goes out
+// answer_delivery.h's.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <optional>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -27,12 +26,36 @@ struct FaultMatch {
     std::uint64_t every = 1;             // every Nth request that matches
     double probability = 1.0;            // then with this probability
     std::optional<std::uint64_t> times;  // at most this many times
+    Milliseconds after{0};               // only once this long has passed since the start
 };
 
-// The answer waits (a fixed time when shortest == longest), then comes as usual.
+// The answer waits, then comes as usual: a fixed time (shortest == longest), a uniform draw
+// between shortest and longest, or a log-normal draw around `median` (sigma > 0), as
+// service times are often spread.
 struct DelayFault {
     Milliseconds shortest{0};
     Milliseconds longest{0};
+    Milliseconds median{0};
+    double sigma = 0;  // log-normal when above 0
+};
+// The body goes out at this many bytes per second.
+struct DripFault {
+    std::uint64_t bytesPerSecond = 0;
+};
+// The head and this many bytes of the body go out (none: half of it), then nothing until
+// the client gives up.
+struct StallFault {
+    std::optional<std::size_t> bytes;
+};
+// The whole service stops answering for this long, as when its process is stopped: every
+// request waits until the pause ends, this one included.
+struct PauseFault {
+    Milliseconds length{0};
+};
+// The connection is reset (a TCP RST) at this point of the answer.
+struct ResetFault {
+    enum class When { beforeHead, afterHead, midBody };
+    When when = When::midBody;
 };
 // An HTTP error with an HTML body; 401 carries a WWW-Authenticate challenge.
 struct StatusFault {
@@ -43,6 +66,7 @@ struct StatusFault {
 struct SoapFault {
     std::string code = "soapenv:Server";
     std::string text;
+    std::optional<std::string> detail;  // text of a <detail> element
 };
 // A result with successful=false and this errorMessage.
 struct UnsuccessfulFault {
@@ -50,15 +74,44 @@ struct UnsuccessfulFault {
 };
 // The connection closed without an answer.
 struct CloseFault {};
-// The answer's body cut after this many bytes, then the connection closed.
+// The answer's body cut after this many bytes (none: inside its first row), then the
+// connection closed; the length announced is the whole body's.
 struct TruncateFault {
-    std::size_t bytes = 0;
+    std::optional<std::size_t> bytes;
 };
 // An answer that is no well-formed XML.
 struct MalformedFault {};
+// The usual answer under another content type.
+struct ContentTypeFault {
+    std::string contentType;
+};
+// The usual answer with a Content-Length that is wrong: `shorter` sends a body shorter than
+// announced (then closes), else a body longer than announced.
+struct LengthFault {
+    bool shorter = true;
+};
+// The usual answer with its multiRef ids renamed, so that every reference points nowhere.
+struct DanglingIdsFault {};
+// A successful answer of this many rows, or the usual answer with this many bytes of
+// white space inside its Body: for trying a client's size limits.
+struct HugeFault {
+    std::optional<std::size_t> rows;
+    std::optional<std::uint64_t> bytes;
+};
 
-using FaultAction = std::variant<DelayFault, StatusFault, SoapFault, UnsuccessfulFault, CloseFault,
-                                 TruncateFault, MalformedFault>;
+using FaultAction =
+    std::variant<DelayFault, StatusFault, SoapFault, UnsuccessfulFault, CloseFault, TruncateFault,
+                 MalformedFault, DripFault, StallFault, PauseFault, ResetFault, ContentTypeFault,
+                 LengthFault, DanglingIdsFault, HugeFault>;
+
+// Whether the operation answers a DataQueryResult (rows), as all but two do.
+inline bool answersRows(dataquery::Operation operation) {
+    return operation != dataquery::Operation::getRowCount &&
+           operation != dataquery::Operation::getBrowserQueryInfo;
+}
+
+// The most rows a huge answer has, as the mock builds it in memory.
+inline constexpr std::size_t maxHugeRows = 200000;
 
 struct FaultRule {
     FaultMatch match;
@@ -83,33 +136,11 @@ FaultRule parseFaultOption(const std::string& text);
 // A short text of the action for the log: "status 503", "delay 200ms", ...
 std::string describeFault(const FaultAction& action);
 
-// What the rules look at in a request.
-struct RequestFacts {
-    std::optional<dataquery::Operation> operation;  // none when the request cannot be read
-    std::string query;
+// Where rules come from, in the order given, so that they can be read again (SIGHUP).
+struct FaultSource {
+    bool isFile = false;
+    std::string text;  // the file's path, or the --fault option's rule
 };
-
-// The rules with their counters and the random numbers they draw; safe from many threads.
-class FaultPlan {
-public:
-    FaultPlan(std::vector<FaultRule> rules, std::uint64_t seed);
-
-    struct Chosen {
-        std::size_t rule = 0;  // from 1, in the order given
-        FaultAction action;
-        Milliseconds delay{0};  // drawn for a delay
-    };
-    // The first rule that acts on the request; none when no rule does.
-    std::optional<Chosen> choose(const RequestFacts& request);
-    std::size_t size() const { return rules_.size(); }
-
-private:
-    std::mutex mutex_;
-    std::vector<FaultRule> rules_;
-    std::vector<std::uint64_t> matched_;
-    std::vector<std::uint64_t> acted_;
-    std::mt19937_64 random_;
-    double draw();  // in [0, 1)
-};
+std::vector<FaultRule> readFaultSources(const std::vector<FaultSource>& sources);
 
 }  // namespace mock

@@ -3,12 +3,18 @@
 #include <httplib.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
 #include "dataquery/contract.h"
+#include "mock/connection_control.h"
 #include "mock/fault_actions.h"
+#include "mock/mock_metrics.h"
 #include "mock/request_reader.h"
 #include "mock/worker_pool.h"
 #include "mock/wsdl_text.h"
@@ -55,62 +61,100 @@ struct HttpServer::Impl {
     MockService& service;
     LogSink log;
     FaultPlan* faults = nullptr;
+    Framing framing;
     ListeningServer server;
     std::string address;
     int port = 0;
+    std::atomic<bool> stopping = false;
+    MockMetrics metrics;
+    // A pause fault stops the whole service until then.
+    std::mutex pauseMutex;
+    std::chrono::steady_clock::time_point pausedUntil{};
 
-    Impl(MockService& s, LogSink sink, FaultPlan* f)
-        : service(s), log(std::move(sink)), faults(f) {}
+    Impl(MockService& s, LogSink sink, FaultPlan* f, Framing how)
+        : service(s), log(std::move(sink)), faults(f), framing(how) {}
 
-    // Acts on the request when a fault rule picks it: true when the response is the fault's
-    // (or none goes out), false when the service answers as usual (after a delay).
+    DeliveryContext context(const httplib::Request& request) const {
+        return {request.local_port, request.remote_port, framing, &stopping};
+    }
+    void serve(const httplib::Request& request, httplib::Response& response);
+    // Answers the request when a fault rule picks it: true when the response is the
+    // fault's (or none goes out), false when the service answers as usual (after a delay
+    // or a pause).
     bool injectFault(const httplib::Request& request, httplib::Response& response);
+    void pauseFor(Milliseconds length);
+    void waitWhilePaused();
 };
+
+void HttpServer::Impl::serve(const httplib::Request& request, httplib::Response& response) {
+    waitWhilePaused();
+    if (faults != nullptr && injectFault(request, response)) return;
+    Answer answer = service.handle(request.body);
+    metrics.countRequest(answer.operation);
+    log(answer.logLine);
+    FaultAnswer usual;
+    usual.status = answer.status;
+    usual.body = std::move(answer.body);
+    deliver(std::move(usual), response, context(request));
+}
+
+void HttpServer::Impl::pauseFor(Milliseconds length) {
+    const std::lock_guard lock(pauseMutex);
+    pausedUntil = std::max(pausedUntil, std::chrono::steady_clock::now() + length);
+}
+
+void HttpServer::Impl::waitWhilePaused() {
+    for (;;) {
+        std::chrono::steady_clock::time_point until;
+        {
+            const std::lock_guard lock(pauseMutex);
+            until = pausedUntil;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until) return;
+        // A longer pause may have begun meanwhile: look again when this one ends.
+        if (!sleepUnlessStopping(std::chrono::ceil<Milliseconds>(until - now), stopping)) return;
+    }
+}
 
 bool HttpServer::Impl::injectFault(const httplib::Request& request, httplib::Response& response) {
     const RequestFacts facts = readRequestFacts(request.body);
     const std::optional<FaultPlan::Chosen> chosen = faults->choose(facts);
     if (!chosen) return false;
+    const FaultAction& action = chosen->action;
     const std::string hit = describeRequest(facts);
     const std::string rule = " (rule " + std::to_string(chosen->rule) + ")";
-    if (std::holds_alternative<DelayFault>(chosen->action)) {
+    if (std::holds_alternative<DelayFault>(action)) {
         log("fault delay " + std::to_string(chosen->delay.count()) + "ms on " + hit + rule);
-        std::this_thread::sleep_for(chosen->delay);
+        sleepUnlessStopping(chosen->delay, stopping);
         return false;
     }
-    log("fault " + describeFault(chosen->action) + " on " + hit + rule);
-    if (std::holds_alternative<CloseFault>(chosen->action)) {
-        if (!shutConnection(request.local_port, request.remote_port)) {
-            log("fault close found no connection to close");
+    log("fault " + describeFault(action) + " on " + hit + rule);
+    if (const auto* pause = std::get_if<PauseFault>(&action)) {
+        pauseFor(pause->length);
+        waitWhilePaused();
+        return false;
+    }
+    metrics.countRequest(facts.operation);
+    const auto* reset = std::get_if<ResetFault>(&action);
+    if (std::holds_alternative<CloseFault>(action) ||
+        (reset != nullptr && reset->when == ResetFault::When::beforeHead)) {
+        const int socket = findConnection(request.local_port, request.remote_port);
+        if (!(reset != nullptr ? resetConnection(socket) : shutConnection(socket))) {
+            log("fault " + describeFault(action) + " found no connection to end");
         }
         // What cpp-httplib writes now goes nowhere.
         response.status = 500;
         return true;
     }
-    const bool needsAnswer = std::holds_alternative<TruncateFault>(chosen->action) ||
-                             std::holds_alternative<MalformedFault>(chosen->action);
-    const FaultAnswer answer =
-        faultAnswer(chosen->action, facts, needsAnswer ? service.handle(request.body) : Answer{});
-    response.status = answer.status;
-    for (const auto& [name, value] : answer.headers) response.set_header(name, value);
-    if (!answer.cutAfter) {
-        response.set_content(answer.body, answer.contentType.c_str());
-        return true;
-    }
-    // The whole length is announced; the provider sends the cut part, then fails, and
-    // cpp-httplib closes the connection.
-    auto body = std::make_shared<std::string>(answer.body.substr(0, *answer.cutAfter));
-    response.set_content_provider(answer.body.size(), answer.contentType.c_str(),
-                                  [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                      if (offset < body->size())
-                                          sink.write(body->data() + offset, body->size() - offset);
-                                      return false;
-                                  });
+    deliver(faultAnswer(action, facts,
+                        needsServedAnswer(action) ? service.handle(request.body) : Answer{}),
+            response, context(request));
     return true;
 }
 
-HttpServer::HttpServer(MockService& service, LogSink log, FaultPlan* faults)
-    : impl_(std::make_unique<Impl>(service, std::move(log), faults)) {
+HttpServer::HttpServer(MockService& service, LogSink log, FaultPlan* faults, Framing framing)
+    : impl_(std::make_unique<Impl>(service, std::move(log), faults, framing)) {
     Impl& impl = *impl_;
     // A larger body is refused by the server (413) before it reaches the service.
     impl.server.set_payload_max_length(maxRequestBytes);
@@ -125,13 +169,10 @@ HttpServer::HttpServer(MockService& service, LogSink log, FaultPlan* faults)
     impl.server.new_task_queue = [] { return new WorkerPool(initialThreads, maxThreads); };
     const std::string path(dataquery::servicePath);
     impl.server.Post(path, [&impl](const httplib::Request& request, httplib::Response& response) {
-        if (impl.faults != nullptr && impl.injectFault(request, response)) return;
-        Answer answer = impl.service.handle(request.body);
-        response.status = answer.status;
-        // As set_content does, without copying the body.
-        response.body = std::move(answer.body);
-        response.set_header("Content-Type", xmlContentType);
-        impl.log(answer.logLine);
+        impl.serve(request, response);
+    });
+    impl.server.Get("/metrics", [&impl](const httplib::Request&, httplib::Response& response) {
+        response.set_content(impl.metrics.text(impl.faults), "text/plain; version=0.0.4");
     });
     impl.server.Get(path, [this, &impl](const httplib::Request& request,
                                         httplib::Response& response) {
@@ -183,6 +224,7 @@ bool HttpServer::run() {
 }
 
 void HttpServer::stop() {
+    impl_->stopping = true;
     impl_->server.stop();
 }
 

@@ -1,12 +1,14 @@
 // The mock's HTTP side: POST of the service path goes to the service, GET of it with
-// "?wsdl" answers the description; one log line per call goes to the log sink.
+// "?wsdl" answers the description, GET /metrics the counters; one log line per call goes to
+// the log sink.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "mock/fault_rules.h"
+#include "mock/answer_delivery.h"
+#include "mock/fault_plan.h"
 #include "mock/service.h"
 
 namespace mock {
@@ -16,7 +18,8 @@ public:
     using LogSink = std::function<void(const std::string&)>;
 
     // With `faults`, requests the rules pick get a fault instead of (or after) the answer.
-    HttpServer(MockService& service, LogSink log, FaultPlan* faults = nullptr);
+    HttpServer(MockService& service, LogSink log, FaultPlan* faults = nullptr,
+               Framing framing = Framing::contentLength);
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
     ~HttpServer();
@@ -26,7 +29,7 @@ public:
     int bind(const std::string& address, int port);
     // Serves until stop(); false when serving failed.
     bool run();
-    // Safe from another thread.
+    // Safe from another thread; slow and stalled answers end at once.
     void stop();
     // "http://ADDR:PORT/BrelvoWebTier/services/DataQueryService" once bound.
     std::string endpointUrl() const;

@@ -1,6 +1,7 @@
 // dataquery-mock: a local DataQueryService to try the client against.
 #include <malloc.h>
 #include <pthread.h>
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -34,6 +35,25 @@ void logLine(const std::string& line) {
     std::cerr.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
+// On SIGHUP: the rule files read again; a file with a mistake leaves the rules in force.
+void readFaultRulesAgain(const std::vector<mock::FaultSource>& sources, mock::FaultPlan& faults) {
+    const bool anyFile = std::any_of(sources.begin(), sources.end(),
+                                     [](const mock::FaultSource& source) { return source.isFile; });
+    if (!anyFile) {
+        logLine("SIGHUP: no --faults file to read again; the rules stay as they are");
+        return;
+    }
+    try {
+        std::vector<mock::FaultRule> rules = mock::readFaultSources(sources);
+        const std::size_t count = rules.size();
+        faults.replace(std::move(rules));
+        logLine("SIGHUP: fault rules read again: " + std::to_string(count) +
+                " rules, their counters from zero");
+    } catch (const mock::FaultRuleError& e) {
+        logLine(std::string("SIGHUP: the fault rules in force stay: ") + e.what());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,13 +75,14 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // SIGINT and SIGTERM are taken by one thread that stops the server; the others
-    // (httplib's workers included) inherit the blocked mask.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // SIGINT and SIGTERM (stop) and SIGHUP (read the fault rules again) are taken by one
+    // thread; the others (httplib's workers included) inherit the blocked mask.
+    sigset_t handledSignals;
+    sigemptyset(&handledSignals);
+    sigaddset(&handledSignals, SIGINT);
+    sigaddset(&handledSignals, SIGTERM);
+    sigaddset(&handledSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &handledSignals, nullptr);
     // A client gone (or a connection the faults closed) must not end the mock.
     std::signal(SIGPIPE, SIG_IGN);
 
@@ -83,28 +104,34 @@ int main(int argc, char** argv) {
         mock::SecurityPolicy security;
         security.passwords = options.passwordType;
         mock::MockService service(store, {options.user, options.password}, std::move(security));
-        std::optional<mock::FaultPlan> faults;
+        const std::uint64_t seed = options.seed.value_or(std::random_device()());
+        mock::FaultPlan faults(options.faults, seed);
         if (!options.faults.empty()) {
-            const std::uint64_t seed = options.seed.value_or(std::random_device()());
-            faults.emplace(options.faults, seed);
             logLine("faults on demand: " + std::to_string(options.faults.size()) +
                     " rules, --seed " + std::to_string(seed));
         }
-        mock::HttpServer server(service, logLine, faults ? &*faults : nullptr);
+        mock::HttpServer server(service, logLine, &faults, options.framing);
         server.bind(options.bind, options.port);
 
         std::atomic<bool> signalled = false;
-        std::thread signalWaiter([&server, &signalled, stopSignals] {
-            int signal = 0;
-            sigwait(&stopSignals, &signal);
-            signalled = true;
-            server.stop();
+        std::thread signalWaiter([&] {
+            for (;;) {
+                int signal = 0;
+                sigwait(&handledSignals, &signal);
+                if (signal == SIGHUP && !signalled) {
+                    readFaultRulesAgain(options.faultSources, faults);
+                    continue;
+                }
+                signalled = true;
+                server.stop();
+                return;
+            }
         });
         logLine("data " + dataFile.string() + ", " + std::to_string(store.browsers().size()) +
                 " browsers, user " + options.user);
         logLine("listening on " + server.endpointUrl());
         const bool served = server.run();
-        // Wake the waiter when the server stopped on its own.
+        // Wake the waiter when the server stopped on its own; it then stops (no SIGHUP).
         // NOLINTNEXTLINE(bugprone-bad-signal-to-kill-thread): the waiter only waits for this signal
         if (!signalled) pthread_kill(signalWaiter.native_handle(), SIGTERM);
         signalWaiter.join();

@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <fstream>
-#include <iterator>
 
 namespace mock {
 
@@ -76,18 +75,15 @@ MockOptions parseMockOptions(const std::vector<std::string>& arguments,
             }
             options.passwordType = *accepted;
         } else if (name == "--faults") {
-            try {
-                std::vector<FaultRule> rules = readFaultFile(value());
-                std::move(rules.begin(), rules.end(), std::back_inserter(options.faults));
-            } catch (const FaultRuleError& e) {
-                throw OptionsError(e.what());
-            }
+            options.faultSources.push_back({true, value()});
         } else if (name == "--fault") {
-            try {
-                options.faults.push_back(parseFaultOption(value()));
-            } catch (const FaultRuleError& e) {
-                throw OptionsError(e.what());
+            options.faultSources.push_back({false, value()});
+        } else if (name == "--framing") {
+            const std::string framing = value();
+            if (framing != "length" && framing != "close") {
+                throw OptionsError("the framing '" + framing + "' is neither length nor close");
             }
+            options.framing = framing == "close" ? Framing::closeDelimited : Framing::contentLength;
         } else if (name == "--seed") {
             options.seed = parseSeed(value());
         } else {
@@ -95,6 +91,11 @@ MockOptions parseMockOptions(const std::vector<std::string>& arguments,
         }
     }
     if (options.help) return options;
+    try {
+        options.faults = readFaultSources(options.faultSources);
+    } catch (const FaultRuleError& e) {
+        throw OptionsError(e.what());
+    }
     if (passwordFile) {
         options.password = readPasswordFile(*passwordFile);
     } else if (environmentPassword != nullptr) {
@@ -116,6 +117,7 @@ MockOptions parseMockOptions(const std::vector<std::string>& arguments,
 std::string mockUsage() {
     return "Usage: dataquery-mock [--port P] [--bind ADDR] [--data FILE] [--user NAME]\n"
            "                      [--password-file FILE] [--password-type text|digest|any]\n"
+           "                      [--framing length|close]\n"
            "                      [--faults FILE] [--fault RULE]... [--seed N]\n"
            "\n"
            "A local DataQueryService for trying the client: answers at\n"
@@ -133,21 +135,42 @@ std::string mockUsage() {
            "                        as PasswordDigest with a Nonce and Created, or either;\n"
            "                        a Nonce is refused when seen within 5 minutes, a Created\n"
            "                        or Timestamp more than 5 minutes from this clock or expired\n"
+           "  --framing length|close\n"
+           "                        how answers end: after their Content-Length, the\n"
+           "                        connection kept (default), or by closing the connection,\n"
+           "                        without a length, as the real service does\n"
            "  --faults FILE         answer some requests as a failing service does, by the rules\n"
            "                        of the YAML FILE (faults: a list of rules; the first rule\n"
-           "                        that matches a request acts); each fault is logged\n"
+           "                        that matches a request acts); read again on SIGHUP (a file\n"
+           "                        with a mistake keeps the rules in force); each fault is\n"
+           "                        logged, and counted at http://ADDR:P/metrics\n"
            "  --fault RULE          one such rule as YAML flow text (repeatable), e.g.\n"
            "                        '{match: {operation: first}, status: {code: 503}}'\n"
            "                        match (all optional): operation, query, every (every Nth\n"
-           "                        matching request), probability (0 to 1), times (at most);\n"
-           "                        one action: delay: 200ms (or {uniform: [50ms, 2s]}),\n"
-           "                        status: {code: 503, retry-after: 5} (an HTML page; 401\n"
-           "                        adds a WWW-Authenticate challenge), fault: {code:\n"
-           "                        soapenv:Server, text: TEXT} (a SOAP fault), unsuccessful:\n"
-           "                        TEXT (successful=false with that errorMessage), close:\n"
-           "                        true (no answer), truncate: N (the body cut after N bytes,\n"
-           "                        then the connection closed), malformed: true (no XML)\n"
-           "  --seed N              the probabilities draw the same way on every start\n"
+           "                        matching request), probability (0 to 1), after (a time\n"
+           "                        since the start, e.g. 10s), times (at most); one action:\n"
+           "                          delay: 200ms, {uniform: [50ms, 2s]} or\n"
+           "                            {lognormal: {median: 100ms, sigma: 0.5}}\n"
+           "                          drip: BYTES (the body at BYTES a second)\n"
+           "                          stall: true (half the body, then nothing until the\n"
+           "                            client gives up) or stall: BYTES\n"
+           "                          pause: 5s (every request waits until it passes)\n"
+           "                          reset: before-head|after-head|mid-body (a TCP reset)\n"
+           "                          close: true (the connection closed, no answer)\n"
+           "                          status: {code: 503, retry-after: 5} (an HTML page;\n"
+           "                            401 adds a WWW-Authenticate challenge)\n"
+           "                          content-type: TYPE (the answer under another type)\n"
+           "                          length: short|long (a body shorter or longer than its\n"
+           "                            Content-Length)\n"
+           "                          fault: {code: soapenv:Server, text: TEXT, detail: TEXT}\n"
+           "                          unsuccessful: TEXT (successful=false, that errorMessage)\n"
+           "                          truncate: in-row or BYTES (the body cut, then the\n"
+           "                            connection closed)\n"
+           "                          malformed: true (no well-formed XML)\n"
+           "                          dangling-ids: true (references that point nowhere)\n"
+           "                          huge: {rows: N} (at most 200000) or {bytes: N} (white\n"
+           "                            space in the Body)\n"
+           "  --seed N              the probabilities and drawn delays repeat on every start\n"
            "  --help                show this text\n";
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "mock/answer_delivery.h"
 #include "mock/fault_rules.h"
 #include "mock/token_check.h"
 
@@ -21,9 +22,11 @@ struct MockOptions {
     std::string password;
     // The password forms accepted in the security header.
     AcceptedPassword passwordType = AcceptedPassword::text;
+    Framing framing = Framing::contentLength;
     // Faults on demand (--faults FILE, --fault RULE), in the order given; the first rule
-    // that matches a request acts.
+    // that matches a request acts. The sources are read again on SIGHUP.
     std::vector<FaultRule> faults;
+    std::vector<FaultSource> faultSources;
     // What the rules' probabilities draw from; none: a seed of its own each start.
     std::optional<std::uint64_t> seed;
     bool help = false;

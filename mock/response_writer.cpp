@@ -51,6 +51,7 @@ std::string writeFault(const Fault& fault) {
     }
     code.text().set(fault.code.c_str());
     element.append_child("faultstring").text().set(fault.text.c_str());
+    if (fault.detail) element.append_child("detail").text().set(fault.detail->c_str());
     return text(document);
 }
 

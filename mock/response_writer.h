@@ -3,6 +3,7 @@
 // the Body in the peer's layout (peer_encoding.h).
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "dataquery/contract.h"
@@ -18,6 +19,7 @@ struct Fault {
     std::string codePrefix;     // a prefix the code uses beyond soapenv; empty when none
     std::string codeNamespace;  // the namespace of codePrefix
     std::string text;
+    std::optional<std::string> detail{};  // the text of a <detail> element
 };
 std::string writeFault(const Fault& fault);
 

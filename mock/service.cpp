@@ -70,6 +70,7 @@ std::string failureOutcome(const std::string& message) {
 
 Answer faultAnswer(const std::string& operation, const Fault& fault) {
     Answer answer;
+    answer.operation = dataquery::findOperation(operation);
     answer.status = 500;
     answer.logLine = (operation.empty() ? std::string("?") : printable(operation)) + " fault " +
                      fault.code + ": " + logged(fault.text);
@@ -219,6 +220,7 @@ Answer MockService::handle(std::string_view requestBody) noexcept {
         const dataquery::Call call = request.call();
         const Outcome outcome = answer(call);
         Answer answer;
+        answer.operation = call.operation;
         answer.body = writeResponse(call.operation, outcome.result.get());
         answer.logLine = std::string(dataquery::operationInfo(call.operation).name) +
                          (outcome.subject ? " query=" + logged(*outcome.subject) : std::string()) +

@@ -20,6 +20,7 @@ namespace mock {
 inline constexpr std::int32_t maxPageRows = 10000;
 
 struct Answer {
+    std::optional<dataquery::Operation> operation;  // none when the request could not be read
     int status = 200;
     std::string body;
     std::string logLine;  // never holds the password

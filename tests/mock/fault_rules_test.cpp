@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "mock/fault_plan.h"
 #include "mock/fault_rules.h"
 #include "mock/mock_options.h"
 #include "mock_test_support.h"
@@ -80,8 +81,9 @@ TEST(FaultOption, AMistakeNamesTheOptionAndTheColumn) {
     } catch (const mock::OptionsError& e) {
         EXPECT_EQ(std::string(e.what()),
                   "--fault '" + rule +
-                      "' at column 29: unknown key 'staus' in a rule (match, delay, status, "
-                      "fault, unsuccessful, close, truncate, malformed)");
+                      "' at column 29: unknown key 'staus' in a rule (match, delay, drip, stall, "
+                      "pause, reset, close, status, content-type, length, fault, unsuccessful, "
+                      "truncate, malformed, dangling-ids, huge)");
     }
 }
 
@@ -105,8 +107,8 @@ struct DurationCase {
 
 TEST(FaultDurations, ReadAsMilliseconds) {
     const std::vector<DurationCase> cases = {
-        {"500ms", 500},     {"2s", 2000},          {"1m", 60000},        {"1.5s", 1500},
-        {"0ms", 0},         {"200", std::nullopt}, {"2h", std::nullopt}, {"-1s", std::nullopt},
+        {"500ms", 500},     {"2s", 2000},          {"1m", 60000},   {"1.5s", 1500},
+        {"0ms", 0},         {"200", std::nullopt}, {"2h", 7200000}, {"-1s", std::nullopt},
         {"", std::nullopt}, {"1 s", std::nullopt},
     };
     for (const DurationCase& c : cases) {
