@@ -31,7 +31,7 @@ CallOutcome callForOutcome(ServiceSession& session, const dataquery::Call& call,
     try {
         outcome.result = session.call(call, params);
     } catch (const soap::SoapFault& fault) {
-        outcome.fault = FaultOutcome{fault.faultCode, fault.what()};
+        outcome.fault = FaultOutcome{fault.faultCode, fault.what(), fault.faultDetail};
     }
     return outcome;
 }

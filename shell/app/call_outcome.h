@@ -19,6 +19,7 @@ class ServiceSession;
 struct FaultOutcome {
     std::string code;
     std::string text;
+    std::string detail{};  // the detail element as XML text; empty when there is none
 };
 
 // One line for the user: "The service answered the fault CODE: TEXT".

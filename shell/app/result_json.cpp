@@ -11,6 +11,7 @@ nlohmann::ordered_json faultToJson(const FaultOutcome& fault) {
     nlohmann::ordered_json inner;
     inner["code"] = fault.code;
     inner["text"] = fault.text;
+    if (!fault.detail.empty()) inner["detail"] = fault.detail;
     nlohmann::ordered_json document;
     document["fault"] = std::move(inner);
     return document;

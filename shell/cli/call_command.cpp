@@ -6,6 +6,7 @@
 #include "shell/app/json_output.h"
 #include "shell/app/params_json.h"
 #include "shell/app/report_file.h"
+#include "shell/app/report_text.h"
 #include "shell/app/result_json.h"
 #include "shell/app/result_table.h"
 #include "shell/app/service_connection.h"
@@ -74,9 +75,15 @@ int runCall(const ParsedArguments& parsed, const CommandContext& context) {
         session.finishCapture();
         // The fault's code says what kind of failure it is (an authentication, the server's
         // own); the report names it beside the text.
-        const FaultOutcome shown{session.redacted(fault.faultCode), session.redacted(fault.what())};
-        writeText(context.err,
-                  withFullStop(QString::fromStdString(faultLine(shown))).toStdString() + "\n");
+        const FaultOutcome shown{session.redacted(fault.faultCode), session.redacted(fault.what()),
+                                 session.redacted(fault.faultDetail)};
+        // The peer's text on one line: a line break or an escape sequence in it must not
+        // reach the terminal as such.
+        writeText(
+            context.err,
+            withFullStop(QString::fromStdString(oneLine(faultLine(shown)))).toStdString() + "\n");
+        if (!shown.detail.empty())
+            writeText(context.err, "Detail: " + oneLine(shown.detail) + "\n");
         if (const auto hint = missingPasswordHint(std::current_exception(), session.settings())) {
             writeText(context.err, *hint + "\n");
         }

@@ -72,6 +72,10 @@ std::optional<int> ChildProcess::wait(std::chrono::milliseconds timeout) {
     }
 }
 
+void ChildProcess::sendSignal(int signal) {
+    if (!reaped_) ::kill(pid_, signal);
+}
+
 std::optional<int> ChildProcess::terminate() {
     if (!reaped_) ::kill(pid_, SIGTERM);
     return wait(std::chrono::seconds(10));

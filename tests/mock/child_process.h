@@ -27,6 +27,8 @@ public:
     std::optional<int> wait(std::chrono::milliseconds timeout);
     // Sends SIGTERM and waits a bounded time; the exit code as wait() gives it.
     std::optional<int> terminate();
+    // Sends `signal` while the child runs.
+    void sendSignal(int signal);
 
 private:
     pid_t pid_ = -1;

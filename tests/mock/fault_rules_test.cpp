@@ -2,6 +2,7 @@
 // choice of the rule that acts, repeatable with a seed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "mock/fault_plan.h"
@@ -13,6 +14,7 @@ namespace {
 
 using namespace mocktest;
 using dataquery::Operation;
+using namespace std::chrono_literals;
 
 struct MistakeCase {
     const char* name;
@@ -50,7 +52,33 @@ std::vector<MistakeCase> fileMistakes() {
         {"NotYaml", "faults:\n  - match: {operation: first\n", ":3:1: ", "end of map flow"},
         {"NoFaultsKey", "rules:\n  - close: true\n",
          ":1:1: ", "the file must hold 'faults:' with a list of rules"},
+        {"ResetWhenUnknown", "faults:\n  - reset: sideways\n",
+         ":2:12: ", "reset must be one of before-head, after-head, mid-body"},
+        {"LengthUnknown", "faults:\n  - length: medium\n",
+         ":2:13: ", "length must be one of short, long"},
+        {"HugeNoRows", "faults:\n  - huge: {rows: 0}\n",
+         ":2:18: ", "huge rows must be a whole number from 1 to 200000"},
+        {"HugeBoth", "faults:\n  - huge: {rows: 5, bytes: 5}\n",
+         ":2:11: ", "huge takes rows or bytes"},
+        {"LogNormalFlat", "faults:\n  - delay: {lognormal: {median: 10ms, sigma: 0}}\n",
+         ":2:46: ", "sigma must be a number above 0, at most 5"},
+        {"LogNormalWithoutMedian", "faults:\n  - delay: {lognormal: {sigma: 1}}\n",
+         ":2:24: ", "lognormal needs a median and a sigma"},
+        {"ContentTypeWithALineBreak", "faults:\n  - content-type: \"text/xml\\r\\nX-Evil: 1\"\n",
+         ":2:19: ", "content-type must be a header value without control characters"},
+        {"AfterBeyondAWeek", "faults:\n  - match: {after: 200h}\n    close: true\n",
+         ":2:20: ", "after must be a duration such as 500ms, 2s or 1m, at most 7 days"},
+        {"DripNothing", "faults:\n  - drip: 0\n",
+         ":2:11: ", "drip (bytes per second) must be a whole number from 1"},
+        {"TruncateInAColumn", "faults:\n  - truncate: in-column\n",
+         ":2:15: ", "truncate (in-row, or bytes) must be a whole number"},
+        {"PauseTooLong", "faults:\n  - pause: 2h\n", ":2:12: ", "at most 1 hour"},
     };
+}
+
+// The case's name, not its bytes, when a case fails.
+void PrintTo(const MistakeCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
 class RuleFileMistakes : public ::testing::TestWithParam<MistakeCase> {};
@@ -100,6 +128,42 @@ TEST(FaultOption, RulesKeepTheirOrderAcrossFileAndOptions) {
     EXPECT_EQ(options.seed, 42u);
 }
 
+// Every action as a rule writes it, and as the log names it.
+TEST(FaultActions, EachIsReadAsWritten) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"delay: 200ms", "delay 200ms"},
+        {"delay: {uniform: [50ms, 2s]}", "delay 50ms to 2000ms"},
+        {"delay: {lognormal: {median: 100ms, sigma: 0.5}}", "delay log-normal around 100ms"},
+        {"drip: 512", "drip 512 bytes/s"},
+        {"stall: true", "stall half-way"},
+        {"stall: 300", "stall after 300 bytes"},
+        {"pause: 1.5s", "pause 1500ms"},
+        {"reset: before-head", "reset before the head"},
+        {"reset: after-head", "reset after the head"},
+        {"reset: mid-body", "reset mid-body"},
+        {"close: true", "close"},
+        {"status: {code: 503, retry-after: 5}", "status 503"},
+        {"content-type: text/html", "content-type text/html"},
+        {"length: short", "length: body shorter than announced"},
+        {"length: long", "length: body longer than announced"},
+        {"fault: {code: soapenv:Client, text: T, detail: D}", "soap fault soapenv:Client"},
+        {"unsuccessful: Browser expired", "unsuccessful"},
+        {"truncate: in-row", "truncate in a row"},
+        {"truncate: 200", "truncate after 200 bytes"},
+        {"malformed: true", "malformed"},
+        {"dangling-ids: true", "dangling ids"},
+        {"huge: {rows: 1000}", "huge 1000 rows"},
+        {"huge: {bytes: 1000000}", "huge 1000000 bytes"},
+    };
+    for (const auto& [action, described] : cases) {
+        const mock::FaultRule rule = mock::parseFaultOption("{" + action + "}");
+        EXPECT_EQ(mock::describeFault(rule.action), described) << action;
+    }
+    const auto detail = std::get<mock::SoapFault>(
+        mock::parseFaultOption("{fault: {code: soapenv:Client, text: T, detail: D}}").action);
+    EXPECT_EQ(detail.detail, "D");
+}
+
 struct DurationCase {
     const char* text;
     std::optional<std::int64_t> milliseconds;
@@ -146,6 +210,47 @@ TEST(FaultPlan, TheFirstMatchingRuleActsAndTheQueryMustMatch) {
     EXPECT_EQ(chosen->rule, 2u);
     EXPECT_EQ(plan.choose({Operation::first, "Other"})->rule, 1u);
     EXPECT_EQ(plan.choose({std::nullopt, ""})->rule, 3u);
+}
+
+TEST(FaultPlan, AfterWaitsForItsTimeSinceTheStart) {
+    mock::FaultPlan plan({mock::parseFaultOption("{match: {after: 10s}, close: true}")}, 1);
+    const mock::RequestFacts test{Operation::test, ""};
+    EXPECT_FALSE(plan.choose(test, 9999ms));
+    EXPECT_TRUE(plan.choose(test, 10s));
+    // The plan's own clock started with it.
+    EXPECT_FALSE(plan.choose(test));
+}
+
+TEST(FaultPlan, LogNormalDelaysSpreadAroundTheirMedian) {
+    mock::FaultPlan plan(
+        {mock::parseFaultOption("{delay: {lognormal: {median: 100ms, sigma: 0.5}}}")}, 3);
+    std::vector<std::int64_t> delays;
+    for (int i = 0; i < 2001; ++i)
+        delays.push_back(plan.choose({Operation::test, ""})->delay.count());
+    std::sort(delays.begin(), delays.end());
+    // The median of the draws is near 100 ms; with sigma 0.5, about 2.3% are above
+    // 100 ms * e = 272 ms, and the spread reaches both ways.
+    EXPECT_NEAR(static_cast<double>(delays[1000]), 100.0, 8.0);
+    EXPECT_LT(delays.front(), 40);
+    EXPECT_GT(delays.back(), 272);
+    const auto above = std::count_if(delays.begin(), delays.end(), [](auto d) { return d > 272; });
+    EXPECT_NEAR(static_cast<double>(above) / 2001.0, 0.023, 0.012);
+}
+
+TEST(FaultPlan, ReplacedRulesCountFromZeroAndDrawFromTheSeedAgain) {
+    const auto rule = [] {
+        return std::vector{
+            mock::parseFaultOption("{match: {every: 2, probability: 0.5}, close: true}")};
+    };
+    mock::FaultPlan plan(rule(), 5);
+    const mock::RequestFacts test{Operation::test, ""};
+    const std::string before = hitPattern(plan, test, 30);
+    plan.replace(rule());
+    EXPECT_EQ(hitPattern(plan, test, 30), before);
+    plan.replace({mock::parseFaultOption("{status: {code: 503}}")});
+    ASSERT_EQ(plan.counts().size(), 1u);
+    EXPECT_EQ(plan.counts()[0].action, "status");
+    EXPECT_EQ(plan.counts()[0].acted, 0u);
 }
 
 TEST(FaultPlan, ASeedRepeatsTheProbabilitiesAndTheDelays) {

@@ -28,6 +28,7 @@ public:
     const TemporaryFolder& folder() const { return folder_; }
     // The mock's exit code once stopped, as ChildProcess::terminate() gives it.
     std::optional<int> terminate() { return process_->terminate(); }
+    void sendSignal(int signal) { process_->sendSignal(signal); }
 
 private:
     TemporaryFolder folder_;

@@ -2,6 +2,7 @@
 // wire, --params reaching the wire, the outcome and exit codes, and --trace never
 // showing the password (the real binary, as a separate process).
 #include <QtTest>
+#include <algorithm>
 
 #include <chrono>
 
@@ -223,9 +224,12 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, exitCode);
         QCOMPARE(QString::fromStdString(run.out), out);
         if (exitCode == 1) {
-            // The fault's text, with the full-stop rule, on a line of its own.
+            // The fault's text, with the full-stop rule, on a line of its own; its detail on
+            // the next.
             QVERIFY(!run.err.empty() && run.err.ends_with("\n"));
-            QVERIFY(run.err.find('\n') == run.err.size() - 1);
+            const std::size_t firstLineEnd = run.err.find('\n');
+            QVERIFY(run.err.substr(firstLineEnd + 1).starts_with("Detail: <detail>"));
+            QCOMPARE(std::count(run.err.begin(), run.err.end(), '\n'), 2);
         } else if (err.isEmpty()) {
             QCOMPARE(QString::fromStdString(run.err), QString());
         } else {
@@ -241,9 +245,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<QString>("err");
         QTest::addColumn<QString>("out");
+        const QString detail =
+            "<detail><dq:forcedFault operation=\"first\" "
+            "xmlns:dq=\"urn:dataquery.webtier.brelvo.com\">FAULT</dq:forcedFault></detail>";
         const QString server =
             "The service answered the fault soapenv:Server: DataQueryService: forced fault for "
-            "the query 'FAULT' (operation first)\n";
+            "the query 'FAULT' (operation first)\nDetail: " +
+            detail + "\n";
         const QString authentication =
             "The service answered the fault ns1:FailedAuthentication: WS-Security check failed: "
             "wrong user name or password.\n";
@@ -255,7 +263,8 @@ private Q_SLOTS:
                               << "first-fault.http" << server
                               << "{\n  \"fault\": {\n    \"code\": \"soapenv:Server\",\n"
                                  "    \"text\": \"DataQueryService: forced fault for the query "
-                                 "'FAULT' (operation first)\"\n  }\n}\n";
+                                 "'FAULT' (operation first)\",\n    \"detail\": \"" +
+                                     QString(detail).replace("\"", "\\\"") + "\"\n  }\n}\n";
     }
     void faultShowsItsCode() {
         QFETCH(QString, arguments);
