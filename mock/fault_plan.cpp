@@ -16,7 +16,8 @@ FaultPlan::FaultPlan(std::vector<FaultRule> rules, std::uint64_t seed)
       acted_(rules_.size(), 0),
       seed_(seed),
       random_(seed),
-      start_(std::chrono::steady_clock::now()) {}
+      start_(std::chrono::steady_clock::now()),
+      ruleCount_(rules_.size()) {}
 
 void FaultPlan::replace(std::vector<FaultRule> rules) {
     const std::lock_guard lock(mutex_);
@@ -25,6 +26,7 @@ void FaultPlan::replace(std::vector<FaultRule> rules) {
     acted_.assign(rules_.size(), 0);
     random_.seed(seed_);
     start_ = std::chrono::steady_clock::now();
+    ruleCount_ = rules_.size();
 }
 
 std::size_t FaultPlan::size() const {

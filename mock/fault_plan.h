@@ -2,6 +2,7 @@
 // random numbers they draw, replaced as a whole when the rules are read again.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +49,8 @@ public:
     };
     std::vector<RuleCount> counts() const;
     std::size_t size() const;
+    // Without a lock: a mock without rules reads no request for them.
+    bool empty() const { return ruleCount_.load(std::memory_order_relaxed) == 0; }
     std::uint64_t seed() const { return seed_; }
 
 private:
@@ -58,6 +61,7 @@ private:
     std::uint64_t seed_;
     std::mt19937_64 random_;
     std::chrono::steady_clock::time_point start_;
+    std::atomic<std::size_t> ruleCount_;
     double draw();  // in [0, 1)
     Milliseconds drawDelay(const DelayFault& delay);
 };

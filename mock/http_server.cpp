@@ -88,7 +88,7 @@ struct HttpServer::Impl {
 
 void HttpServer::Impl::serve(const httplib::Request& request, httplib::Response& response) {
     waitWhilePaused();
-    if (faults != nullptr && injectFault(request, response)) return;
+    if (faults != nullptr && !faults->empty() && injectFault(request, response)) return;
     Answer answer = service.handle(request.body);
     metrics.countRequest(answer.operation);
     log(answer.logLine);
