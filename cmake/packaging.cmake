@@ -44,9 +44,14 @@ if(DQ_DPKG_PARSECHANGELOG)
 endif()
 
 # The client's manual sections on its settings, written from its settings tables.
-add_executable(dataquery-man-sections ${dq_packaging_source}/man_sections_main.cpp
-                                      ${dq_packaging_source}/generated_file.cpp)
-target_link_libraries(dataquery-man-sections PRIVATE shell_core dq_warnings)
+# What the build-time generators share: writing their file, and the completion script.
+add_library(dq_generator_common STATIC ${dq_packaging_source}/generated_file.cpp
+                                       ${dq_packaging_source}/bash_completion.cpp)
+target_include_directories(dq_generator_common PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(dq_generator_common PRIVATE dq_warnings)
+
+add_executable(dataquery-man-sections ${dq_packaging_source}/man_sections_main.cpp)
+target_link_libraries(dataquery-man-sections PRIVATE dq_generator_common shell_core dq_warnings)
 set_target_properties(dataquery-man-sections PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${dq_packaging_build})
 set(dq_client_settings_h2m ${dq_packaging_build}/man/dataquery-client-settings.h2m)
@@ -88,11 +93,10 @@ foreach(program IN LISTS dq_programs)
   list(APPEND dq_man_pages ${page}.gz)
 endforeach()
 
-# Bash completion: the operations from the service description, the options from the program.
-add_executable(dataquery-completion ${dq_packaging_source}/completion_main.cpp
-                                    ${dq_packaging_source}/bash_completion.cpp
-                                    ${dq_packaging_source}/generated_file.cpp)
-target_link_libraries(dataquery-completion PRIVATE shell_core dq_warnings)
+# The client's bash completion: the operations from the service description, the options
+# from the program.
+add_executable(dataquery-completion ${dq_packaging_source}/completion_main.cpp)
+target_link_libraries(dataquery-completion PRIVATE dq_generator_common shell_core dq_warnings)
 set_target_properties(dataquery-completion PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${dq_packaging_build})
 set(DQ_COMPLETION_FILE ${dq_packaging_build}/completion/dataquery-client)
 add_custom_command(
@@ -102,6 +106,24 @@ add_custom_command(
   DEPENDS dataquery-completion
   COMMENT "Writing the bash completion of dataquery-client"
   VERBATIM)
+set(dq_completion_files ${DQ_COMPLETION_FILE})
+# The mock's: its options from its option table.
+if(TARGET dataquery-mock)
+  add_executable(dataquery-mock-completion ${dq_packaging_source}/mock_completion_main.cpp)
+  target_link_libraries(dataquery-mock-completion PRIVATE dq_generator_common dataquery_mock_lib
+                                                          dq_warnings)
+  set_target_properties(dataquery-mock-completion PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${dq_packaging_build})
+  set(DQ_MOCK_COMPLETION_FILE ${dq_packaging_build}/completion/dataquery-mock)
+  add_custom_command(
+    OUTPUT ${DQ_MOCK_COMPLETION_FILE}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dq_packaging_build}/completion
+    COMMAND dataquery-mock-completion ${DQ_MOCK_COMPLETION_FILE}
+    DEPENDS dataquery-mock-completion
+    COMMENT "Writing the bash completion of dataquery-mock"
+    VERBATIM)
+  list(APPEND dq_completion_files ${DQ_MOCK_COMPLETION_FILE})
+endif()
 
 # A native package's changelog, compressed as Debian wants it.
 add_custom_command(
@@ -112,7 +134,7 @@ add_custom_command(
   VERBATIM)
 
 add_custom_target(dataquery-docs ALL
-  DEPENDS ${dq_man_pages} ${DQ_COMPLETION_FILE} ${dq_packaging_build}/changelog.gz)
+  DEPENDS ${dq_man_pages} ${dq_completion_files} ${dq_packaging_build}/changelog.gz)
 
 install(TARGETS ${dq_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${dq_packaging_source}/dataquery-client.desktop
@@ -120,7 +142,7 @@ install(FILES ${dq_packaging_source}/dataquery-client.desktop
 install(FILES ${dq_packaging_source}/dataquery-client.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${dq_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${DQ_COMPLETION_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES ${dq_completion_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 install(FILES ${dq_packaging_source}/copyright ${dq_packaging_build}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 

@@ -36,7 +36,38 @@ std::uint64_t parseSeed(const std::string& text) {
     return seed;
 }
 
+// The row of the option named so on the command line, by its name or its alias.
+const MockOptionRow* optionRow(const std::string& name) {
+    for (const MockOptionRow& row : mockOptionTable()) {
+        if (name == row.name || (!row.alias.empty() && name == row.alias)) return &row;
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+const std::vector<MockOptionRow>& mockOptionTable() {
+    using enum MockOptionValue;
+    static const std::vector<MockOptionRow> table{
+        {MockOption::port, "--port", "", "P", text},
+        {MockOption::bind, "--bind", "", "ADDR", text},
+        {MockOption::data, "--data", "", "FILE", file},
+        {MockOption::user, "--user", "", "NAME", text},
+        {MockOption::passwordFile, "--password-file", "", "FILE", file},
+        {MockOption::passwordType,
+         "--password-type",
+         "",
+         "text|digest|any",
+         words,
+         {"text", "digest", "any"}},
+        {MockOption::framing, "--framing", "", "length|close", words, {"length", "close"}},
+        {MockOption::faults, "--faults", "", "FILE", yamlFile},
+        {MockOption::fault, "--fault", "", "RULE", text},
+        {MockOption::seed, "--seed", "", "N", text},
+        {MockOption::help, "--help", "-h", "", none},
+    };
+    return table;
+}
 
 MockOptions parseMockOptions(const std::vector<std::string>& arguments,
                              const char* environmentPassword) {
@@ -54,40 +85,55 @@ MockOptions parseMockOptions(const std::vector<std::string>& arguments,
             if (i + 1 >= arguments.size()) throw OptionsError("missing value for " + name);
             return arguments[++i];
         };
-        if (name == "--help" || name == "-h") {
-            options.help = true;
-        } else if (name == "--port") {
-            options.port = parsePort(value());
-        } else if (name == "--bind") {
-            options.bind = value();
-        } else if (name == "--data") {
-            options.dataFile = value();
-        } else if (name == "--user") {
-            options.user = value();
-        } else if (name == "--password-file") {
-            passwordFile = value();
-        } else if (name == "--password-type") {
-            const std::string type = value();
-            const auto accepted = parseAcceptedPassword(type);
-            if (!accepted) {
-                throw OptionsError("the password type '" + type +
-                                   "' is none of text, digest and any");
+        const MockOptionRow* row = optionRow(name);
+        if (row == nullptr) throw OptionsError("unknown argument " + name);
+        switch (row->option) {
+            case MockOption::help:
+                options.help = true;
+                break;
+            case MockOption::port:
+                options.port = parsePort(value());
+                break;
+            case MockOption::bind:
+                options.bind = value();
+                break;
+            case MockOption::data:
+                options.dataFile = value();
+                break;
+            case MockOption::user:
+                options.user = value();
+                break;
+            case MockOption::passwordFile:
+                passwordFile = value();
+                break;
+            case MockOption::passwordType: {
+                const std::string type = value();
+                const auto accepted = parseAcceptedPassword(type);
+                if (!accepted) {
+                    throw OptionsError("the password type '" + type +
+                                       "' is none of text, digest and any");
+                }
+                options.passwordType = *accepted;
+                break;
             }
-            options.passwordType = *accepted;
-        } else if (name == "--faults") {
-            options.faultSources.push_back({true, value()});
-        } else if (name == "--fault") {
-            options.faultSources.push_back({false, value()});
-        } else if (name == "--framing") {
-            const std::string framing = value();
-            if (framing != "length" && framing != "close") {
-                throw OptionsError("the framing '" + framing + "' is neither length nor close");
+            case MockOption::faults:
+                options.faultSources.push_back({true, value()});
+                break;
+            case MockOption::fault:
+                options.faultSources.push_back({false, value()});
+                break;
+            case MockOption::framing: {
+                const std::string framing = value();
+                if (framing != "length" && framing != "close") {
+                    throw OptionsError("the framing '" + framing + "' is neither length nor close");
+                }
+                options.framing =
+                    framing == "close" ? Framing::closeDelimited : Framing::contentLength;
+                break;
             }
-            options.framing = framing == "close" ? Framing::closeDelimited : Framing::contentLength;
-        } else if (name == "--seed") {
-            options.seed = parseSeed(value());
-        } else {
-            throw OptionsError("unknown argument " + name);
+            case MockOption::seed:
+                options.seed = parseSeed(value());
+                break;
         }
     }
     if (options.help) return options;

@@ -1,5 +1,6 @@
 // The mock's command line and where its password comes from. There is no built-in
 // password: without --password-file or DATAQUERY_MOCK_PASSWORD it does not start.
+// The options are one table, which the parser reads and the shell completion is made from.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,42 @@
 #include "mock/token_check.h"
 
 namespace mock {
+
+// Which option a row of the table is; the parser handles each.
+enum class MockOption {
+    help,
+    port,
+    bind,
+    data,
+    user,
+    passwordFile,
+    passwordType,
+    framing,
+    faults,
+    fault,
+    seed,
+};
+
+// What follows an option on the command line, which says how the shell completes it.
+enum class MockOptionValue {
+    none,      // a flag
+    text,      // any text: nothing to offer
+    file,      // any file's name
+    yamlFile,  // a YAML file's name (*.yaml, *.yml)
+    words,     // one of the row's words
+};
+
+struct MockOptionRow {
+    MockOption option;
+    std::string name;         // "--port"
+    std::string alias;        // "-h"; empty when none
+    std::string placeholder;  // "P" as the usage shows it; empty for a flag
+    MockOptionValue value = MockOptionValue::none;
+    std::vector<std::string> words{};  // the words a `words` option takes
+};
+
+// Every option, in the order the usage lists them.
+const std::vector<MockOptionRow>& mockOptionTable();
 
 struct MockOptions {
     int port = 9080;

@@ -79,29 +79,64 @@ std::string choiceCases(const std::vector<CompletionOption>& options, const std:
     return s;
 }
 
-// The values of a further command's options: a file name, or nothing to offer for text.
-std::string commandValues(const CompletionCommand& command) {
-    std::vector<CompletionOption> files;
+// A case for the options taking a file: any file, or only those with one of the option's
+// endings and the directories to look into. Options with the same endings share a case.
+std::string fileCases(const std::vector<CompletionOption>& options, const std::string& indent) {
+    std::vector<std::vector<std::string>> endings;  // each list once, in the order first met
+    for (const CompletionOption& option : options) {
+        if (option.value == OptionValue::file &&
+            std::find(endings.begin(), endings.end(), option.fileSuffixes) == endings.end()) {
+            endings.push_back(option.fileSuffixes);
+        }
+    }
+    std::string s;
+    for (const std::vector<std::string>& suffixes : endings) {
+        std::vector<CompletionOption> same;
+        for (const CompletionOption& option : options) {
+            if (option.value == OptionValue::file && option.fileSuffixes == suffixes) {
+                same.push_back(option);
+            }
+        }
+        s.append(indent).append(joined(same, "|")).append(")\n");
+        s.append(indent).append("    compopt -o filenames 2>/dev/null\n");
+        if (suffixes.empty()) {
+            s.append(indent).append("    mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n");
+        } else {
+            // One compgen a suffix: a pattern of alternatives would need extglob on.
+            s.append(indent).append("    mapfile -t COMPREPLY < <({\n");
+            s.append(indent).append("        compgen -d -- \"$cur\"\n");
+            for (const std::string& suffix : suffixes) {
+                s.append(indent).append("        compgen -f -X '!*.").append(plainWord(suffix));
+                s.append("' -- \"$cur\"\n");
+            }
+            s.append(indent).append("    } | sort -u)\n");
+        }
+        s.append(indent).append("    return 0 ;;\n");
+    }
+    return s;
+}
+
+// The cases of `case "$prev"` for the options that take a value: a choice's values, a file
+// name, or nothing to offer for other text.
+std::string valueCases(const std::vector<CompletionOption>& options, const std::string& indent) {
     std::vector<CompletionOption> texts;
-    for (const CompletionOption& option : command.options) {
-        if (option.value == OptionValue::file) files.push_back(option);
+    for (const CompletionOption& option : options) {
         if (option.value == OptionValue::text) texts.push_back(option);
     }
-    const std::string choices = choiceCases(command.options, "            ");
-    if (files.empty() && texts.empty() && choices.empty()) return {};
-    std::string s = "        case \"$prev\" in\n" + choices;
-    if (!files.empty()) {
-        s += "            " + joined(files, "|") + ")\n";
-        s += "                compopt -o filenames 2>/dev/null\n";
-        s += "                mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n";
-        s += "                return 0 ;;\n";
-    }
+    std::string s = choiceCases(options, indent) + fileCases(options, indent);
     if (!texts.empty()) {
-        s += "            " + joined(texts, "|") + ")\n";
-        s += "                COMPREPLY=()\n";
-        s += "                return 0 ;;\n";
+        s.append(indent).append(joined(texts, "|")).append(")\n");
+        s.append(indent).append("    COMPREPLY=()\n");
+        s.append(indent).append("    return 0 ;;\n");
     }
-    return s + "        esac\n";
+    return s;
+}
+
+// The values of a further command's options.
+std::string commandValues(const CompletionCommand& command) {
+    const std::string cases = valueCases(command.options, "            ");
+    if (cases.empty()) return {};
+    return "        case \"$prev\" in\n" + cases + "        esac\n";
 }
 
 std::string functionName(const std::string& program) {
@@ -110,48 +145,12 @@ std::string functionName(const std::string& program) {
     return name;
 }
 
-}  // namespace
-
-std::string bashCompletionScript(const CompletionModel& model) {
-    const std::string function = functionName(model.program);
+// The words after the command that starts the operations: the operations, then the options
+// of the one named. `valueOptions`: every option that takes a value, skipped with its value.
+std::string operationCompletion(const CompletionModel& model,
+                                const std::vector<CompletionOption>& valueOptions) {
     const std::string command = plainWord(model.command);
-    const auto byValue = optionsByValue(model);
-    std::vector<CompletionOption> valueOptions;
-    for (const auto& [value, options] : byValue) {
-        valueOptions.insert(valueOptions.end(), options.begin(), options.end());
-    }
-
     std::string s;
-    s += "# bash completion for " + model.program +
-         ", generated from the program when it was built.\n";
-    s += function + "() {\n";
-    s += "    local cur=\"${COMP_WORDS[COMP_CWORD]}\" prev=\"\" i\n";
-    s += "    ((COMP_CWORD > 0)) && prev=\"${COMP_WORDS[COMP_CWORD - 1]}\"\n";
-    s += "    # bash splits \"--name=value\" at \"=\": complete the value of --name.\n";
-    s += "    if [[ $cur == \"=\" ]]; then\n";
-    s += "        cur=\"\"\n";
-    s += "    elif [[ $prev == \"=\" ]] && ((COMP_CWORD > 1)); then\n";
-    s += "        prev=\"${COMP_WORDS[COMP_CWORD - 2]}\"\n";
-    s += "    fi\n";
-    if (!valueOptions.empty()) {
-        s += "    case \"$prev\" in\n";
-        if (byValue.contains(OptionValue::choice)) {
-            s += choiceCases(byValue.at(OptionValue::choice), "        ");
-        }
-        if (byValue.contains(OptionValue::file)) {
-            s += "        " + joined(byValue.at(OptionValue::file), "|") + ")\n";
-            s += "            compopt -o filenames 2>/dev/null\n";
-            s += "            mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n";
-            s += "            return 0 ;;\n";
-        }
-        if (byValue.contains(OptionValue::text)) {
-            s += "        " + joined(byValue.at(OptionValue::text), "|") + ")\n";
-            s += "            COMPREPLY=()\n";
-            s += "            return 0 ;;\n";
-        }
-        s += "    esac\n";
-    }
-
     s += "    if [[ ${COMP_WORDS[1]-} == " + command + " ]] && ((COMP_CWORD > 1)); then\n";
     s += "        # The operation: the first word after " + command +
          " that is no option and no option's value.\n";
@@ -184,8 +183,40 @@ std::string bashCompletionScript(const CompletionModel& model) {
     s += "        mapfile -t COMPREPLY < <(compgen -W \"$options\" -- \"$cur\")\n";
     s += "        return 0\n";
     s += "    fi\n";
+    return s;
+}
 
-    std::string commands = command;
+}  // namespace
+
+std::string bashCompletionScript(const CompletionModel& model) {
+    const std::string function = functionName(model.program);
+    const auto byValue = optionsByValue(model);
+    std::vector<CompletionOption> valueOptions;
+    for (const auto& [value, options] : byValue) {
+        valueOptions.insert(valueOptions.end(), options.begin(), options.end());
+    }
+
+    std::string s;
+    s += "# bash completion for " + model.program +
+         ", generated from the program when it was built.\n";
+    s += function + "() {\n";
+    s += "    local cur=\"${COMP_WORDS[COMP_CWORD]}\" prev=\"\" i\n";
+    s += "    ((COMP_CWORD > 0)) && prev=\"${COMP_WORDS[COMP_CWORD - 1]}\"\n";
+    s += "    # bash splits \"--name=value\" at \"=\": complete the value of --name.\n";
+    s += "    if [[ $cur == \"=\" ]]; then\n";
+    s += "        cur=\"\"\n";
+    s += "    elif [[ $prev == \"=\" ]] && ((COMP_CWORD > 1)); then\n";
+    s += "        prev=\"${COMP_WORDS[COMP_CWORD - 2]}\"\n";
+    s += "    fi\n";
+    if (!valueOptions.empty()) {
+        s += "    case \"$prev\" in\n" + valueCases(valueOptions, "        ") + "    esac\n";
+    }
+
+    std::string commands;
+    if (!model.command.empty()) {
+        s += operationCompletion(model, valueOptions);
+        commands = model.command;
+    }
     for (const CompletionCommand& other : model.otherCommands) {
         s += "    if [[ ${COMP_WORDS[1]-} == " + plainWord(other.name) +
              " ]] && ((COMP_CWORD > 1)); then\n";
@@ -201,12 +232,14 @@ std::string bashCompletionScript(const CompletionModel& model) {
              "\" -- \"$cur\")\n";
         s += "        return 0\n";
         s += "    fi\n";
-        commands += " " + other.name;
+        commands += (commands.empty() ? "" : " ") + other.name;
     }
-    s += "    if ((COMP_CWORD == 1)) && [[ $cur != -* ]]; then\n";
-    s += "        mapfile -t COMPREPLY < <(compgen -W \"" + commands + "\" -- \"$cur\")\n";
-    s += "        return 0\n";
-    s += "    fi\n";
+    if (!commands.empty()) {
+        s += "    if ((COMP_CWORD == 1)) && [[ $cur != -* ]]; then\n";
+        s += "        mapfile -t COMPREPLY < <(compgen -W \"" + commands + "\" -- \"$cur\")\n";
+        s += "        return 0\n";
+        s += "    fi\n";
+    }
     s += "    mapfile -t COMPREPLY < <(compgen -W \"" + joined(model.globalOptions, " ") +
          "\" -- \"$cur\")\n";
     s += "}\n";

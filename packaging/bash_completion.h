@@ -1,6 +1,6 @@
 // The bash completion script of a program with global options, one command whose
-// operations each take their own options, and further commands with options of their own.
-// It knows nothing of where the names come from.
+// operations each take their own options, and further commands with options of their own;
+// or of a program that takes options only. It knows nothing of where the names come from.
 #pragma once
 
 #include <span>
@@ -16,6 +16,9 @@ struct CompletionOption {
     std::string name;  // "--max"
     OptionValue value = OptionValue::none;
     std::vector<std::string> choices{};  // a choice's values: "text", "nagios"
+    // A file's name endings without the dot ("yaml", "yml"): only such files and directories
+    // are offered. Empty: every file.
+    std::vector<std::string> fileSuffixes{};
 };
 
 struct CompletionOperation {
@@ -32,10 +35,12 @@ struct CompletionCommand {
 
 struct CompletionModel {
     std::string program;  // "dataquery-client"
-    std::string command;  // the first argument that starts the operations: "call"
-    std::vector<CompletionOption> globalOptions;
-    std::vector<CompletionOperation> operations;
-    std::vector<CompletionCommand> otherCommands;  // "explore"
+    // The first argument that starts the operations: "call". Empty for a program without
+    // commands, which has only global options.
+    std::string command{};
+    std::vector<CompletionOption> globalOptions{};
+    std::vector<CompletionOperation> operations{};
+    std::vector<CompletionCommand> otherCommands{};  // "explore"
 };
 
 // A script for bash that completes the command, its operations and the options that apply

@@ -21,6 +21,7 @@ expected_files() {
     bin/dataquery-mock \
     share/applications/dataquery-client.desktop \
     share/bash-completion/completions/dataquery-client \
+    share/bash-completion/completions/dataquery-mock \
     share/doc/dataquery-client/changelog.gz \
     share/doc/dataquery-client/copyright \
     share/icons/hicolor/scalable/apps/dataquery-client.svg \
@@ -64,9 +65,11 @@ build_package() {
 package_contents() {
   same_files "$root/usr"
   dpkg-deb -f "$deb" Depends Description
-  # Dependencies read from the binaries, not listed by hand.
-  dpkg-deb -f "$deb" Depends | grep -q 'libc6 (>='
-  dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6 (>='
+  # Dependencies read from the binaries, not listed by hand. grep reads all of its input:
+  # with -q it stops at the first match, and dpkg-deb, still writing, dies of SIGPIPE, which
+  # pipefail turns into a failure.
+  dpkg-deb -f "$deb" Depends | grep 'libc6 (>=' >/dev/null
+  dpkg-deb -f "$deb" Depends | grep 'libqt6widgets6 (>=' >/dev/null
   # Every library the programs load (libcurl, libxml2, Qt...) comes from a package the
   # Depends line names, so an install on a bare system has all of them.
   local multiarch names lib owner
@@ -79,7 +82,7 @@ package_contents() {
   done
   # A synopsis and an extended description.
   test "$(dpkg-deb -f "$deb" Description | wc -l)" -gt 2
-  dpkg-deb -f "$deb" Description | grep -q 'Query Explorer'
+  dpkg-deb -f "$deb" Description | grep 'Query Explorer' >/dev/null
   # The licence: MIT, the same text as the project's LICENSE.
   grep -qx 'License: MIT' "$root/usr/share/doc/dataquery-client/copyright"
   grep -q 'Permission is hereby granted' "$root/usr/share/doc/dataquery-client/copyright"
@@ -148,11 +151,14 @@ manual_pages() {
 }
 
 completion_script() {
-  local script="$root/usr/share/bash-completion/completions/dataquery-client"
-  bash -n "$script"
-  # shellcheck source=/dev/null
-  bash -c 'source "$1" && complete -p dataquery-client' _ "$script"
-  grep -qw explore "$script"
+  local completions="$root/usr/share/bash-completion/completions" program
+  for program in dataquery-client dataquery-mock; do
+    bash -n "$completions/$program"
+    # shellcheck source=/dev/null
+    bash -c 'source "$1" && complete -p "$2"' _ "$completions/$program" "$program"
+  done
+  grep -qw explore "$completions/dataquery-client"
+  grep -qw -- --password-type "$completions/dataquery-mock"
 }
 
 run_lintian() {

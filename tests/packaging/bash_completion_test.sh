@@ -3,28 +3,11 @@
 # what it offers with what the program takes.
 # Usage: bash_completion_test.sh COMPLETION_SCRIPT
 set -uo pipefail
-export LC_ALL=C
 # shellcheck source=/dev/null
 source "$1"
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-cd "$scratch" && touch params.json pass.txt smoke.yaml
-
-failed=0
-# check EXPECTED WORD...: the last word is the one being completed; EXPECTED is sorted.
-check() {
-  local expected="$1" got
-  shift
-  COMP_WORDS=("$@")
-  COMP_CWORD=$(($# - 1))
-  COMPREPLY=()
-  _dataquery_client
-  got=$(printf '%s\n' "${COMPREPLY[@]}" | sort | paste -sd ' ')
-  if [ "$got" != "$expected" ]; then
-    echo "FAIL: '$*': expected '$expected', got '$got'"
-    failed=$((failed + 1))
-  fi
-}
+# shellcheck source-path=SCRIPTDIR source=completion_check.sh
+source "$(dirname "$0")/completion_check.sh" _dataquery_client
+touch params.json pass.txt smoke.yaml
 
 p=dataquery-client
 # The first word: a command, or the options of the test run.
@@ -84,8 +67,4 @@ check "pass.txt" $p diff left right first --junit pas
 check "--timeout --timestamp --to" $p clone KTRVItemBrowser --t
 check "" $p clone B --max-rows 5 --wal
 
-if [ "$failed" -ne 0 ]; then
-  echo "$failed completion cases failed"
-  exit 1
-fi
-echo "bash completion: all cases passed"
+report "bash completion"
