@@ -4,8 +4,6 @@
 #include <QtTest>
 #include <algorithm>
 
-#include <chrono>
-
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -330,22 +328,6 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(run.err),
                  QString::fromStdString("HTTP 500 Internal Server Error from " + server.url() +
                                         ", a text/html body: No entry for ********.\n"));
-    }
-
-    // --timeout S: a server that accepts and never answers is given up S seconds later,
-    // within a second.
-    void timeoutMeansWhatItSays() {
-        testsupport::RawHttpServer silent({{{}, false, true}});
-        const auto start = std::chrono::steady_clock::now();
-        const Run run = callInProcess(
-            {"test", "--endpoint", QString::fromStdString(silent.url()), "--timeout", "1"});
-        const auto took = std::chrono::steady_clock::now() - start;
-        QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.err.starts_with("Operation too slow: nothing was sent or received for 1 s"),
-                 run.err.c_str());
-        QVERIFY(took >= std::chrono::seconds(1));
-        QVERIFY2(took < std::chrono::seconds(2),
-                 qPrintable(QString::number(std::chrono::duration<double>(took).count())));
     }
 
     void paramsFileReachesTheWire() {

@@ -422,27 +422,6 @@ private Q_SLOTS:
         QVERIFY2(run.err.find("\nSOAPAction: \"urn:dataquery#test\"\n") != std::string::npos,
                  run.err.c_str());
     }
-
-    // --timeout bounds the wait for a silent server: shorter than its delay fails, longer
-    // succeeds.
-    void timeoutOptionBoundsTheWait() {
-        testsupport::RawHttpServer silent({{{}, false, true}});
-        const auto start = std::chrono::steady_clock::now();
-        const Run shorter = callInProcess(
-            {"test", "--endpoint", QString::fromStdString(silent.url()), "--timeout", "1"});
-        const auto took = std::chrono::steady_clock::now() - start;
-        QCOMPARE(shorter.exitCode, 1);
-        QVERIFY2(shorter.err.find("Operation too slow") == 0, shorter.err.c_str());
-        QVERIFY(took < std::chrono::seconds(20));  // the default would wait 30 s
-
-        testsupport::RawHttpServer::Reply late =
-            testsupport::RawHttpServer::ok(testsupport::fixtureBody("test.http"));
-        late.delayMs = 1500;
-        testsupport::RawHttpServer slow({late});
-        const Run longer = callInProcess(
-            {"test", "--endpoint", QString::fromStdString(slow.url()), "--timeout", "3"});
-        QVERIFY2(longer.exitCode == 0, longer.err.c_str());
-    }
 };
 
 int main(int argc, char** argv) {

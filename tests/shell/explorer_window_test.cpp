@@ -395,19 +395,19 @@ private Q_SLOTS:
         QCOMPARE(fromExplorer, fromCall);
     }
 
+    // The first call meets a peer that reads the request and never answers.
     void cancelEndsACallToASilentPeerWithinOneSecond() {
-        RawHttpServer server(
-            {{{}, false, true}, RawHttpServer::ok(testsupport::fixtureBody("first-2rows.http"))});
-        auto window = explorer(server.url());
+        InProcessMock mock(InProcessMock::Faults{{"{match: {times: 1}, delay: 10m}"}});
+        auto window = explorer(mock.endpoint());
         window->activateWindow();
         QTest::keyClick(window.get(), Qt::Key_Return, Qt::ControlModifier);
         QVERIFY(window->busy());
-        QTRY_COMPARE(server.requests().size(), std::size_t(1));
+        QTRY_COMPARE(mock.matched(1), std::uint64_t(1));
         // A second call cannot start while one runs.
         QVERIFY(!window->findChild<QPushButton*>("callButton")->isEnabled());
         window->callNow();
         QTest::qWait(150);
-        QCOMPARE(server.requests().size(), std::size_t(1));
+        QCOMPARE(mock.matched(1), std::uint64_t(1));
 
         const auto start = std::chrono::steady_clock::now();
         QTest::keyClick(window.get(), Qt::Key_Escape);
@@ -418,15 +418,15 @@ private Q_SLOTS:
                  shell::CallRecord::Outcome::cancelled);
 
         call(*window);
-        QCOMPARE(rowsModelOf(*window)->rowCount(), 2);
-        QCOMPARE(server.requests().size(), std::size_t(2));
+        QCOMPARE(rowsModelOf(*window)->rowCount(), 10);
+        QCOMPARE(mock.matched(1), std::uint64_t(2));
     }
 
     void closingTheWindowCancels() {
-        RawHttpServer server({{{}, false, true}});
-        auto window = explorer(server.url());
+        InProcessMock mock(InProcessMock::Faults{{"{delay: 10m}"}});
+        auto window = explorer(mock.endpoint());
         window->callNow();
-        QTRY_COMPARE(server.requests().size(), std::size_t(1));
+        QTRY_COMPARE(mock.matched(1), std::uint64_t(1));
         window->close();
         QTRY_VERIFY_WITH_TIMEOUT(!window->busy(), 1000);
     }
@@ -571,12 +571,10 @@ INSERT INTO dataquery_browsers VALUES ('OddBrowser', 'OddQuery', 'odd',
         QCOMPARE(shown[1], rows[2]);
     }
 
+    // The answer comes at 20000 bytes a second: over a second for the first page.
     void eventLoopRunsDuringASlowCall() {
-        RawHttpServer::Reply slow = RawHttpServer::ok(testsupport::fixtureBody("first-2rows.http"));
-        slow.trickleBytes = 15;
-        slow.trickleDelayMs = 60;
-        RawHttpServer server({slow});
-        auto window = explorer(server.url());
+        InProcessMock mock(InProcessMock::Faults{{"{match: {operation: first}, drip: 20000}"}});
+        auto window = explorer(mock.endpoint());
         int ticks = 0;
         QTimer timer;
         QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
@@ -588,7 +586,7 @@ INSERT INTO dataquery_browsers VALUES ('OddBrowser', 'OddQuery', 'odd',
         auto* progress = window->findChild<QWidget*>("callProgress");
         QVERIFY(progress && progress->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!window->busy(), 20000);
-        QCOMPARE(rowsModelOf(*window)->rowCount(), 2);
+        QCOMPARE(rowsModelOf(*window)->rowCount(), 10);
     }
 
     void historyShowsAnEarlierResultAgain() {

@@ -31,10 +31,28 @@ InProcessMock::InProcessMock(const Database& database) {
     serve(database.file);
 }
 
+InProcessMock::InProcessMock(const Faults& faults, std::string accountPassword)
+    : accountPassword_(std::move(accountPassword)) {
+    if (!folder_.isValid()) throw std::runtime_error("no temporary folder");
+    std::vector<mock::FaultRule> rules;
+    for (const std::string& rule : faults.rules) rules.push_back(mock::parseFaultOption(rule));
+    faults_ = std::make_unique<mock::FaultPlan>(std::move(rules), 1);
+    const std::filesystem::path database = folder_.filePath("sample.db").toStdString();
+    mock::createSampleDatabase(database);
+    serve(database);
+}
+
+std::uint64_t InProcessMock::matched(std::size_t rule) const {
+    if (!faults_) return 0;
+    const std::vector<mock::FaultPlan::RuleCount> counts = faults_->counts();
+    return rule >= 1 && rule <= counts.size() ? counts[rule - 1].matched : 0;
+}
+
 void InProcessMock::serve(const std::filesystem::path& database) {
     store_ = std::make_unique<mock::BrowserStore>(database);
     service_ = std::make_unique<mock::MockService>(*store_, mock::Account{user, accountPassword_});
-    server_ = std::make_unique<mock::HttpServer>(*service_, [](const std::string&) {});
+    server_ = std::make_unique<mock::HttpServer>(
+        *service_, [](const std::string&) {}, faults_.get());
     server_->bind("127.0.0.1", 0);
     thread_ = std::thread([this] {
         server_->run();

@@ -1,17 +1,22 @@
 // The mock service (mock/) on a loopback port inside the test process: the sample
 // database, plus whatever browsers a test adds with SQL, answered by the same service and
-// HTTP server the dataquery-mock program runs.
+// HTTP server the dataquery-mock program runs; given fault rules, a peer that misbehaves
+// as they say (a silent one, a slow one, ...).
 #pragma once
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <QTemporaryDir>
 
 #include "mock/browser_store.h"
+#include "mock/fault_plan.h"
 #include "mock/http_server.h"
 #include "mock/service.h"
 
@@ -31,11 +36,20 @@ public:
         std::filesystem::path file;
     };
     explicit InProcessMock(const Database& database);
+    // Rules as the mock's --fault option takes them ("{match: {...}, delay: 10m}"); the
+    // first that matches a request acts on it.
+    struct Faults {
+        std::vector<std::string> rules;
+    };
+    explicit InProcessMock(const Faults& faults, std::string accountPassword = password);
     InProcessMock(const InProcessMock&) = delete;
     InProcessMock& operator=(const InProcessMock&) = delete;
     ~InProcessMock();
 
     std::string endpoint() const { return server_->endpointUrl(); }
+    // How many requests fault rule `rule` (from 1) has matched so far, whether it acted on
+    // them or not: for a rule that matches every request, how many came.
+    std::uint64_t matched(std::size_t rule) const;
 
 private:
     void serve(const std::filesystem::path& database);
@@ -44,6 +58,7 @@ private:
     QTemporaryDir folder_;
     std::unique_ptr<mock::BrowserStore> store_;
     std::unique_ptr<mock::MockService> service_;
+    std::unique_ptr<mock::FaultPlan> faults_;
     std::unique_ptr<mock::HttpServer> server_;
     std::atomic<bool> stopped_{false};
     std::thread thread_;

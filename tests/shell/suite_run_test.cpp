@@ -568,9 +568,7 @@ cases:
     // A run's deadline against a peer that never answers: the call under way ends, every
     // case left is reported as not run, in every report, and the run ends soon after.
     void theDeadlineEndsTheWholeRun() {
-        testsupport::RawHttpServer::Reply silent;
-        silent.stall = true;
-        testsupport::RawHttpServer peer({silent});
+        const InProcessMock peer(InProcessMock::Faults{{"{delay: 10m}"}});
         std::string text = "name: silent\ncases:\n";
         for (int i = 1; i <= 6; ++i) {
             text += "  - name: c" + std::to_string(i) + "\n    call: test\n";
@@ -585,7 +583,7 @@ cases:
         const Run result = run(
             QStringList{suite, QStringLiteral("--json"), json, QStringLiteral("--junit"), junit} +
                 limits,
-            peer.url());
+            peer.endpoint());
         QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(result.exitCode, 1);
         const nlohmann::json report = nlohmann::json::parse(fileText(json));
@@ -604,7 +602,7 @@ cases:
             xml.find("tests=\"6\" failures=\"0\" errors=\"1\" skipped=\"5\"") != std::string::npos,
             xml.c_str());
 
-        const Run console = run(QStringList{suite} + limits, peer.url());
+        const Run console = run(QStringList{suite} + limits, peer.endpoint());
         QCOMPARE(console.exitCode, 1);
         QVERIFY2(console.out.find("SKIP ") != std::string::npos, console.out.c_str());
         QVERIFY2(console.out.find("6 cases: 0 passed, 0 failed, 1 error, 5 skipped in ") !=
@@ -616,7 +614,7 @@ cases:
         timer.restart();
         const Run nagios =
             run(QStringList{suite, QStringLiteral("--format"), QStringLiteral("nagios")} + limits,
-                peer.url());
+                peer.endpoint());
         QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(nagios.exitCode, 2);
         QVERIFY2(nagios.out.rfind("DATAQUERY CRITICAL - the run's deadline passed: 1 of 6 "

@@ -10,10 +10,10 @@
 #include "call_in_process.h"
 #include "client_process.h"
 #include "dataquery/registrations.h"
+#include "in_process_mock.h"
 #include "recording_presenter.h"
 #include "shell/desktop/application.h"
 #include "shell/window/main_window.h"
-#include "support/fixtures.h"
 #include "support/raw_http_server.h"
 #include "wsse/registration.h"
 
@@ -23,19 +23,21 @@ namespace {
 
 const char* const timeLimitMessage = "Call took longer than maxTime (";
 
-// The head at once, then a byte every 200 ms: never stalled, never done.
-RawHttpServer::Reply drip() {
+const char* const password = "Limit-Secret-1";
+
+// The mock service that sends the head of every answer at once, then its body at 5 bytes a
+// second: never stalled, never done within a limit.
+shelltest::InProcessMock::Faults drip() {
+    return {{"{drip: 5}"}};
+}
+
+// A peer that sends the whole description at once, then a byte every 200 ms of its every
+// other answer: the mock answers GET ?wsdl without its fault rules, so the description's
+// own fetch is dripped by a server of the test's.
+RawHttpServer::Reply dripDescription() {
     RawHttpServer::Reply reply = RawHttpServer::ok(std::string(4000, ' ') + "<never/>");
     reply.trickleBytes = 4008;
     reply.trickleDelayMs = 200;
-    return reply;
-}
-
-// The captured answer to `test`, after a silent second.
-RawHttpServer::Reply slowTestAnswer() {
-    RawHttpServer::Reply reply =
-        RawHttpServer::ok(testsupport::fixtureBody("test.http"), "text/xml; charset=utf-8");
-    reply.delayMs = 1000;
     return reply;
 }
 
@@ -57,7 +59,7 @@ private Q_SLOTS:
     void initTestCase() {
         QVERIFY(configHome_.isValid());
         qputenv("XDG_CONFIG_HOME", configHome_.path().toUtf8());
-        qputenv("DATAQUERY_PASSWORD", "Limit-Secret-1");
+        qputenv("DATAQUERY_PASSWORD", password);
     }
     void cleanup() { qunsetenv("DATAQUERY_MAX_TIME"); }
 
@@ -79,30 +81,34 @@ private Q_SLOTS:
         QFETCH(QByteArray, variable);
         QFETCH(bool, viaDescription);
         if (!variable.isEmpty()) qputenv("DATAQUERY_MAX_TIME", variable);
-        RawHttpServer server({drip()});
-        const QString url = QString::fromStdString(server.url());
+        const shelltest::InProcessMock mock(drip(), password);
+        const RawHttpServer description({dripDescription()});
+        const std::string endpoint = viaDescription ? description.url() : mock.endpoint();
+        const QString url = QString::fromStdString(endpoint);
         QElapsedTimer clock;
         clock.start();
         const shelltest::CallRun run = shelltest::callInProcess(
             QStringList{"test", viaDescription ? "--wsdl" : "--endpoint", url} + options);
         const qint64 took = clock.elapsed();
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(contains(run.err, std::string(timeLimitMessage) + "2 s) - URL:" + server.url()),
+        QVERIFY2(contains(run.err, std::string(timeLimitMessage) + "2 s) - URL:" + endpoint),
                  run.err.c_str());
         QVERIFY2(contains(run.err, "--max-time S (or DATAQUERY_MAX_TIME)"), run.err.c_str());
         QVERIFY2(took >= 2000 && took < 4000, QByteArray::number(took).constData());
     }
 
+    // The answer to `test` after a silent second.
     void slowAnswerWithinTheLimitSucceeds() {
-        RawHttpServer server({slowTestAnswer()});
+        const shelltest::InProcessMock mock(
+            shelltest::InProcessMock::Faults{{"{match: {operation: test}, delay: 1s}"}}, password);
         const shelltest::CallRun run = shelltest::callInProcess(
-            {"test", "--endpoint", QString::fromStdString(server.url()), "--max-time", "5"});
+            {"test", "--endpoint", QString::fromStdString(mock.endpoint()), "--max-time", "5"});
         QVERIFY2(run.exitCode == 0, run.err.c_str());
     }
 
     // The check as a script runs it: its own process, ended by the limit.
     void checkEndsWhenTheTimeRunsOut() {
-        RawHttpServer server({drip()});
+        const shelltest::InProcessMock mock(drip(), password);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
@@ -110,7 +116,7 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         const shelltest::ClientRun run = shelltest::runClient(
-            {"--check", "--endpoint", QString::fromStdString(server.url()), "--max-time", "2"},
+            {"--check", "--endpoint", QString::fromStdString(mock.endpoint()), "--max-time", "2"},
             env);
         const qint64 took = clock.elapsed();
         QCOMPARE(run.exitCode, 1);
@@ -120,11 +126,10 @@ private Q_SLOTS:
 
     // The window shows the error box and is ready for the next press.
     void windowShowsTheErrorAndIsReadyAgain() {
-        RawHttpServer server({drip()});
+        const shelltest::InProcessMock mock(drip(), password);
         shelltest::RecordingPresenter recorder;
         app().setPresenter(&recorder);
-        shell::MainWindow window({server.url(), "admin", "Limit-Secret-1", "KTRVItemBrowser"},
-                                 recorder);
+        shell::MainWindow window({mock.endpoint(), "admin", password, "KTRVItemBrowser"}, recorder);
         shell::ConnectionSettings connection = window.connectionSettings();
         connection.maxTime = 1;
         window.setConnectionSettings(connection);
