@@ -54,9 +54,9 @@ SecretStore& CommandContext::secretStore() const {
 }
 
 const std::vector<CommandRow>& commandTable() {
-    static const std::vector<CommandRow> table{programRow(), callRow(),   exploreRow(),
-                                               runRow(),     diffRow(),   cloneRow(),
-                                               profileRow(), secretRow(), settingsRow()};
+    static const std::vector<CommandRow> table{
+        programRow(), callRow(),    exploreRow(), runRow(),      loadRow(),
+        diffRow(),    cloneRow(),   profileRow(), secretRow(),   settingsRow()};
     return table;
 }
 

@@ -121,6 +121,7 @@ CommandRow programRow();
 CommandRow exploreRow();
 CommandRow callRow();
 CommandRow runRow();
+CommandRow loadRow();
 CommandRow diffRow();
 CommandRow cloneRow();
 CommandRow profileRow();

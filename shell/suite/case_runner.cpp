@@ -18,7 +18,30 @@ namespace shell::suite {
 
 namespace {
 
-// The variables a call's result gives; a value it lacks is a failure of the case.
+// The other side's differences from this one, each a failure naming the other side.
+void addDifferences(const Comparison& comparison, const ServiceSession& other,
+                    std::vector<std::string>& failures) {
+    for (const std::string& line : differenceLines(comparison)) {
+        failures.push_back("differs from " + other.label() + ": " + line);
+    }
+}
+
+// The case's call made on the other side too, compared with this side's outcome.
+void compareCall(const CallOutcome& here, const CaseCall& call, ServiceSession& other,
+                 std::vector<std::string>& failures) {
+    CallOutcome there;
+    try {
+        there = callForOutcome(other, call.call, call.params);
+    } catch (...) {
+        throw SideTrouble(other.label() +
+                          " could not be called: " + other.errorText(std::current_exception()));
+    }
+    addDifferences(compareOutcomes(here, there, {}, operationName(call.call.operation)), other,
+                   failures);
+}
+
+}  // namespace
+
 void saveFromResult(const SuiteCase& item, const soap::Remotable* result, SavedValues& saved,
                     std::vector<std::string>& failures) {
     const std::optional<dataquery::ResultStatus> status = dataquery::statusOf(result);
@@ -59,30 +82,6 @@ void saveFromWalk(const SuiteCase& item, const WalkOutcome& walk, SavedValues& s
         }
     }
 }
-
-// The other side's differences from this one, each a failure naming the other side.
-void addDifferences(const Comparison& comparison, const ServiceSession& other,
-                    std::vector<std::string>& failures) {
-    for (const std::string& line : differenceLines(comparison)) {
-        failures.push_back("differs from " + other.label() + ": " + line);
-    }
-}
-
-// The case's call made on the other side too, compared with this side's outcome.
-void compareCall(const CallOutcome& here, const CaseCall& call, ServiceSession& other,
-                 std::vector<std::string>& failures) {
-    CallOutcome there;
-    try {
-        there = callForOutcome(other, call.call, call.params);
-    } catch (...) {
-        throw SideTrouble(other.label() +
-                          " could not be called: " + other.errorText(std::current_exception()));
-    }
-    addDifferences(compareOutcomes(here, there, {}, operationName(call.call.operation)), other,
-                   failures);
-}
-
-}  // namespace
 
 CaseReport runCase(const SuiteCase& item, const Arguments* row, const VariableLookup& variables,
                    ServiceSession& session, SavedValues& saved, bool keepDetails,

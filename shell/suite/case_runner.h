@@ -15,6 +15,14 @@ namespace shell::suite {
 // A variable's name and the value a case saved for it.
 using SavedValues = std::vector<std::pair<std::string, std::string>>;
 
+// The variables a call's result, or a walk, gives the case's `saves`; a value it lacks is a
+// failure of the case.
+void saveFromResult(const SuiteCase& item, const soap::Remotable* result, SavedValues& saved,
+                    std::vector<std::string>& failures);
+struct WalkOutcome;
+void saveFromWalk(const SuiteCase& item, const WalkOutcome& walk, SavedValues& saved,
+                  std::vector<std::string>& failures);
+
 // `row` is the data row's arguments, or null. `saved` receives the case's variables when
 // its call returned them. With `keepDetails` the report keeps the result and the exchange
 // of a passed case too. Never raises: whatever goes wrong is the report's error.

@@ -11,8 +11,11 @@ touch params.json pass.txt smoke.yaml
 
 p=dataquery-client
 # The first word: a command, or the options of the test run.
-check "call clone diff explore profile run secret settings" $p ''
+check "call clone diff explore load profile run secret settings" $p ''
 check "explore" $p ex
+# load: its schedule and report options, then files.
+check "--rate" $p load smoke.yaml --ra
+check "--threshold --timeout --timestamp" $p load smoke.yaml --t
 check "--browser --ca-file --check --client-cert --client-key --client-key-password-file --connect-timeout --endpoint --help --http-password-file --http-user --max-cells --max-response-size --max-time --no-proxy --nonce --password-file --password-type --profile --proxy --proxy-password-file --proxy-user --timeout --timestamp --user --version --wsdl" \
   $p --
 check "--password-file --password-type" $p --endpoint url --pa
