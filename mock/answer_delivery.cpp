@@ -16,7 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::uint64_t pieceBytes = 64 * 1024;
+constexpr std::uint64_t pieceBytes = std::uint64_t{64} * 1024;
 // A drip writes this many times a second.
 constexpr std::uint64_t dripsPerSecond = 20;
 // A stalled answer gives up on a client that never does.

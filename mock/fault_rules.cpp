@@ -132,7 +132,7 @@ private:
     // A scalar that must be one of `words`.
     std::string word(const YAML::Node& node, const std::string& what,
                      std::initializer_list<const char*> words) const {
-        const std::string value = node.IsScalar() ? node.Scalar() : std::string();
+        std::string value = node.IsScalar() ? node.Scalar() : std::string();
         std::string list;
         for (const char* each : words) {
             if (value == each) return value;

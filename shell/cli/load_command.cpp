@@ -49,37 +49,11 @@ constexpr const char* runOnlyOptions[] = {"--rate",          "--stages",        
                                           "--abort-on-fail", "--progress"};
 
 Schedule scheduleOf(const ParsedArguments& parsed) {
-    const auto rate = parsed.text("--rate");
-    const auto stages = parsed.text("--stages");
-    const auto durationText = parsed.text("--duration");
-    if (rate && stages) throw CommandLineError("--rate and --stages exclude each other");
-    if (stages) {
-        if (durationText)
-            throw CommandLineError("--stages give the duration; --duration does not apply");
-        try {
-            return Schedule::stages(parseStages(*stages));
-        } catch (const ScheduleError& error) {
-            throw CommandLineError("--stages: " + std::string(error.what()));
-        }
-    }
-    if (!rate)
-        throw CommandLineError("load needs --rate N (or max) with --duration D, or --stages");
-    if (!durationText) throw CommandLineError("--rate needs --duration D (e.g. 60s, 10m)");
-    const std::optional<Duration> length = parseDuration(*durationText);
-    if (!length || length->count() == 0) {
-        throw CommandLineError("--duration '" + *durationText +
-                               "' is no duration such as 500ms, 30s, 2m or 1h (at most a week)");
-    }
-    if (*rate == "max") return Schedule::closed(*length);
     try {
-        std::size_t used = 0;
-        const double value = std::stod(*rate, &used);
-        if (used != rate->size() || !(value > 0) || value > 1e6) throw std::invalid_argument("");
-        return Schedule::constant(value, *length);
-    } catch (const std::logic_error&) {
-        throw CommandLineError("--rate '" + *rate +
-                               "' is neither a number of iterations per second (above 0, at most "
-                               "1000000) nor max");
+        return scheduleFrom(parsed.text("--rate"), parsed.text("--duration"),
+                            parsed.text("--stages"));
+    } catch (const ScheduleError& error) {
+        throw CommandLineError(error.what());
     }
 }
 
@@ -262,7 +236,10 @@ private:
         options.interrupted = &interrupt.flag();
         const double length = std::chrono::duration<double>(request.schedule->length()).count();
         options.everySecond = [&](const LoadResult& sofar, const TimelinePoint& last) {
-            if (showProgress) writeText(err_, progressLine(sofar, last, length, terminal));
+            if (showProgress) {
+                const std::string line = progressText(sofar, last, length);
+                writeText(err_, terminal ? "\r" + line + "\033[K" : line + "\n");
+            }
             // Nothing attempted yet judges nothing: a slow start does not abort the run.
             if (!request.abortOnFail || sofar.iterations.attempts() == 0) return true;
             const auto verdicts = judgeThresholds(request.thresholds, sofar);
@@ -272,20 +249,6 @@ private:
         LoadResult result = runLoad(suite, settings, options);
         if (showProgress && terminal) writeText(err_, std::string("\r\033[K"));
         return result;
-    }
-
-    static std::string progressLine(const LoadResult& sofar, const TimelinePoint& last,
-                                    double length, bool terminal) {
-        char text[256];
-        std::snprintf(text, sizeof text,
-                      "%5.0f/%.0f s  target %.1f/s  achieved %lld/s  late %lld  errors %lld  "
-                      "p50 %s  p99 %s",
-                      last.second, length, last.targetRate, static_cast<long long>(last.completed),
-                      static_cast<long long>(sofar.iterations.lateStarts),
-                      static_cast<long long>(sofar.iterations.errorCount()),
-                      last.completed > 0 ? latencyText(last.p50Us).c_str() : "-",
-                      last.completed > 0 ? latencyText(last.p99Us).c_str() : "-");
-        return terminal ? std::string("\r") + text + "\033[K" : std::string(text) + "\n";
     }
 
     std::FILE* out_;

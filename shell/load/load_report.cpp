@@ -192,6 +192,19 @@ std::string textReport(const LoadResult& result, const std::vector<ThresholdVerd
     return text;
 }
 
+std::string progressText(const LoadResult& sofar, const TimelinePoint& last, double length) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "%5.0f/%.0f s  target %.1f/s  achieved %lld/s  late %lld  errors %lld  p50 %s  "
+                  "p99 %s",
+                  last.second, length, last.targetRate, static_cast<long long>(last.completed),
+                  static_cast<long long>(sofar.iterations.lateStarts),
+                  static_cast<long long>(sofar.iterations.errorCount()),
+                  last.completed > 0 ? latencyText(last.p50Us).c_str() : "-",
+                  last.completed > 0 ? latencyText(last.p99Us).c_str() : "-");
+    return text;
+}
+
 nlohmann::ordered_json resultToJson(const LoadResult& result,
                                     const std::vector<ThresholdVerdict>& verdicts) {
     nlohmann::ordered_json json;

@@ -29,6 +29,10 @@ std::vector<ThresholdVerdict> judgeThresholds(const std::vector<Threshold>& thre
 // thresholds.
 std::string textReport(const LoadResult& result, const std::vector<ThresholdVerdict>& verdicts);
 
+// The line a run shows each second: elapsed of `length` seconds, target and achieved rate,
+// late starts, errors, p50 and p99 of the last second.
+std::string progressText(const LoadResult& sofar, const TimelinePoint& last, double length);
+
 nlohmann::ordered_json resultToJson(const LoadResult& result,
                                     const std::vector<ThresholdVerdict>& verdicts);
 

@@ -1,5 +1,6 @@
 #include "shell/load/load_runner.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
@@ -102,8 +103,7 @@ private:
 class LoadRun {
 public:
     LoadRun(const suite::Suite& suite, const ProgramSettings& settings, const LoadOptions& options)
-        : suite_(suite),
-          settings_(settings),
+        : settings_(settings),
           options_(options),
           cases_(loadCases(suite, options.filter)),
           recorder_(result_) {
@@ -122,6 +122,7 @@ public:
         result_.started = utcNow();
         start_ = Clock::now();
         std::vector<std::thread> workers;
+        workers.reserve(static_cast<std::size_t>(options_.connections));
         active_ = options_.connections;
         for (int i = 0; i < options_.connections; ++i) workers.emplace_back([this] { work(); });
         control();
@@ -216,10 +217,11 @@ private:
         const std::uint64_t iteration = iterations_++;
         suite::SavedValues saved;
         const suite::VariableLookup lookup = [&saved](const std::string& name) {
-            for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
-                if (it->first == name) return std::optional<std::string>(it->second);
-            }
-            return std::optional<std::string>();
+            // The latest value saved under the name.
+            const auto found =
+                std::find_if(saved.rbegin(), saved.rend(),
+                             [&name](const auto& each) { return each.first == name; });
+            return found == saved.rend() ? std::nullopt : std::optional<std::string>(found->second);
         };
         Clock::time_point intended = due;
         Clock::time_point end = start;
@@ -290,7 +292,6 @@ private:
         return CaseError{ErrorKind::expectation, session.redacted(failures.front())};
     }
 
-    const suite::Suite& suite_;
     const ProgramSettings& settings_;
     const LoadOptions& options_;
     std::vector<const suite::SuiteCase*> cases_;

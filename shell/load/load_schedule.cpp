@@ -77,7 +77,7 @@ Schedule Schedule::constant(double rate, Duration length) {
     return schedule;
 }
 
-Schedule Schedule::stages(std::vector<Stage> stages) {
+Schedule Schedule::stages(const std::vector<Stage>& stages) {
     Schedule schedule;
     double at = 0;
     double before = 0;
@@ -144,6 +144,44 @@ double Schedule::iterationsBy(Duration at) const {
         if (when < piece.startSeconds + piece.seconds) break;
     }
     return total;
+}
+
+Schedule scheduleFrom(const std::optional<std::string>& rate,
+                      const std::optional<std::string>& duration,
+                      const std::optional<std::string>& stages, const ScheduleNames& names) {
+    if (rate && stages)
+        throw ScheduleError(names.rate + " and " + names.stages + " exclude each other");
+    if (stages) {
+        if (duration) {
+            throw ScheduleError(names.stages + " give the duration; " + names.duration +
+                                " does not apply");
+        }
+        try {
+            return Schedule::stages(parseStages(*stages));
+        } catch (const ScheduleError& error) {
+            throw ScheduleError(names.stages + ": " + error.what());
+        }
+    }
+    if (!rate) {
+        throw ScheduleError("load needs " + names.rate + " N (or max) with " + names.duration +
+                            " D, or " + names.stages);
+    }
+    if (!duration)
+        throw ScheduleError(names.rate + " needs " + names.duration + " D (e.g. 60s, 10m)");
+    const std::optional<Duration> length = parseDuration(*duration);
+    if (!length || length->count() == 0) {
+        throw ScheduleError(names.duration + " '" + *duration +
+                            "' is no duration such as 500ms, 30s, 2m or 1h (at most a week)");
+    }
+    if (*rate == "max") return Schedule::closed(*length);
+    static const std::regex number(R"([0-9]{1,7}(\.[0-9]{1,6})?)");
+    if (!std::regex_match(*rate, number) || !(std::stod(*rate) > 0) ||
+        std::stod(*rate) > highestRate) {
+        throw ScheduleError(names.rate + " '" + *rate +
+                            "' is neither a number of iterations per second (above 0, at most "
+                            "1000000) nor max");
+    }
+    return Schedule::constant(std::stod(*rate), *length);
 }
 
 }  // namespace shell::load

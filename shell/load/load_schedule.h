@@ -38,7 +38,7 @@ class Schedule {
 public:
     // A constant rate for a duration.
     static Schedule constant(double rate, Duration length);
-    static Schedule stages(std::vector<Stage> stages);
+    static Schedule stages(const std::vector<Stage>& stages);
     // The closed model: no due times, for this long.
     static Schedule closed(Duration length);
 
@@ -66,5 +66,17 @@ private:
     };
     std::vector<Piece> pieces_;
 };
+
+// A schedule from what a user wrote: a rate ("N" a second, or "max" for the closed model)
+// with a duration, or stages. `names` say how messages name the three (options or fields).
+// Raises ScheduleError saying what is missing or wrong.
+struct ScheduleNames {
+    std::string rate = "--rate";
+    std::string duration = "--duration";
+    std::string stages = "--stages";
+};
+Schedule scheduleFrom(const std::optional<std::string>& rate,
+                      const std::optional<std::string>& duration,
+                      const std::optional<std::string>& stages, const ScheduleNames& names = {});
 
 }  // namespace shell::load

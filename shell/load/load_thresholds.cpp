@@ -115,7 +115,8 @@ ThresholdOutcome evaluate(const Threshold& threshold, const SubjectStats& stats,
         case Threshold::Metric::errors: {
             const std::int64_t attempts = stats.attempts();
             const std::int64_t errors = stats.errorCount();
-            const double share = attempts > 0 ? static_cast<double>(errors) / attempts : 0;
+            const double share =
+                attempts > 0 ? static_cast<double>(errors) / static_cast<double>(attempts) : 0;
             outcome.held =
                 attempts > 0 && compare(threshold.percent ? share : static_cast<double>(errors));
             outcome.measured = "errors = " + number(share * 100, 3) + "% (" +
