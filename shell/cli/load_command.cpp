@@ -15,6 +15,7 @@
 #include "shell/cli/console_output.h"
 #include "shell/cli/interrupt_guard.h"
 #include "shell/load/histogram_text.h"
+#include "shell/load/load_html.h"
 #include "shell/load/load_report.h"
 #include "shell/load/load_runner.h"
 #include "shell/suite/suite_file.h"
@@ -41,6 +42,7 @@ struct LoadRequest {
     std::optional<std::string> json;
     std::optional<std::string> junit;
     std::optional<std::string> hgrm;
+    std::optional<std::string> html;
 };
 
 // Options that only a run takes, refused by `load merge`.
@@ -70,6 +72,7 @@ LoadRequest loadRequestOf(const ParsedArguments& parsed) {
     request.json = parsed.text("--json");
     request.junit = parsed.text("--junit");
     request.hgrm = parsed.text("--hgrm");
+    request.html = parsed.text("--html");
     if (parsed.operands.front() == "merge") {
         request.merged.assign(parsed.operands.begin() + 1, parsed.operands.end());
         if (request.merged.empty())
@@ -131,6 +134,7 @@ public:
         std::optional<ReportFile> jsonFile;
         std::optional<ReportFile> junitFile;
         std::optional<ReportFile> hgrmFile;
+        std::optional<ReportFile> htmlFile;
         LoadResult result;
         std::optional<suite::Suite> suite;
         ProgramSettings settings;
@@ -153,6 +157,7 @@ public:
             if (request.json) jsonFile.emplace(*request.json, out_);
             if (request.junit) junitFile.emplace(*request.junit, out_);
             if (request.hgrm) hgrmFile.emplace(*request.hgrm, out_);
+            if (request.html) htmlFile.emplace(*request.html, out_);
         } catch (const std::runtime_error& error) {  // SuiteError, SettingsError, a report file
             return wrong(error.what());
         }
@@ -166,7 +171,8 @@ public:
         const std::vector<ThresholdVerdict> verdicts = judgeThresholds(request.thresholds, result);
         const bool reportOnOutput = (jsonFile && jsonFile->toStandardOutput()) ||
                                     (junitFile && junitFile->toStandardOutput()) ||
-                                    (hgrmFile && hgrmFile->toStandardOutput());
+                                    (hgrmFile && hgrmFile->toStandardOutput()) ||
+                                    (htmlFile && htmlFile->toStandardOutput());
         writeText(reportOnOutput ? err_ : out_, textReport(result, verdicts));
         bool written = true;
         try {
@@ -181,6 +187,10 @@ public:
             if (hgrmFile) {
                 hgrmFile->write(percentileDistribution(result.iterations.responseTime));
                 hgrmFile->commit();
+            }
+            if (htmlFile) {
+                htmlFile->write(loadHtmlReport(result, verdicts));
+                htmlFile->commit();
             }
         } catch (const std::runtime_error& error) {
             written = false;
@@ -262,7 +272,7 @@ CommandRow loadRow() {
     row.name = "load";
     row.usage = {"load SUITE [--rate N|max --duration D | --stages STAGES] [options]",
                  "load merge RUN.json... [--json FILE] [--junit FILE] [--hgrm FILE] "
-                 "[--threshold EXPR]..."};
+                 "[--html FILE] [--threshold EXPR]..."};
     row.summary = "run a suite as load on a schedule, with honest latencies";
     row.description =
         "Runs the suite's cases again and again as iterations (each iteration the cases in\n"
@@ -309,6 +319,9 @@ CommandRow loadRow() {
         {"--hgrm", "FILE", OptionValue::file,
          "write the iterations' response times as a percentile\n"
          "distribution HdrHistogram tools read (values in ms)"},
+        {"--html", "FILE", OptionValue::file,
+         "write the run as one HTML page with its charts (no\n"
+         "script, nothing fetched) to FILE; -: standard output"},
     };
     row.notes =
         "Response time counts from when the iteration (for a later case, the case) was due;\n"

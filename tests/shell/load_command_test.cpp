@@ -107,8 +107,11 @@ private Q_SLOTS:
                                                   "--connections", "3", "--json", report});
         };
         // 400 iterations, of which at most the 3 under way when the stall began are held.
-        const auto open = run({"--rate", "50"}, path("open.json"));
+        const auto open = run({"--rate", "50", "--html", path("open.html")}, path("open.json"));
         QCOMPARE(open.exitCode, 0);
+        const std::string page = readText(path("open.html"));
+        QVERIFY(page.rfind("<!DOCTYPE html>", 0) == 0);
+        QCOMPARE(QString::fromStdString(page).count("<svg"), 2);
         const nlohmann::json scheduled = readJson(path("open.json"));
         const auto& iterations = scheduled["iterations"];
         QVERIFY2(iterations["responseTimeUs"]["p99"].get<std::int64_t>() >= 1500000,
@@ -284,11 +287,15 @@ private Q_SLOTS:
             QVERIFY(half.waitForFinished(30000));
             QCOMPARE(half.exitCode(), 0);
         }
-        const auto merged =
-            shelltest::runClient({"load", "merge", path("half0.json"), path("half1.json"), "--json",
-                                  path("merged.json"), "--threshold", "rate>95%"},
-                                 environment());
+        const auto merged = shelltest::runClient(
+            {"load", "merge", path("half0.json"), path("half1.json"), "--json", path("merged.json"),
+             "--threshold", "rate>95%", "--html", path("merged.html")},
+            environment());
         QCOMPARE(merged.exitCode, 0);
+        const std::string page = readText(path("merged.html"));
+        QVERIFY(page.find("<svg") != std::string::npos);
+        QVERIFY(page.find("percentiles per second are not kept for merged runs") !=
+                std::string::npos);
         const nlohmann::json left = readJson(path("half0.json"));
         const nlohmann::json right = readJson(path("half1.json"));
         const nlohmann::json whole = readJson(path("merged.json"));
