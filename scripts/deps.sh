@@ -5,7 +5,7 @@
 DQ_RUN_PACKAGES=(
   cmake ninja-build g++ pkg-config
   libpugixml-dev libxml2-dev libcurl4-openssl-dev libssl-dev ca-certificates
-  qt6-base-dev fonts-dejavu-core
+  qt6-base-dev qt6-svg-dev fonts-dejavu-core
   libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev
   qtkeychain-qt6-dev libsecret-1-0 libyaml-cpp-dev
 )

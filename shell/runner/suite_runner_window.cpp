@@ -23,6 +23,7 @@
 #include "dataquery/result_status.h"
 #include "shell/app/report_file.h"
 #include "shell/desktop/profile_bar.h"
+#include "shell/runner/load_panel.h"
 #include "shell/runner/suite_run_model.h"
 #include "shell/suite/console_report.h"
 #include "shell/suite/junit_report.h"
@@ -124,18 +125,31 @@ SuiteRunnerWindow::SuiteRunnerWindow(std::function<ProgramSettings()> currentSet
     setObjectName(QStringLiteral("suiteRunner"));
     setWindowTitle(ProfileBar::titled(tr("Run Suites"), currentSettings_()));
     auto* central = new QWidget(this);
-    auto* layout = new QVBoxLayout(central);
+    auto* outer = new QVBoxLayout(central);
+    // The suites open, shared by both modes, above them.
+    auto* suiteRow = new QHBoxLayout;
+    outer->addLayout(suiteRow);
+    modes_ = new QTabWidget(central);
+    modes_->setObjectName(QStringLiteral("runnerModes"));
+    auto* checks = new QWidget(modes_);
+    auto* layout = new QVBoxLayout(checks);
+    modes_->addTab(checks, tr("C&hecks"));
+    loadPanel_ = new LoadPanel(currentSettings_, modes_);
+    modes_->addTab(loadPanel_, tr("&Load"));
+    outer->addWidget(modes_, 1);
 
     auto* controls = new QHBoxLayout;
     const auto button = [&](const QString& text, const char* name, const QString& tip) {
-        auto* made = new QPushButton(text, central);
+        auto* made = new QPushButton(text, checks);
         made->setObjectName(QString::fromLatin1(name));
         made->setToolTip(tip);
         controls->addWidget(made);
         return made;
     };
-    openButton_ =
-        button(tr("&Open Suites..."), "openSuitesButton", tr("Choose the suite files to run"));
+    openButton_ = new QPushButton(tr("&Open Suites..."), central);
+    openButton_->setObjectName(QStringLiteral("openSuitesButton"));
+    openButton_->setToolTip(tr("Choose the suite files to run"));
+    suiteRow->addWidget(openButton_);
     runButton_ = button(tr("&Run"), "runButton", tr("Run every case of the suites"));
     rerunButton_ =
         button(tr("Re-run &Failed"), "rerunFailedButton",
@@ -144,15 +158,15 @@ SuiteRunnerWindow::SuiteRunnerWindow(std::function<ProgramSettings()> currentSet
     saveButton_ = button(tr("Save &JUnit Report..."), "saveJunitButton",
                          tr("Save the last run as a JUnit XML report"));
     controls->addSpacing(12);
-    auto* jobsLabel = new QLabel(tr("At a &time:"), central);
-    jobs_ = new QSpinBox(central);
+    auto* jobsLabel = new QLabel(tr("At a &time:"), checks);
+    jobs_ = new QSpinBox(checks);
     jobs_->setObjectName(QStringLiteral("jobsBox"));
     jobs_->setRange(1, 16);
     jobs_->setToolTip(tr("How many independent cases run at the same time"));
     jobsLabel->setBuddy(jobs_);
     controls->addWidget(jobsLabel);
     controls->addWidget(jobs_);
-    failuresOnly_ = new QCheckBox(tr("Fai&lures only"), central);
+    failuresOnly_ = new QCheckBox(tr("Failures onl&y"), checks);
     failuresOnly_->setObjectName(QStringLiteral("failuresOnly"));
     controls->addWidget(failuresOnly_);
     controls->addStretch(1);
@@ -161,8 +175,8 @@ SuiteRunnerWindow::SuiteRunnerWindow(std::function<ProgramSettings()> currentSet
     files_ = new QLabel(tr("No suite open"), central);
     files_->setObjectName(QStringLiteral("suiteFiles"));
     files_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(files_);
-    summary_ = new QLabel(central);
+    suiteRow->addWidget(files_, 1);
+    summary_ = new QLabel(checks);
     summary_->setObjectName(QStringLiteral("runSummary"));
     summary_->setWordWrap(true);
     summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -171,7 +185,7 @@ SuiteRunnerWindow::SuiteRunnerWindow(std::function<ProgramSettings()> currentSet
     model_ = new SuiteRunModel(this);
     filter_ = new FailuresFilter(this);
     filter_->setSourceModel(model_);
-    view_ = new QTableView(central);
+    view_ = new QTableView(checks);
     view_->setObjectName(QStringLiteral("suiteCasesView"));
     view_->setAccessibleName(tr("Cases of the run"));
     view_->setModel(filter_);
@@ -186,7 +200,7 @@ SuiteRunnerWindow::SuiteRunnerWindow(std::function<ProgramSettings()> currentSet
                                                     QHeaderView::Stretch);
     view_->horizontalHeader()->resizeSection(SuiteRunModel::nameColumn, 260);
 
-    details_ = new QTabWidget(central);
+    details_ = new QTabWidget(checks);
     details_->setObjectName(QStringLiteral("caseDetails"));
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     messages_ = new QPlainTextEdit(details_);
@@ -206,7 +220,7 @@ SuiteRunnerWindow::SuiteRunnerWindow(std::function<ProgramSettings()> currentSet
     details_->addTab(rows_, tr("Ro&ws"));
     details_->addTab(raw_, tr("R&aw"));
 
-    auto* splitter = new QSplitter(Qt::Vertical, central);
+    auto* splitter = new QSplitter(Qt::Vertical, checks);
     splitter->addWidget(view_);
     splitter->addWidget(details_);
     splitter->setStretchFactor(0, 3);
@@ -223,8 +237,14 @@ SuiteRunnerWindow::SuiteRunnerWindow(std::function<ProgramSettings()> currentSet
     connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &SuiteRunnerWindow::showCase);
     connect(model_, &QAbstractItemModel::rowsInserted, this, &SuiteRunnerWindow::updateControls);
-    resize(960, 640);
+    connect(loadPanel_, &LoadPanel::runFinished, this, &SuiteRunnerWindow::updateControls);
+    connect(loadPanel_, &LoadPanel::runFinished, this, &SuiteRunnerWindow::runFinished);
+    resize(1040, 720);
     updateControls();
+}
+
+bool SuiteRunnerWindow::running() const {
+    return worker_.joinable() || loadPanel_->running();
 }
 
 SuiteRunnerWindow::~SuiteRunnerWindow() {
@@ -243,6 +263,7 @@ std::optional<QString> SuiteRunnerWindow::openSuites(const QStringList& files) {
         return problem;
     }
     suites_ = std::move(suites);
+    loadPanel_->setSuite(suites_.empty() ? std::nullopt : std::optional(suites_.front()));
     QStringList names;
     for (const QString& file : files) names << QFileInfo(file).fileName();
     files_->setText(tr("Suites: %1").arg(names.join(QStringLiteral(", "))));
@@ -299,7 +320,8 @@ void SuiteRunnerWindow::start(suite::RunOptions options) {
 }
 
 void SuiteRunnerWindow::cancel() {
-    if (!running()) return;
+    loadPanel_->stop();
+    if (!worker_.joinable()) return;
     cancelled_ = true;
     summary_->setText(tr("Cancelling..."));
 }
@@ -342,6 +364,8 @@ void SuiteRunnerWindow::updateControls() {
     cancelButton_->setEnabled(busy);
     saveButton_->setEnabled(!busy && model_->rowCount() > 0);
     jobs_->setEnabled(!busy);
+    // One run at a time: the Load tab waits while the checks run.
+    loadPanel_->setEnabled(!worker_.joinable());
 }
 
 std::optional<QString> SuiteRunnerWindow::saveJunit(const QString& path) const {
@@ -378,6 +402,7 @@ void SuiteRunnerWindow::saveJunitFromDialog() {
 void SuiteRunnerWindow::closeEvent(QCloseEvent* event) {
     cancel();
     if (worker_.joinable()) worker_.join();
+    loadPanel_->stop();
     QMainWindow::closeEvent(event);
 }
 

@@ -2,6 +2,7 @@
 // each case's status shown as it ends, the failures alone on request, a case's messages,
 // rows and exchange (password masked) when it is selected, the failed cases run again, and
 // the JUnit report saved. The run goes on off the GUI thread; Cancel ends it within a second.
+// The Load tab runs the first suite open as load (load_panel.h).
 #pragma once
 
 #include <atomic>
@@ -28,6 +29,7 @@ class QTabWidget;
 namespace shell {
 
 class FailuresFilter;
+class LoadPanel;
 class SuiteRunModel;
 
 class SuiteRunnerWindow : public QMainWindow {
@@ -40,7 +42,8 @@ public:
 
     // Reads the suite files; the reason, and the suites kept as they were, when one cannot.
     std::optional<QString> openSuites(const QStringList& files);
-    bool running() const { return worker_.joinable(); }
+    bool running() const;
+    LoadPanel* loadPanel() const { return loadPanel_; }
     // The report of the last run, as `run --junit` writes it; the reason when it could not.
     std::optional<QString> saveJunit(const QString& path) const;
 
@@ -87,6 +90,8 @@ private:
     QPlainTextEdit* messages_;
     QTableWidget* rows_;
     QPlainTextEdit* raw_;
+    QTabWidget* modes_;
+    LoadPanel* loadPanel_;
 };
 
 }  // namespace shell

@@ -5,13 +5,16 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
 #include "dataquery/registrations.h"
 #include "in_process_mock.h"
+#include "shell/runner/load_panel.h"
 #include "shell/runner/suite_runner_window.h"
 #include "wsse/registration.h"
 
@@ -162,6 +165,100 @@ private Q_SLOTS:
         QVERIFY(window->findChild<QLabel*>(QStringLiteral("runSummary"))
                     ->text()
                     .startsWith(QStringLiteral("Cancelled after")));
+    }
+
+    // The Load tab: the suite open run as load with its thresholds, the progress shown each
+    // second, the report and the charts saved in every form offered.
+    void loadRunsTheSuiteAndSavesItsReports() {
+        auto window = runner();
+        QCOMPARE(window->openSuites({write(QStringLiteral("load.yaml"), suiteText)}),
+                 std::optional<QString>());
+        shell::LoadPanel* panel = window->loadPanel();
+        panel->findChild<QLineEdit*>(QStringLiteral("loadRate"))->setText(QStringLiteral("20"));
+        panel->findChild<QLineEdit*>(QStringLiteral("loadDuration"))->setText(QStringLiteral("2s"));
+        panel->findChild<QSpinBox*>(QStringLiteral("loadConnections"))->setValue(2);
+        panel->findChild<QLineEdit*>(QStringLiteral("loadThresholds"))
+            ->setText(QStringLiteral("p99<10s; customers:errors<1"));
+        QSignalSpy finished(window.get(), &SuiteRunnerWindow::runFinished);
+        panel->start();
+        QVERIFY(window->running());
+        auto* status = panel->findChild<QLabel*>(QStringLiteral("loadStatus"));
+        QTRY_VERIFY_WITH_TIMEOUT(status->text().contains(QStringLiteral("target 20.0/s")), 5000);
+        QVERIFY(finished.wait(20000));
+        QVERIFY(!window->running());
+        // The second case's expectation fails: every iteration ends there, an error of its kind.
+        QVERIFY(panel->result().has_value());
+        QCOMPARE(panel->result()->iterations.errorCount(), std::int64_t{40});
+        const QString report =
+            panel->findChild<QPlainTextEdit*>(QStringLiteral("loadReport"))->toPlainText();
+        QVERIFY2(report.contains(QStringLiteral("next page: 40 expectation (the first: keys:")),
+                 qPrintable(report));
+        QVERIFY2(status->text().startsWith(QStringLiteral("Finished: 0 iterations, 40 errors; a "
+                                                          "threshold FAILED")),
+                 qPrintable(status->text()));
+        for (const char* name : {"load.html", "load.json", "load.hgrm"}) {
+            const QString path = folder_.filePath(QString::fromLatin1(name));
+            QCOMPARE(panel->saveReport(path), std::optional<QString>());
+            QVERIFY(QFileInfo(path).size() > 100);
+        }
+        QVERIFY(panel->saveReport(folder_.filePath(QStringLiteral("load.txt"))).has_value());
+        for (const char* name : {"chart.svg", "chart.png"}) {
+            const QString path = folder_.filePath(QString::fromLatin1(name));
+            QCOMPARE(panel->saveChart(path), std::optional<QString>());
+            QVERIFY(QFileInfo(path).size() > 100);
+        }
+        QVERIFY(QImage(folder_.filePath(QStringLiteral("chart.png"))).width() >= 800);
+    }
+
+    // Stop ends a long run at once and keeps what it measured.
+    void loadStopKeepsTheReport() {
+        auto window = runner();
+        QCOMPARE(window->openSuites({write(QStringLiteral("stop.yaml"), suiteText)}),
+                 std::optional<QString>());
+        shell::LoadPanel* panel = window->loadPanel();
+        panel->findChild<QLineEdit*>(QStringLiteral("loadRate"))->setText(QStringLiteral("20"));
+        panel->findChild<QLineEdit*>(QStringLiteral("loadDuration"))
+            ->setText(QStringLiteral("10m"));
+        QSignalSpy finished(window.get(), &SuiteRunnerWindow::runFinished);
+        panel->start();
+        QTest::qWait(1500);
+        QElapsedTimer timer;
+        timer.start();
+        panel->stop();
+        QVERIFY(finished.wait(5000));
+        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(panel->result().has_value());
+        QCOMPARE(QString::fromStdString(panel->result()->stopReason),
+                 QStringLiteral("interrupted"));
+        QVERIFY(panel->result()->iterations.attempts() >= 20);
+        QVERIFY(panel->findChild<QLabel*>(QStringLiteral("loadStatus"))
+                    ->text()
+                    .startsWith(QStringLiteral("Stopped: ")));
+        QCOMPARE(panel->saveReport(folder_.filePath(QStringLiteral("stopped.json"))),
+                 std::optional<QString>());
+    }
+
+    // What the user wrote is told back before anything runs.
+    void loadMistakesAreTold() {
+        auto window = runner();
+        QCOMPARE(window->openSuites({write(QStringLiteral("mistake.yaml"), suiteText)}),
+                 std::optional<QString>());
+        shell::LoadPanel* panel = window->loadPanel();
+        panel->findChild<QLineEdit*>(QStringLiteral("loadRate"))->setText(QStringLiteral("fast"));
+        panel->start();
+        QVERIFY(!panel->running());
+        QVERIFY2(panel->findChild<QLabel*>(QStringLiteral("loadStatus"))
+                     ->text()
+                     .contains(QStringLiteral("the rate 'fast' is neither")),
+                 qPrintable(panel->findChild<QLabel*>(QStringLiteral("loadStatus"))->text()));
+        panel->findChild<QLineEdit*>(QStringLiteral("loadRate"))->setText(QStringLiteral("5"));
+        panel->findChild<QLineEdit*>(QStringLiteral("loadThresholds"))
+            ->setText(QStringLiteral("p99<5"));
+        panel->start();
+        QVERIFY(!panel->running());
+        QVERIFY(panel->findChild<QLabel*>(QStringLiteral("loadStatus"))
+                    ->text()
+                    .contains(QStringLiteral("needs a time with its unit")));
     }
 };
 
