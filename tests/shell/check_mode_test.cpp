@@ -230,11 +230,12 @@ private Q_SLOTS:
             << QStringList{"explore", "--check"} << "unknown argument --check";
         QTest::newRow("unknown command") << QStringList{"foo"}
                                          << "unknown command 'foo' (the commands are call, "
-                                            "explore, run, diff, clone, profile, secret, settings)";
+                                            "explore, run, load, diff, clone, profile, secret, "
+                                            "settings)";
         QTest::newRow("unknown command, with options")
             << QStringList{"foo", "--endpoint", "http://127.0.0.1:1/x"}
-            << "unknown command 'foo' (the commands are call, explore, run, diff, clone, profile, "
-               "secret, settings)";
+            << "unknown command 'foo' (the commands are call, explore, run, load, diff, clone, "
+               "profile, secret, settings)";
     }
     void badOptionsExitWithTwo() {
         QFETCH(QStringList, arguments);
