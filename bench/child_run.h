@@ -35,6 +35,8 @@ public:
     ~BackgroundChild();
 
     bool running();
+    // Its process id, for what /proc tells of it while it runs.
+    int pid() const { return pid_; }
     // User and system time it has used so far, in seconds.
     double cpuSeconds() const;
 

@@ -22,7 +22,12 @@ DQ_DEVELOP_PACKAGES=(
   help2man dpkg-dev file man-db lintian desktop-file-utils
 )
 
-# Installs what is missing of the named lists (run, test, develop); all three when none is named.
+# Only to run the benchmarks: wrk is the load generator's baseline (BM_LoadVsWrk, which is
+# skipped without it). Installed by none of the scripts: `dq_install_missing bench`.
+DQ_BENCH_PACKAGES=(wrk)
+
+# Installs what is missing of the named lists (run, test, develop, bench); run, test and develop
+# when none is named.
 dq_install_missing() {
   local purposes=("$@")
   [ ${#purposes[@]} -eq 0 ] && purposes=(run test develop)
@@ -32,6 +37,7 @@ dq_install_missing() {
       run) wanted+=("${DQ_RUN_PACKAGES[@]}") ;;
       test) wanted+=("${DQ_TEST_PACKAGES[@]}") ;;
       develop) wanted+=("${DQ_DEVELOP_PACKAGES[@]}") ;;
+      bench) wanted+=("${DQ_BENCH_PACKAGES[@]}") ;;
       *) echo "dq_install_missing: no such list: $purpose" >&2; return 2 ;;
     esac
   done
