@@ -77,7 +77,11 @@ public:
         }
     }
 
-    // The second that just ended, and the run so far.
+    // The second that just ended, and the run so far. Once a second for the whole run: the
+    // second's stats are cleared where they are and the run so far is copied into the caller's
+    // copy of the last second, so that no histogram is allocated anew (a few hundred KB a
+    // second, which the allocator would scatter among the workers' smaller blocks and the
+    // process's memory creep up over a long run).
     TimelinePoint closeSecond(double second, double targetRate, LoadResult& sofar) {
         const std::lock_guard lock(mutex_);
         TimelinePoint point;
@@ -88,8 +92,16 @@ public:
         point.targetRate = targetRate;
         point.p50Us = interval_.responseTime.valueAtPercentile(50);
         point.p99Us = interval_.responseTime.valueAtPercentile(99);
-        interval_ = SubjectStats{};
+        interval_.completed = 0;
+        interval_.errors = {};
+        interval_.firstErrors = {};
+        interval_.lateStarts = 0;
+        interval_.worstLatenessUs = 0;
+        interval_.responseTime.clear();
+        interval_.serviceTime.clear();
         result_.timeline.push_back(point);
+        // A copy takes the exact size: grown as the run's own timeline grows, not each second.
+        sofar.timeline.reserve(result_.timeline.capacity());
         sofar = result_;
         return point;
     }
@@ -153,6 +165,7 @@ private:
     // abort, and Ctrl+C, which it turns into a stop the workers see.
     void control() {
         int second = 0;
+        LoadResult sofar;  // the run so far, copied into the same place each second
         while (active_ > 0) {
             const Clock::time_point tick = start_ + std::chrono::seconds(second + 1);
             {
@@ -164,7 +177,6 @@ private:
             }
             if (active_ == 0) break;
             ++second;
-            LoadResult sofar;
             const TimelinePoint point =
                 recorder_.closeSecond(second, options_.schedule.rateAt(tick - start_), sofar);
             // The run so far, with the rates of its time so far.

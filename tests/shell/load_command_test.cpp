@@ -231,6 +231,29 @@ private Q_SLOTS:
         QVERIFY2(hgrm.find("Total count    =           50]") != std::string::npos, hgrm.c_str());
     }
 
+    // Each second of the timeline counts the iterations that ended in it, not the run so far:
+    // the seconds add up to the run, each near the rate, each with its own percentiles.
+    void eachSecondOfTheTimelineHoldsItsOwn() {
+        const InProcessMock mock(InProcessMock::Faults{});
+        const auto run = load(mock, {path("paging.yaml"), "--rate", "20", "--duration", "3s",
+                                     "--json", path("seconds.json")});
+        QCOMPARE(run.exitCode, 0);
+        const nlohmann::json report = readJson(path("seconds.json"));
+        const auto completed = report["iterations"]["completed"].get<std::int64_t>();
+        QCOMPARE(completed, std::int64_t{60});
+        std::int64_t sum = 0;
+        for (const auto& point : report["timeline"]) {
+            const auto inSecond = point["completed"].get<std::int64_t>();
+            sum += inSecond;
+            if (point["second"].get<double>() > 3.0) continue;  // the last answers' part
+            QVERIFY2(inSecond >= 15 && inSecond <= 25,
+                     qPrintable(QString::fromStdString(report["timeline"].dump())));
+            QCOMPARE(point["errors"].get<std::int64_t>(), std::int64_t{0});
+            QVERIFY(point["p99Us"].get<std::int64_t>() > 0);
+        }
+        QCOMPARE(sum, completed);
+    }
+
     // Ctrl+C ends the run at once; what it measured so far is printed and written.
     void interruptWritesThePartialReport() {
         const InProcessMock mock(InProcessMock::Faults{});
