@@ -81,6 +81,7 @@ std::optional<std::string> onPath(const std::string& program) {
     return std::nullopt;
 }
 
+// The machine's load average over the last minute (runnable threads, ours included).
 double loadAverage() {
     std::ifstream in("/proc/loadavg");
     double one = 0;
@@ -332,6 +333,7 @@ std::optional<WrkRun> runWrk(const std::string& wrk, const bench::RunningMock& m
 }
 
 void BM_LoadVsWrk(benchmark::State& state) {
+    const double loadBefore = loadAverage();  // the runs below add their own threads
     const double seconds = fromEnvironment("DQ_BENCH_VS_WRK_SECONDS", 20);
     const std::optional<std::string> wrk = onPath("wrk");
     if (!wrk) {
@@ -393,10 +395,11 @@ void BM_LoadVsWrk(benchmark::State& state) {
     state.counters["cpu_bound_ratio"] = (baseline->cpuSeconds + wrkMockCpu) / wrkRequests /
                                         ((load.child.cpuSeconds + loadMockCpu) / completed);
     state.counters["request_bytes"] = static_cast<double>(request->body.size());
-    state.counters["loadavg"] = loadAverage();
+    state.counters["loadavg_before"] = loadBefore;
 }
 
 void BM_LoadScheduleAccuracy(benchmark::State& state) {
+    const double loadBefore = loadAverage();  // the runs below add their own threads
     const double seconds = fromEnvironment("DQ_BENCH_SCHEDULE_SECONDS", 60);
     const double rate = fromEnvironment("DQ_BENCH_SCHEDULE_RATE", 1000);
     const bench::RunningMock mock(benchPassword);
@@ -426,7 +429,7 @@ void BM_LoadScheduleAccuracy(benchmark::State& state) {
         load.iterations().at("responseTimeUs").at("p99").get<double>() / 1000.0;
     state.counters["cpu_ms/req"] =
         load.child.cpuSeconds * 1000 / static_cast<double>(load.completed());
-    state.counters["loadavg"] = loadAverage();
+    state.counters["loadavg_before"] = loadBefore;
 }
 
 // VmRSS of a process in bytes; 0 when it is gone.
@@ -440,6 +443,7 @@ std::int64_t residentBytes(int pid) {
 }
 
 void BM_LoadMemoryFlat(benchmark::State& state) {
+    const double loadBefore = loadAverage();  // the runs below add their own threads
     const double seconds = fromEnvironment("DQ_BENCH_MEMORY_SECONDS", 300);
     const double settle = fromEnvironment("DQ_BENCH_MEMORY_SETTLE_SECONDS", 30);
     const double rate = fromEnvironment("DQ_BENCH_MEMORY_RATE", 1000);
@@ -488,7 +492,7 @@ void BM_LoadMemoryFlat(benchmark::State& state) {
         static_cast<double>(samples.back().second - settled->second) / mib;
     state.counters["peak_growth_MiB"] = static_cast<double>(peak - settled->second) / mib;
     state.counters["iterations"] = static_cast<double>(load.completed());
-    state.counters["loadavg"] = loadAverage();
+    state.counters["loadavg_before"] = loadBefore;
 }
 
 BENCHMARK(BM_LoadVsWrk)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
