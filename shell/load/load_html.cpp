@@ -12,8 +12,6 @@ namespace {
 
 // A first error kept in the page is cut here: the count says how many there were.
 constexpr std::size_t longestErrorText = 2000;
-constexpr double reportedPercentiles[] = {50, 90, 99, 99.9, 99.99};
-constexpr const char* percentileNames[] = {"p50", "p90", "p99", "p99.9", "p99.99"};
 
 constexpr const char* style = R"(
 body{font-family:sans-serif;color:#222;margin:24px auto;max-width:1100px;padding:0 16px;line-height:1.4}
@@ -46,10 +44,6 @@ std::string cell(const std::string& text, bool number = false) {
     return std::string(number ? "<td class=\"n\">" : "<td>") + esc(text) + "</td>";
 }
 
-double rateOf(const SubjectStats& stats, const LoadResult& result) {
-    return result.seconds > 0 ? static_cast<double>(stats.completed) / result.seconds : 0;
-}
-
 // "0", "7 fault", "9 (7 transport, 2 fault)".
 std::string errorsText(const SubjectStats& stats) {
     std::string kinds;
@@ -78,7 +72,7 @@ std::string subjectRows(const std::string& label, const SubjectStats& stats,
     std::string rows = "<tr class=\"first\">" + span + ">" + esc(label) + "</td>" + span +
                        " class=\"n\">" + std::to_string(stats.completed) + "</td>" + span + ">" +
                        esc(errorsText(stats)) + "</td>" + span + " class=\"n\">" +
-                       svgNumber(rateOf(stats, result), 1) + "</td><td>response</td>" +
+                       svgNumber(result.rateOf(stats), 1) + "</td><td>response</td>" +
                        timesCells(stats.responseTime) + "</tr>\n";
     rows += "<tr><td>service</td>" + timesCells(stats.serviceTime) + "</tr>\n";
     return rows;

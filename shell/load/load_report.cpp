@@ -14,8 +14,6 @@ namespace {
 
 constexpr int formatVersion = 1;
 constexpr const char* formatName = "dataquery-client load";
-constexpr double reportedPercentiles[] = {50, 90, 99, 99.9, 99.99};
-constexpr const char* percentileNames[] = {"p50", "p90", "p99", "p99.9", "p99.99"};
 
 std::string fixed(double value, int decimals) {
     char text[64];
@@ -29,17 +27,13 @@ std::string padded(const std::string& text, std::size_t width, bool right = true
     return right ? fill + text : text + fill;
 }
 
-double rateOf(const SubjectStats& stats, const LoadResult& result) {
-    return result.seconds > 0 ? static_cast<double>(stats.completed) / result.seconds : 0;
-}
-
 // One row of the table: a subject's response or service times.
 std::string tableRow(const std::string& label, const std::string& which, const SubjectStats& stats,
                      const LatencyHistogram& times, const LoadResult& result, bool first) {
     std::string line = padded(first ? label : "", 24, false) + padded(which, 9, false);
     line += padded(first ? std::to_string(stats.completed) : "", 9);
     line += padded(first ? std::to_string(stats.errorCount()) : "", 8);
-    line += padded(first ? fixed(rateOf(stats, result), 1) : "", 9);
+    line += padded(first ? fixed(result.rateOf(stats), 1) : "", 9);
     for (const double percentile : reportedPercentiles) {
         line +=
             padded(times.count() > 0 ? latencyText(times.valueAtPercentile(percentile)) : "-", 11);
@@ -72,7 +66,7 @@ nlohmann::ordered_json subjectToJson(const SubjectStats& stats, const LoadResult
     }
     json["errors"] = std::move(errors);
     json["firstErrors"] = std::move(firstErrors);
-    json["rate"] = rateOf(stats, result);
+    json["rate"] = result.rateOf(stats);
     json["lateStarts"] = stats.lateStarts;
     json["worstLatenessUs"] = stats.worstLatenessUs;
     json["responseTimeUs"] = timesToJson(stats.responseTime);

@@ -46,7 +46,11 @@ void SubjectStats::add(const SubjectStats& other) {
 }
 
 double LoadResult::achievedRate() const {
-    return seconds > 0 ? static_cast<double>(iterations.completed) / seconds : 0;
+    return rateOf(iterations);
+}
+
+double LoadResult::rateOf(const SubjectStats& stats) const {
+    return seconds > 0 ? static_cast<double>(stats.completed) / seconds : 0;
 }
 
 }  // namespace shell::load

@@ -69,6 +69,12 @@ struct LoadResult {
     std::vector<TimelinePoint> timeline;
 
     double achievedRate() const;  // completed iterations per second
+    // The subject's completed per second of the run.
+    double rateOf(const SubjectStats& stats) const;
 };
+
+// The percentiles every report gives, and their names.
+inline constexpr double reportedPercentiles[] = {50, 90, 99, 99.9, 99.99};
+inline constexpr const char* percentileNames[] = {"p50", "p90", "p99", "p99.9", "p99.99"};
 
 }  // namespace shell::load

@@ -126,8 +126,7 @@ ThresholdOutcome evaluate(const Threshold& threshold, const SubjectStats& stats,
         case Threshold::Metric::rate:
             break;
     }
-    const double achieved =
-        result.seconds > 0 ? static_cast<double>(stats.completed) / result.seconds : 0;
+    const double achieved = result.rateOf(stats);
     if (threshold.percent) {
         const bool known = result.targetRate > 0;
         outcome.held = known && compare(achieved / result.targetRate);
