@@ -55,8 +55,8 @@ SecretStore& CommandContext::secretStore() const {
 
 const std::vector<CommandRow>& commandTable() {
     static const std::vector<CommandRow> table{
-        programRow(), callRow(),    exploreRow(), runRow(),      loadRow(),
-        diffRow(),    cloneRow(),   profileRow(), secretRow(),   settingsRow()};
+        programRow(), callRow(),  exploreRow(), runRow(),    loadRow(),
+        diffRow(),    cloneRow(), profileRow(), secretRow(), settingsRow()};
     return table;
 }
 
