@@ -27,11 +27,12 @@ struct SilentCase {
 
 std::vector<SilentCase> silentCases() {
     return {
-        // Given up a second later, within a second: not after the default 30 s.
+        // Given up after the timeout, not after the default 30 s (the bounds leave room for
+        // starting the client in a sanitizer build).
         {"SilentPeerIsGivenUpAfterTheTimeout", "{match: {operation: test}, delay: 10m}", "1", 1,
-         "Operation too slow: nothing was sent or received for 1 s", 1s, 2s},
+         "Operation too slow: nothing was sent or received for 1 s", 1s, 4s},
         {"LateAnswerWithinTheTimeoutIsWaitedFor", "{match: {operation: test}, delay: 1500ms}", "3",
-         0, "", 1500ms, 3s},
+         0, "", 1500ms, 5s},
     };
 }
 

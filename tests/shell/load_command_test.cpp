@@ -125,7 +125,9 @@ private Q_SLOTS:
         QCOMPARE(closed.exitCode, 0);
         const nlohmann::json loop = readJson(path("closed.json"));
         QCOMPARE(loop["model"], "closed");
-        QVERIFY2(loop["iterations"]["responseTimeUs"]["p99"].get<std::int64_t>() < 500000,
+        // Only the 3 iterations under way when it stalled wait: however few iterations a slow
+        // build completes, 9 in 10 of them show nothing of the stall.
+        QVERIFY2(loop["iterations"]["responseTimeUs"]["p90"].get<std::int64_t>() < 500000,
                  loop["iterations"].dump().c_str());
         QCOMPARE(loop["iterations"]["lateStarts"].get<std::int64_t>(), 0);
     }
