@@ -198,7 +198,15 @@ public:
         }
         const bool held = std::all_of(verdicts.begin(), verdicts.end(),
                                       [](const ThresholdVerdict& v) { return v.outcome.held; });
-        return held && written && result.stopReason.empty() ? 0 : 1;
+        // Without thresholds a run that met errors has not passed: it must not read as success.
+        const bool clean = !verdicts.empty() || result.iterations.errorCount() == 0;
+        if (!clean) {
+            writeText(err_,
+                      "dataquery-client load: " + std::to_string(result.iterations.errorCount()) +
+                          " iterations ended in an error; give --threshold 'errors<...' to "
+                          "allow some\n");
+        }
+        return held && clean && written && result.stopReason.empty() ? 0 : 1;
     }
 
     int wrong(const std::string& message) {
@@ -330,9 +338,10 @@ CommandRow loadRow() {
         "A progress line each second goes to standard error when it is a terminal. Ctrl+C\n"
         "stops the run: the calls under way end, and the report of the run so far is\n"
         "printed and written.\n"
-        "Exit 0 when every threshold held and the run ended on time, 1 when a threshold\n"
-        "failed or the run was stopped (Ctrl+C, --abort-on-fail), 2 when the suite, an\n"
-        "option or a setting is wrong (nothing was sent).\n";
+        "Exit 0 when every threshold held (without thresholds: no iteration ended in an\n"
+        "error) and the run ended on time, 1 when a threshold failed, an iteration erred\n"
+        "without thresholds, or the run was stopped (Ctrl+C, --abort-on-fail), 2 when the\n"
+        "suite, an option or a setting is wrong (nothing was sent).\n";
     row.run = [](const ParsedArguments& parsed, const CommandContext& context) {
         return LoadCommand(context.out, context.err).run(parsed);
     };

@@ -335,6 +335,15 @@ private Q_SLOTS:
 
     // Errors name the service as it was called, and the password inside the URL never
     // shows: not in the summary, the JSON, the JUnit file or the distribution.
+    // Without thresholds a run whose iterations erred has not passed.
+    void errorsWithoutThresholdsDoNotPass() {
+        const InProcessMock mock(
+            InProcessMock::Faults{{"{match: {operation: next}, status: {code: 503}}"}});
+        const auto run = load(mock, {"paging.yaml", "--rate", "10", "--duration", "1s"});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("10 iterations ended in an error"), qPrintable(run.err));
+    }
+
     void noSecretInAnyReport() {
         const std::string canary = "Canary-Load-Secret-91x";
         const QString endpoint =
