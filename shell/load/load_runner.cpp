@@ -92,13 +92,7 @@ public:
         point.targetRate = targetRate;
         point.p50Us = interval_.responseTime.valueAtPercentile(50);
         point.p99Us = interval_.responseTime.valueAtPercentile(99);
-        interval_.completed = 0;
-        interval_.errors = {};
-        interval_.firstErrors = {};
-        interval_.lateStarts = 0;
-        interval_.worstLatenessUs = 0;
-        interval_.responseTime.clear();
-        interval_.serviceTime.clear();
+        interval_.clear();
         result_.timeline.push_back(point);
         // A copy takes the exact size: grown as the run's own timeline grows, not each second.
         sofar.timeline.reserve(result_.timeline.capacity());

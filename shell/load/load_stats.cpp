@@ -45,6 +45,16 @@ void SubjectStats::add(const SubjectStats& other) {
     serviceTime.add(other.serviceTime);
 }
 
+void SubjectStats::clear() {
+    completed = 0;
+    errors = {};
+    firstErrors = {};
+    lateStarts = 0;
+    worstLatenessUs = 0;
+    responseTime.clear();
+    serviceTime.clear();
+}
+
 double LoadResult::achievedRate() const {
     return rateOf(iterations);
 }

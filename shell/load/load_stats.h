@@ -39,6 +39,8 @@ struct SubjectStats {
     void recordLateness(std::int64_t us, std::int64_t lateAfterUs);
     // Exact: counts and histograms add, the worst lateness is the larger.
     void add(const SubjectStats& other);
+    // Everything counted back to zero, the name and the histograms' memory kept.
+    void clear();
 };
 
 // One second of the run, for the live progress and the charts.
